@@ -1,0 +1,122 @@
+// The virtual PC under the reader: conventional memory, the DPMI services it calls, the
+// real-mode interrupt vector the drivers answer on, the clock and the console.
+//
+// The reader was written against DOS, a DPMI host, a VESA BIOS and a mouse driver. None of
+// them exists here, so this object offers exactly the services the reader called, with the
+// same inputs and results, and hands the things a user sees or does (frames, the window,
+// pointer, keys, time) to a Host (host_link.h). Tests build one with no host and drive its
+// devices directly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/realmode_regs.h"
+
+class HostLink;
+
+// Failures a test can inject into the DPMI host.
+struct DpmiFaults {
+  bool allocateDosMemory = false;  // 0100h reports carry set
+  bool mapPhysical = false;        // 0800h reports carry set
+};
+
+class Machine {
+ public:
+  static constexpr uint32_t kConventionalBytes = 1u << 20;
+
+  explicit Machine(HostLink* host = nullptr);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  void SetHost(HostLink* host) { host_ = host; }
+  HostLink* Host() const { return host_; }
+
+  // --- memory -------------------------------------------------------------------------
+  // The first megabyte, addressed as segment * 16 + offset. The reader's data segment is
+  // flat from address 0, so a real-mode linear address is also its protected-mode one.
+  uint8_t* Conventional() { return memory_.data(); }
+  // Host pointer for `length` bytes at a linear address: conventional memory, or a mapping
+  // made by 0800h. Null when any of the bytes lies outside both.
+  uint8_t* Linear(uint32_t address, uint32_t length);
+
+  // --- DPMI (int 31h) -------------------------------------------------------------------
+  // 0100h: allocate `paragraphs` x 16 bytes below 1 MiB. True = carry clear.
+  bool DpmiAllocateDosMemory(uint16_t paragraphs, uint16_t* segment, uint16_t* selector);
+  // 0101h: free the block of that selector. Unknown selectors are ignored.
+  void DpmiFreeDosMemory(uint16_t selector);
+  // 0300h: simulate a real-mode interrupt. Runs the installed handler on `regs` (no stack
+  // words are copied). An interrupt with no handler leaves the registers as they are, as a
+  // bare IRET would. Returns true (carry clear) in both cases.
+  bool DpmiSimulateRealModeInterrupt(uint8_t interrupt, RealModeRegs& regs);
+  // 0800h: map `length` bytes at a physical address of a device region to a linear address.
+  bool DpmiMapPhysical(uint32_t physical, uint32_t length, uint32_t* linear);
+  // 0801h: free a mapping made by 0800h. Unknown addresses are ignored.
+  void DpmiFreePhysicalMapping(uint32_t linear);
+  DpmiFaults faults;
+  int OpenDosBlocks() const;    // for tests: blocks allocated and not freed
+  int OpenMappings() const;     // for tests: physical mappings not freed
+
+  // --- the real-mode world --------------------------------------------------------------
+  using InterruptHandler = std::function<void(RealModeRegs&)>;
+  void InstallInterrupt(uint8_t interrupt, InterruptHandler handler);
+  // A device's memory at a physical address (the VBE card's video memory).
+  void AddPhysicalRegion(uint32_t physical, uint8_t* host, uint32_t length);
+
+  // --- clock, console, keyboard ---------------------------------------------------------
+  // Milliseconds since the program started: the host's clock (virtual when headless).
+  uint32_t Milliseconds();
+  // Called once per turn of every busy wait of the reader, so waits sleep instead of
+  // spinning (and a headless run's virtual clock moves on).
+  void Idle();
+  // True once the user closed the window (or the script ran out): the run ends in order.
+  bool CloseRequested() const;
+  // With no host, the clock is a counter that only Idle and tests move.
+  void AdvanceClock(uint32_t ms) { ownClockMs_ += ms; }
+  Console& Con() { return console_; }
+  Keyboard& Keys() { return keyboard_; }
+
+  // --- ending the run from deep inside ---------------------------------------------------
+  // Things that must be taken down before the process ends on a fatal error (sound, window,
+  // terminal). Run newest first by Terminate.
+  void AddEmergencyShutdown(std::function<void()> step);
+  // Runs the emergency steps, writes `reason` (if any) as one line to standard error, and
+  // ends the process with `status`.
+  [[noreturn]] void Terminate(int status, const char* reason);
+
+ private:
+  struct DosBlock {
+    uint16_t selector;
+    uint16_t segment;
+    uint16_t paragraphs;
+  };
+  struct Region {
+    uint32_t physical;
+    uint8_t* host;
+    uint32_t length;
+  };
+  struct Mapping {
+    uint32_t linear;
+    uint8_t* host;
+    uint32_t length;
+  };
+
+  HostLink* host_;
+  std::vector<uint8_t> memory_;
+  std::array<InterruptHandler, 256> handlers_;
+  std::vector<DosBlock> dosBlocks_;
+  std::vector<Region> regions_;
+  std::vector<Mapping> mappings_;
+  std::vector<std::function<void()>> emergency_;
+  uint16_t nextSelector_ = 0x00A7;
+  uint32_t nextLinear_ = 0x40000000u;
+  uint32_t ownClockMs_ = 0;
+  Console console_;
+  Keyboard keyboard_;
+};

@@ -1,0 +1,120 @@
+// CVideo: the screen buffer, the sprite table, the dirty-rectangle list and the frame
+// composition, over the VESA layer (vesa.h).
+//
+// Failure modes: Init returns 0 after printing the reason on the restored text screen
+// (" ■ ..." messages of the VESA layer, or the screen-buffer message). CreateSprite returns
+// 0 when the table cannot grow; the object is then closed, and every later call on it does
+// nothing. An id that names no sprite makes every operation do nothing; the queries then
+// return zeros.
+#pragma once
+
+#include <cstdint>
+
+#include "video/vesa.h"
+
+class Machine;
+
+constexpr uint32_t SPRITE_VISIBLE = 1;
+constexpr uint32_t SPRITE_KEYED = 2;
+
+struct Point {
+  int32_t x;
+  int32_t y;
+};
+
+// Inclusive on all four sides; empty when right < left or bottom < top.
+struct Rect {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+};
+
+struct SpriteState {
+  uint32_t flags;
+  int32_t layer;
+  int32_t x;
+  int32_t y;
+  const uint8_t* picture;  // a BTM picture; referred to, not owned
+};
+
+struct Sprite {
+  int32_t id;
+  uint32_t flags;
+  int32_t layer;
+  int32_t x;
+  int32_t y;
+  const uint8_t* picture;
+};
+
+struct DirtyList {
+  Rect rects[16];
+  Rect hits[16];
+  int32_t count = -1;  // -1: the whole screen is dirty
+  int32_t area = 0;
+  int32_t areaBudget = 2147483647;
+  Rect screen{0, 0, 2147483647, 2147483647};
+
+  void AddDirtyRect(const Rect& r);
+  // Writes the parts of r that are dirty into `hits`; returns how many, and points `out`
+  // at `hits` when there are any (else leaves it).
+  int ClipToDirty(const Rect& r, const Rect** out);
+  void Reset() {
+    count = 0;
+    area = 0;
+  }
+};
+
+class CVideo {
+ public:
+  explicit CVideo(Machine& pc) : pc_(pc) {}
+  ~CVideo() { Close(); }
+  CVideo(const CVideo&) = delete;
+  CVideo& operator=(const CVideo&) = delete;
+
+  int Init();
+  void Close();
+  bool IsInitialised() const { return initialised != 0; }
+
+  int32_t CreateSprite(const uint8_t* picture, Point position, int32_t layer, uint32_t flags);
+  int32_t CreateCentredSprite(const uint8_t* picture, uint32_t flags);
+  int32_t CreateCentredTopSprite(const uint8_t* picture, uint32_t flags);
+  void DeleteSprite(int32_t id);
+  void MoveSprite(int32_t id, Point position);
+  void MoveSpriteBy(int32_t id, Point offset);
+  void ShowSprite(int32_t id);
+  void HideSprite(int32_t id);
+  void SetSprite(int32_t id, const SpriteState& state);
+  void SetSpriteRelative(int32_t id, const SpriteState& state);
+  SpriteState GetSprite(int32_t id) const;
+  Point GetSpritePos(int32_t id) const;
+  int IsSpriteVisible(int32_t id) const;
+  // A redraw request: GetSprite then SetSprite with the unchanged state.
+  void RedrawSprite(int32_t id) { SetSprite(id, GetSprite(id)); }
+
+  void UpdateScreen();
+
+  // For tests, benchmarks and the tools.
+  const DisplayMode& Mode() const { return displayMode; }
+  uint16_t* Buffer() { return buffer; }
+  const DirtyList& Dirty() const { return dirty; }
+  int32_t SpriteCount() const { return spriteCount; }
+  int32_t SpriteCapacity() const { return spriteCapacity; }
+  const Sprite* Sprites() const { return sprites; }
+
+ private:
+  Sprite* FindSprite(int32_t id) const;
+
+  // Display side.
+  int initialised = 0;
+  DisplayMode displayMode{};
+  uint16_t* buffer = nullptr;
+  // Sprite side.
+  int32_t nextId = 1;
+  Sprite* sprites = nullptr;
+  int32_t spriteCount = 0;
+  int32_t spriteCapacity = 0;
+  DirtyList dirty;
+
+  Machine& pc_;
+};
