@@ -69,6 +69,13 @@ class Machine {
   // A device's memory at a physical address (the VBE card's video memory).
   void AddPhysicalRegion(uint32_t physical, uint8_t* host, uint32_t length);
 
+  // The card's retrace: called after each frame has been copied to video memory, so the
+  // card can show it. The VBE card installs the handler.
+  void SetRetraceHandler(std::function<void()> handler) { retrace_ = std::move(handler); }
+  void Retrace() {
+    if (retrace_) retrace_();
+  }
+
   // --- clock, console, keyboard ---------------------------------------------------------
   // Milliseconds since the program started: the host's clock (virtual when headless).
   uint32_t Milliseconds();
@@ -114,6 +121,7 @@ class Machine {
   std::vector<Region> regions_;
   std::vector<Mapping> mappings_;
   std::vector<std::function<void()>> emergency_;
+  std::function<void()> retrace_;
   uint16_t nextSelector_ = 0x00A7;
   uint32_t nextLinear_ = 0x40000000u;
   uint32_t ownClockMs_ = 0;

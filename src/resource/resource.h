@@ -60,6 +60,9 @@ class CResource {
   // The entry's bytes, shared; `size` (optional) receives its true length.
   uint8_t* Load(const char* name, uint32_t* size = nullptr);
   int Release(const char* name);
+  // For users that find an entry's content unusable (a picture shorter than its header
+  // says): ends the run exactly as a missing entry does.
+  [[noreturn]] void FailEntry(const char* name);
 
   // For tests and the tools.
   int EntryCount() const { return entryCount; }
