@@ -161,12 +161,14 @@ void Compiler::Advance(uint8_t byte) {
 }
 
 void Compiler::CloseSegment(int line) {
-  if (!linkOpen_ || penX_ == segmentStart_) return;
+  if (!linkOpen_) return;
   if (widthsMissing_) {
+    widthsMissing_ = false;
     Error(line, "a link around text needs the width table of font " + std::to_string(font_ + 1) +
                     " (give --fonts DIR)");
     return;
   }
+  if (penX_ == segmentStart_) return;
   VkaLink l = TextLinkRect(segmentStart_, penX_, row_);
   l.page = openLink_.page;
   l.name = openLink_.name;
