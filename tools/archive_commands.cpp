@@ -56,7 +56,9 @@ std::string Printable(const std::string& name) {
   return out;
 }
 
-bool IsPacked(const ArchiveEntry& entry) { return (entry.flags & 1) != 0; }
+bool IsPacked(const ArchiveEntry& entry) {
+  return (entry.flags & 1) != 0;
+}
 uint64_t StoredLength(const ArchiveEntry& entry) {
   return IsPacked(entry) ? entry.packedSize : entry.size;
 }
@@ -114,8 +116,8 @@ int RunList(int argc, char** argv) {
   auto ratio = [](uint64_t stored, uint64_t size) {
     char text[16];
     if (size == 0) return std::string("-");
-    std::snprintf(text, sizeof text, "%.1f%%", 100.0 * static_cast<double>(stored) /
-                                                   static_cast<double>(size));
+    std::snprintf(text, sizeof text, "%.1f%%",
+                  100.0 * static_cast<double>(stored) / static_cast<double>(size));
     return std::string(text);
   };
   std::printf("%-12s  %-6s  %10s  %10s  %7s\n", "name", "stored", "size", "packed", "ratio");
@@ -160,8 +162,10 @@ int RunExtract(int argc, char** argv) {
   if (wanted.empty()) {
     for (int i = 0; i < archive.EntryCount(); ++i) {
       if (ShadowedBy(archive, i) >= 0) {
-        std::fprintf(stderr, "vkmag-tool: skipping entry %d \"%s\": an earlier entry has the "
-                     "same name\n", i, Printable(EntryName(archive.Entries()[i])).c_str());
+        std::fprintf(stderr,
+                     "vkmag-tool: skipping entry %d \"%s\": an earlier entry has the "
+                     "same name\n",
+                     i, Printable(EntryName(archive.Entries()[i])).c_str());
         continue;
       }
       chosen.push_back(i);
@@ -240,8 +244,8 @@ int RunVerify(int argc, char** argv) {
       int size = 0;
       uint8_t* block = archive.ReadFromArchive(name.c_str(), &size);
       if (!block) {
-        problem = IsPacked(entry) ? "the packed stream does not unpack to its size"
-                                  : "it cannot be read";
+        problem =
+            IsPacked(entry) ? "the packed stream does not unpack to its size" : "it cannot be read";
       }
       delete[] block;
     }

@@ -16,7 +16,9 @@ constexpr uint64_t kCountBytes = 4;
 constexpr uint64_t kEntryBytes = 24;
 constexpr uint32_t kPackedFlag = 1;
 
-bool IsPacked(const ArchiveEntry& entry) { return (entry.flags & kPackedFlag) != 0; }
+bool IsPacked(const ArchiveEntry& entry) {
+  return (entry.flags & kPackedFlag) != 0;
+}
 uint64_t StoredLength(const ArchiveEntry& entry) {
   return IsPacked(entry) ? entry.packedSize : entry.size;
 }
@@ -108,7 +110,9 @@ int CResource::Open(const char* name) {
 int CResource::Close() {
   if (!openFlag) return 1;
   // The nodes go, their blocks stay: a holder that never released its name keeps a valid
-  // block for the rest of the run. This is a deliberate leak, kept from the DOS reader.
+  // block for the rest of the run. This is a deliberate leak, kept from the DOS reader; a
+  // leak checker reports these blocks (allocated under Load) and should be told to expect
+  // them.
   while (cacheList) {
     CacheNode* next = cacheList->next;
     delete cacheList;
@@ -152,8 +156,7 @@ uint8_t* CResource::ReadFromArchive(const char* name, int* size) {
     if (entry.packedSize == 0 || !scratch) return nullptr;
     if (!archive_.ReadExact(scratch, entry.packedSize)) return nullptr;
     lzo_uint unpacked = entry.size;
-    int result =
-        lzo1x_decompress_safe(scratch, entry.packedSize, block.get(), &unpacked, nullptr);
+    int result = lzo1x_decompress_safe(scratch, entry.packedSize, block.get(), &unpacked, nullptr);
     if (result != LZO_E_OK || unpacked != entry.size) return nullptr;
   } else {
     if (!archive_.ReadExact(block.get(), entry.size)) return nullptr;

@@ -28,7 +28,9 @@ void CResource::Fatal(const char* name, const char* reason) {
   std::exit(1);
 }
 
-void CResource::FailEntry(const char* name) { Fatal(name, kResourceDamaged); }
+void CResource::FailEntry(const char* name) {
+  Fatal(name, kResourceDamaged);
+}
 
 uint8_t* CResource::Load(const char* name, uint32_t* size) {
   for (CacheNode* node = cacheList; node; node = node->next) {
