@@ -43,8 +43,11 @@ void PutColourMasks(uint8_t* block, uint8_t bpp) {
   static const uint8_t k16[8] = {5, 11, 6, 5, 5, 0, 0, 0};
   static const uint8_t k24[8] = {8, 16, 8, 8, 8, 0, 0, 0};
   static const uint8_t k32[8] = {8, 16, 8, 8, 8, 0, 8, 24};
-  const uint8_t* masks = bpp == 15 ? k15 : bpp == 16 ? k16 : bpp == 24 ? k24 : bpp == 32 ? k32
-                                                                                    : nullptr;
+  const uint8_t* masks = bpp == 15   ? k15
+                         : bpp == 16 ? k16
+                         : bpp == 24 ? k24
+                         : bpp == 32 ? k32
+                                     : nullptr;
   if (masks) std::memcpy(block + 31, masks, 8);
 }
 }  // namespace
@@ -84,8 +87,7 @@ VbeCard::~VbeCard() {
 
 void VbeCard::WriteRom() {
   uint8_t* memory = pc_.Conventional();
-  std::memcpy(memory + RealAddress(kRomSegment, kOemStringOffset), kOemString,
-              sizeof(kOemString));
+  std::memcpy(memory + RealAddress(kRomSegment, kOemStringOffset), kOemString, sizeof(kOemString));
   if (settings_.modeListInInfoBlock) return;
   uint32_t at = RealAddress(settings_.modeListSegment, settings_.modeListOffset);
   for (size_t i = 0; i <= settings_.modes.size(); ++i, at += 2) {
@@ -213,9 +215,10 @@ void VbeCard::SetMode(RealModeRegs& regs) {
     return;
   }
   const VbeModeSettings* m = FindMode(number);
-  bool refused = !m || m->refuseSet || !(m->attributes & 0x0001) ||
-                 static_cast<uint64_t>(m->bytesPerScanLine) * m->yResolution > videoMemory_.size() ||
-                 (linear && (settings_.lfbPhysical == 0 || !(m->attributes & 0x0080)));
+  bool refused =
+      !m || m->refuseSet || !(m->attributes & 0x0001) ||
+      static_cast<uint64_t>(m->bytesPerScanLine) * m->yResolution > videoMemory_.size() ||
+      (linear && (settings_.lfbPhysical == 0 || !(m->attributes & 0x0080)));
   if (refused) {
     regs.set_ax(kVbeFailed);
     return;
@@ -273,9 +276,8 @@ void VbeCard::LoadWindow(int window) {
   uint8_t* memory = WindowMemory(window, &bytes);
   if (!memory) return;
   uint64_t offset = static_cast<uint64_t>(windowPosition_[window]) * current_->granularityKb * 1024;
-  uint64_t n = offset < videoMemory_.size()
-                   ? std::min<uint64_t>(bytes, videoMemory_.size() - offset)
-                   : 0;
+  uint64_t n =
+      offset < videoMemory_.size() ? std::min<uint64_t>(bytes, videoMemory_.size() - offset) : 0;
   if (n) std::memcpy(memory, videoMemory_.data() + offset, n);
   std::memset(memory + n, 0, bytes - n);  // past the end of video memory reads as nothing
   loaded_[window].assign(memory, memory + bytes);

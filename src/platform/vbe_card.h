@@ -33,9 +33,9 @@ struct VbeModeSettings {
   uint16_t xResolution = 640;
   uint16_t yResolution = 480;
   uint8_t bitsPerPixel = 16;
-  uint8_t memoryModel = 6;  // direct colour
-  bool refuseSet = false;   // 4F02h refuses this mode
-  bool refuseQuery = false; // 4F01h refuses this mode
+  uint8_t memoryModel = 6;   // direct colour
+  bool refuseSet = false;    // 4F02h refuses this mode
+  bool refuseQuery = false;  // 4F01h refuses this mode
 };
 
 struct VbeSettings {
@@ -45,7 +45,7 @@ struct VbeSettings {
   std::vector<VbeModeSettings> modes = DefaultModes();
   uint32_t lfbPhysical = 0xE0000000u;  // 0: banked windows only
   uint32_t videoMemoryBytes = 2u << 20;
-  bool currentModeFails = false;   // 4F03h answers 014Fh
+  bool currentModeFails = false;  // 4F03h answers 014Fh
   uint16_t startMode = 3;
   // Where the ROM keeps its mode list (real-mode segment:offset), or in the caller's
   // VbeInfoBlock (its reserved area at offset 34), as VBE 2.0 cards may do.

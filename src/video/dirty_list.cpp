@@ -14,7 +14,9 @@ Rect Intersect(const Rect& a, const Rect& b) {
   return Rect{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
               a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
 }
-bool Empty(const Rect& r) { return r.right < r.left || r.bottom < r.top; }
+bool Empty(const Rect& r) {
+  return r.right < r.left || r.bottom < r.top;
+}
 }  // namespace
 
 void DirtyList::AddDirtyRect(const Rect& r) {

@@ -16,8 +16,12 @@ double Area(const Rect& r) {
 int32_t Add(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
-int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
-int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
+int32_t Min(int32_t a, int32_t b) {
+  return a < b ? a : b;
+}
+int32_t Max(int32_t a, int32_t b) {
+  return a > b ? a : b;
+}
 }  // namespace
 
 Sprite* CVideo::FindSprite(int32_t id) const {
@@ -46,9 +50,9 @@ int32_t CVideo::CreateSprite(const uint8_t* picture, Point position, int32_t lay
   nextId = Add(nextId, 1);
   if (spriteCount == spriteCapacity) {
     spriteCapacity += kTableGrowth;
-    void* grown = faults.growTable ? nullptr
-                                   : std::realloc(sprites, sizeof(Sprite) * static_cast<size_t>(
-                                                                                spriteCapacity));
+    void* grown = faults.growTable
+                      ? nullptr
+                      : std::realloc(sprites, sizeof(Sprite) * static_cast<size_t>(spriteCapacity));
     if (!grown) {
       Close();
       pc_.Con().Printf(" \xFE Critical error: No memory.\n");
@@ -95,8 +99,7 @@ void CVideo::MoveSprite(int32_t id, Point position) {
   Sprite* s = FindSprite(id);
   if (!s) return;
   if (s->flags & SPRITE_VISIBLE) {
-    MarkMove(SpriteRect(s->x, s->y, s->picture),
-             SpriteRect(position.x, position.y, s->picture));
+    MarkMove(SpriteRect(s->x, s->y, s->picture), SpriteRect(position.x, position.y, s->picture));
   }
   s->x = position.x;
   s->y = position.y;

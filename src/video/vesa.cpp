@@ -12,8 +12,12 @@ constexpr uint16_t kLowParagraphs = 129;
 constexpr uint32_t kModeInfoOffset = 1024;
 constexpr int kModeListGrowth = 32;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
+uint16_t Get16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t Get32(const uint8_t* p) {
+  return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16);
+}
 
 // One VBE call through DPMI 0300h: int 10h, no stack words, every register 0 but the named.
 RealModeRegs CallVbe(Machine& pc, RealModeRegs regs) {
@@ -64,7 +68,9 @@ void ForgetMode() {
 }
 }  // namespace
 
-const VesaState& Vesa() { return state; }
+const VesaState& Vesa() {
+  return state;
+}
 
 int VesaInit(Machine& pc) {
   if (state.initialised) return 1;
@@ -146,7 +152,6 @@ int VesaQueryMode(Machine& pc, int mode) {
 
 int VesaSetMode(Machine& pc, int mode, int clear, DisplayMode* out) {
   if (!state.initialised) return 0;
-  int result = 1;
   if (state.currentMode != mode) {
     if (!ModeListed(mode)) {
       if (state.currentMode == state.savedMode) {
@@ -209,7 +214,7 @@ int VesaSetMode(Machine& pc, int mode, int clear, DisplayMode* out) {
     out->pixelsPerLine = state.bitsPerPixel ? state.bytesPerLine * 8 / state.bitsPerPixel : 0;
     out->frameBytes = state.frameBytes;
   }
-  return result;
+  return 1;
 }
 
 void VesaCopyToScreen(Machine& pc, const void* frame) {

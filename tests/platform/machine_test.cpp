@@ -1,9 +1,9 @@
 // The machine core: DOS memory blocks, physical mappings and the real-mode interrupt vector.
+#include "platform/machine.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "platform/machine.h"
 
 namespace {
 

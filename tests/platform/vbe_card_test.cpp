@@ -1,4 +1,6 @@
 // The virtual VBE card as a real-mode program sees it through int 10h.
+#include "platform/vbe_card.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 
 #include "platform/host_link.h"
 #include "platform/machine.h"
-#include "platform/vbe_card.h"
 
 namespace {
 
@@ -34,8 +35,12 @@ class Host : public HostLink {
   uint16_t first = 0;
 };
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
+uint16_t Get16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t Get32(const uint8_t* p) {
+  return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16);
+}
 
 constexpr uint32_t kBuffer = 0x20000;  // 2000:0000, free conventional memory
 
@@ -131,9 +136,9 @@ TEST(VbeCard, RefusedSetsChangeNothing) {
   VbeSettings s = VbeSettings::Banked();
   s.modes[0].refuseSet = true;
   VbeCard card(pc, s);
-  EXPECT_EQ(Call(pc, 0x4F02, 0x0101).ax(), 0x014F);     // refused by setting
-  EXPECT_EQ(Call(pc, 0x4F02, 0x4111).ax(), 0x014F);     // no linear frame buffer
-  EXPECT_EQ(Call(pc, 0x4F02, 0x0155).ax(), 0x014F);     // unknown mode
+  EXPECT_EQ(Call(pc, 0x4F02, 0x0101).ax(), 0x014F);  // refused by setting
+  EXPECT_EQ(Call(pc, 0x4F02, 0x4111).ax(), 0x014F);  // no linear frame buffer
+  EXPECT_EQ(Call(pc, 0x4F02, 0x0155).ax(), 0x014F);  // unknown mode
   EXPECT_EQ(card.CurrentMode(), 3);
   EXPECT_EQ(Call(pc, 0x4F02, 0x0111).ax(), 0x004F);
 }
@@ -185,7 +190,7 @@ TEST(VbeCard, BankedWindowReachesVideoMemoryOnSwitchAndRetrace) {
   EXPECT_EQ(card.VideoMemory()[65536 + 1], 0xBB);
   EXPECT_EQ(host.lastPitch, 1024);
   EXPECT_EQ(Call(pc, 0x4F05, 0x0000, 0, 0).ax(), 0x004F);
-  EXPECT_EQ(window[0], 0xAA);  // back again
+  EXPECT_EQ(window[0], 0xAA);                              // back again
   EXPECT_EQ(Call(pc, 0x4F05, 0x0001, 0, 0).ax(), 0x014F);  // window B does not exist
   EXPECT_EQ(card.WindowPositions(), (std::vector<uint16_t>{16, 0}));
 }

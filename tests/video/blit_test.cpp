@@ -1,11 +1,11 @@
 // The pixel copies against their one-pixel-at-a-time reference, over row lengths that hit
 // every tail of the vector loops and sources and destinations at odd addresses.
+#include "video/blit.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
-
-#include "video/blit.h"
 
 namespace {
 
@@ -63,13 +63,14 @@ TEST_P(OpaqueTransfers, ChoiceDependsOnTheThreeCounts) {
   EXPECT_EQ(OpaqueCopyUses32Bit(c.columns, c.sourceSkip, c.destSkip), c.uses32);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OpaqueTransfers,
-    testing::Values(TransferCase{"Width32Whole", 32, 0, 608, true},
-                    TransferCase{"Width33Whole", 33, 0, 607, false},
-                    TransferCase{"OddSourceSkip", 32, 1, 608, false},
-                    TransferCase{"OddPitch", 32, 0, 609, false},
-                    TransferCase{"FullScreen", 640, 0, 0, true}),
-    [](const testing::TestParamInfo<TransferCase>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, OpaqueTransfers,
+                         testing::Values(TransferCase{"Width32Whole", 32, 0, 608, true},
+                                         TransferCase{"Width33Whole", 33, 0, 607, false},
+                                         TransferCase{"OddSourceSkip", 32, 1, 608, false},
+                                         TransferCase{"OddPitch", 32, 0, 609, false},
+                                         TransferCase{"FullScreen", 640, 0, 0, true}),
+                         [](const testing::TestParamInfo<TransferCase>& i) {
+                           return i.param.name;
+                         });
 
 }  // namespace

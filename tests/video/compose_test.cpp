@@ -153,13 +153,15 @@ TEST_F(Compose, RandomOperationsMatchAFullRedraw) {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   BtmPicture bg = MakePicture(640, 480, 100, false);
   std::vector<BtmPicture> pictures;
-  const uint16_t sizes[][2] = {{1, 1}, {7, 3}, {20, 20}, {33, 17}, {64, 48}, {200, 150},
-                               {640, 320}, {0, 5}, {31, 1}, {300, 9}};
+  const uint16_t sizes[][2] = {{1, 1},     {7, 3},     {20, 20}, {33, 17}, {64, 48},
+                               {200, 150}, {640, 320}, {0, 5},   {31, 1},  {300, 9}};
   for (int i = 0; i < 10; ++i) pictures.push_back(MakePicture(sizes[i][0], sizes[i][1], i, i % 2));
   rig.video.CreateCentredSprite(bg.data(), SPRITE_VISIBLE);
   std::vector<int32_t> ids;
   auto anyId = [&]() { return ids.empty() ? 12345 : ids[pick(static_cast<int>(ids.size()))]; };
-  auto point = [&](int spread) { return Point{pick(spread * 2) - spread / 2, pick(spread * 2) - spread / 2}; };
+  auto point = [&](int spread) {
+    return Point{pick(spread * 2) - spread / 2, pick(spread * 2) - spread / 2};
+  };
 
   for (int frame = 0; frame < 400; ++frame) {
     int ops = 1 + pick(6);
@@ -169,7 +171,8 @@ TEST_F(Compose, RandomOperationsMatchAFullRedraw) {
         case 1: {
           uint32_t flags = static_cast<uint32_t>(pick(4));
           int layer = pick(12) - 1;
-          ids.push_back(rig.video.CreateSprite(pictures[pick(10)].data(), point(640), layer, flags));
+          ids.push_back(
+              rig.video.CreateSprite(pictures[pick(10)].data(), point(640), layer, flags));
           break;
         }
         case 2:

@@ -67,19 +67,24 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"EmptyRect", {{10, 10, 9, 20}}, 0, 0, {}},
         AddCase{"PartlyOffScreenIsClipped", {{-10, -10, 9, 9}}, 1, 100, {{0, 0, 9, 9}}},
         AddCase{"SameTwice", {{5, 5, 14, 14}, {5, 5, 14, 14}}, 1, 100, {{5, 5, 14, 14}}},
-        AddCase{"CoveredByListed", {{0, 0, 99, 99}, {10, 10, 20, 20}}, 1, 10000,
-                {{0, 0, 99, 99}}},
+        AddCase{"CoveredByListed", {{0, 0, 99, 99}, {10, 10, 20, 20}}, 1, 10000, {{0, 0, 99, 99}}},
         AddCase{"ContainsTwoListed",
                 {{0, 0, 9, 9}, {300, 0, 309, 9}, {20, 20, 29, 29}, {0, 0, 49, 49}},
                 2,
                 100 + 2500,
                 // The first listed one is replaced by the last, which is then removed too.
                 {{300, 0, 309, 9}, {0, 0, 49, 49}}},
-        AddCase{"OverlappingBothStay", {{0, 0, 99, 99}, {50, 50, 149, 149}}, 2, 20000,
+        AddCase{"OverlappingBothStay",
+                {{0, 0, 99, 99}, {50, 50, 149, 149}},
+                2,
+                20000,
                 {{0, 0, 99, 99}, {50, 50, 149, 149}}},
         AddCase{"BudgetExactlyReached", {{0, 0, 639, 239}}, 1, 153600, {{0, 0, 639, 239}}},
         AddCase{"BudgetPassed", {{0, 0, 639, 239}, {0, 240, 0, 240}}, -1, 153601, {}},
-        AddCase{"BudgetFullThenCovered", {{0, 0, 639, 239}, {0, 0, 10, 10}}, 1, 153600,
+        AddCase{"BudgetFullThenCovered",
+                {{0, 0, 639, 239}, {0, 0, 10, 10}},
+                1,
+                153600,
                 {{0, 0, 639, 239}}}),
     [](const testing::TestParamInfo<AddCase>& i) { return i.param.name; });
 
@@ -118,8 +123,7 @@ TEST(DirtyList, ClipReturnsOverlapsInListOrder) {
   d.AddDirtyRect(Rect{0, 0, 99, 99});
   d.AddDirtyRect(Rect{50, 50, 149, 149});
   d.AddDirtyRect(Rect{400, 400, 410, 410});
-  EXPECT_EQ(Clip(d, Rect{0, 0, 199, 199}),
-            (std::vector<Rect>{{0, 0, 99, 99}, {50, 50, 149, 149}}));
+  EXPECT_EQ(Clip(d, Rect{0, 0, 199, 199}), (std::vector<Rect>{{0, 0, 99, 99}, {50, 50, 149, 149}}));
   EXPECT_EQ(Clip(d, Rect{95, 95, 405, 405}),
             (std::vector<Rect>{{95, 95, 99, 99}, {95, 95, 149, 149}, {400, 400, 405, 405}}));
 }

@@ -1,12 +1,13 @@
 // CVideo::Init and Close, and the VESA layer under them, on cards configured to take each
 // path: missing or old VBE, missing or refused modes, mapping failures, linear and banked
 // video memory, odd window geometries and pitches.
+#include "video/vesa.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 
-#include "video/vesa.h"
 #include "video_rig.h"
 
 namespace {
@@ -54,16 +55,15 @@ INSTANTIATE_TEST_SUITE_P(
         InitFailureCase{"WrongSignature",
                         [](VbeSettings& s) { std::memcpy(s.signature, "VBE2", 4); }, nullptr,
                         kNoVesa},
-        InitFailureCase{"Version11", [](VbeSettings& s) { s.version = 0x0101; }, nullptr,
-                        kTooOld},
+        InitFailureCase{"Version11", [](VbeSettings& s) { s.version = 0x0101; }, nullptr, kTooOld},
         InitFailureCase{"Mode111NotListed",
                         [](VbeSettings& s) {
                           std::erase_if(s.modes, [](auto& m) { return m.number == 0x111; });
                         },
                         nullptr, BLOCK "Mode VESA 0x0111 not avaiable.\n"},
         InitFailureCase{"Mode111NotGraphics",
-                        [](VbeSettings& s) { FindMode(s, 0x111)->attributes &= ~0x10; },
-                        nullptr, BLOCK "Mode VESA 0x0111 not avaiable.\n"},
+                        [](VbeSettings& s) { FindMode(s, 0x111)->attributes &= ~0x10; }, nullptr,
+                        BLOCK "Mode VESA 0x0111 not avaiable.\n"},
         InitFailureCase{"Mode111TextModel",
                         [](VbeSettings& s) { FindMode(s, 0x111)->memoryModel = 1; }, nullptr,
                         BLOCK "Mode VESA 0x0111 not avaiable.\n"},
@@ -259,7 +259,7 @@ TEST(VesaSetMode, MessagesOnlyWhileNoModeOfItsOwnIsSet) {
 // Banked cards: the frame goes through a window, one position per window-sized chunk.
 struct BankCase {
   const char* name;
-  int window;                // 0 = A, 1 = B
+  int window;  // 0 = A, 1 = B
   uint16_t granularityKb;
   uint16_t windowSizeKb;
   uint16_t bytesPerScanLine;
@@ -310,24 +310,24 @@ TEST_P(BankedCard, CopiesTheWholeFrameAndLeavesMemoryPastItAlone) {
   // The host sees the visible 640 columns at the card's pitch.
   ASSERT_EQ(rig.host.frameWidth, 640);
   for (int y = 0; y < 480; y += 61) {
-    for (int x = 0; x < 640; x += 7) ASSERT_EQ(rig.host.frame[y * 640 + x], bg.pixels()[y * pitch + x]);
+    for (int x = 0; x < 640; x += 7)
+      ASSERT_EQ(rig.host.frame[y * 640 + x], bg.pixels()[y * pitch + x]);
   }
   rig.video.Close();
   EXPECT_EQ(rig.pc.OpenDosBlocks(), 0);
   EXPECT_EQ(rig.pc.OpenMappings(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, BankedCard,
-    testing::Values(
-        // 614400 bytes = 9 whole 64 KiB chunks and a last one of 24576 bytes.
-        BankCase{"WindowA64KGranularity", 0, 64, 64, 1280, Steps(10, 1)},
-        BankCase{"WindowA4KGranularity", 0, 4, 64, 1280, Steps(10, 16)},
-        BankCase{"WindowB", 1, 64, 64, 1280, Steps(10, 1)},
-        BankCase{"Window32K", 0, 4, 32, 1280, Steps(19, 8)},
-        // 2048 bytes a line: 983040 bytes, exactly 15 windows.
-        BankCase{"WidePitch", 0, 64, 64, 2048, Steps(15, 1)}),
-    [](const testing::TestParamInfo<BankCase>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Windows, BankedCard,
+                         testing::Values(
+                             // 614400 bytes = 9 whole 64 KiB chunks and a last one of 24576 bytes.
+                             BankCase{"WindowA64KGranularity", 0, 64, 64, 1280, Steps(10, 1)},
+                             BankCase{"WindowA4KGranularity", 0, 4, 64, 1280, Steps(10, 16)},
+                             BankCase{"WindowB", 1, 64, 64, 1280, Steps(10, 1)},
+                             BankCase{"Window32K", 0, 4, 32, 1280, Steps(19, 8)},
+                             // 2048 bytes a line: 983040 bytes, exactly 15 windows.
+                             BankCase{"WidePitch", 0, 64, 64, 2048, Steps(15, 1)}),
+                         [](const testing::TestParamInfo<BankCase>& i) { return i.param.name; });
 
 TEST(VideoInit, WidePitchOnALinearCardComposesAtThePitch) {
   VbeSettings s;

@@ -59,7 +59,8 @@ class RecordingHost : public HostLink {
 };
 
 struct VideoRig {
-  explicit VideoRig(VbeSettings settings = {}) : host(&out), pc(&host), card(pc, settings), video(pc) {
+  explicit VideoRig(VbeSettings settings = {})
+      : host(&out), pc(&host), card(pc, settings), video(pc) {
     pc.Con().CaptureTo(&out);
   }
   std::string out;
