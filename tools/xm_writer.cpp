@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr size_t kHeaderSize = 276;             // counted from offset 60, as trackers write it
+constexpr size_t kHeaderSize = 276;              // counted from offset 60, as trackers write it
 constexpr uint32_t kInstrumentHeaderSize = 263;  // with a sample: up to the sample headers
 constexpr uint32_t kEmptyInstrumentSize = 29;
 constexpr uint32_t kSampleHeaderSize = 40;
@@ -41,7 +41,8 @@ bool Storable(const XmSong& song) {
   for (const XmInstrument& inst : song.instruments) {
     const XmSample& s = inst.sample;
     if (!inst.hasSample || s.loop == XmLoop::kNone) continue;
-    if (s.loopLength == 0 || static_cast<uint64_t>(s.loopStart) + s.loopLength > s.frames.size()) return false;
+    if (s.loopLength == 0 || static_cast<uint64_t>(s.loopStart) + s.loopLength > s.frames.size())
+      return false;
   }
   return true;
 }
@@ -90,7 +91,7 @@ void WriteInstrument(Out& out, const XmInstrument& inst) {
   out.U8(0);   // type
   out.U16(1);  // one sample
   out.U32(kSampleHeaderSize);
-  out.Zeros(96);      // every key plays sample 0
+  out.Zeros(96);       // every key plays sample 0
   out.Zeros(48 + 48);  // no envelope points
   out.Zeros(2 + 6 + 2);
   out.Zeros(4);   // no auto-vibrato

@@ -22,10 +22,14 @@ struct XmCell {
 
 struct XmPattern {
   XmPattern(int rowCount, int channelCount)
-      : rows(rowCount), channels(channelCount),
-        cells(static_cast<size_t>(rowCount > 0 ? rowCount : 0) * (channelCount > 0 ? channelCount : 0)) {}
+      : rows(rowCount),
+        channels(channelCount),
+        cells(static_cast<size_t>(rowCount > 0 ? rowCount : 0) *
+              (channelCount > 0 ? channelCount : 0)) {}
   XmCell& At(int row, int channel) { return cells[static_cast<size_t>(row) * channels + channel]; }
-  const XmCell& At(int row, int channel) const { return cells[static_cast<size_t>(row) * channels + channel]; }
+  const XmCell& At(int row, int channel) const {
+    return cells[static_cast<size_t>(row) * channels + channel];
+  }
 
   int rows;
   int channels;

@@ -45,9 +45,13 @@ void PlayMusic(const char* name, CResource& resources) {
   ImsSetLooping(1);
 }
 
-const char* CurrentSong() { return g_currentSong; }
+const char* CurrentSong() {
+  return g_currentSong;
+}
 
-uint32_t MusicPosition() { return ImsGetPosition(); }
+uint32_t MusicPosition() {
+  return ImsGetPosition();
+}
 
 void ChooseFirstSong(Machine& pc, ProgramRandom& rng, CResource& resources, int32_t* songIndex) {
   const uint32_t n = pc.Milliseconds();
@@ -55,6 +59,10 @@ void ChooseFirstSong(Machine& pc, ProgramRandom& rng, CResource& resources, int3
   for (uint32_t i = 0; i < n; ++i) last = rng.Draw();
   *songIndex = last % 4;
   PlayMusic(kSongTable[static_cast<size_t>(*songIndex)], resources);
+}
+
+bool MusicModuleLoaded() {
+  return Module().Loaded();
 }
 
 void ResetMusic() {

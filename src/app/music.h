@@ -14,7 +14,8 @@ class Machine;
 class ProgramRandom;
 
 // The songs of the main screen: number 0 to 3, played by F1 to F4.
-inline constexpr std::array<const char*, 4> kSongTable = {"morle.xm", "sparin.xm", "dulvaset.xm", "tinko.xm"};
+inline constexpr std::array<const char*, 4> kSongTable = {"morle.xm", "sparin.xm", "dulvaset.xm",
+                                                          "tinko.xm"};
 // The reserved name that means no song (only this exact lower-case spelling).
 inline constexpr char kSilence[] = "silence";
 
@@ -27,5 +28,7 @@ uint32_t MusicPosition();
 // the last draw names (song 0 when the clock still reads 0).
 void ChooseFirstSong(Machine& pc, ProgramRandom& rng, CResource& resources, int32_t* songIndex);
 
-// For tests: stop and free whatever was asked for, and start silent again.
+// For tests: whether the module object holds a song, and a way back to the run's start
+// (stopped, freed, "silence").
+bool MusicModuleLoaded();
 void ResetMusic();

@@ -160,7 +160,9 @@ void ImsFillDefaults(SoundSetup* setup) {
   setup->bufferMargin = 0;
 }
 
-bool ImsTerminalIsInteractive() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+bool ImsTerminalIsInteractive() {
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
 
 int ImsInit(SoundSetup* setup, const ImsOptions& options, ImsInitStatus* status) {
   ImsInitStatus ignored;
@@ -178,7 +180,8 @@ int ImsInit(SoundSetup* setup, const ImsOptions& options, ImsInitStatus* status)
   int chosen = g_engine.sdlAudio ? -1 : static_cast<int>(names.size());
   bool chosenByUser = false;
 
-  const bool screen = !silentOnly && options.interactive && (setup->setupScreen || std::getenv("IMSSETUP"));
+  const bool screen =
+      !silentOnly && options.interactive && (setup->setupScreen || std::getenv("IMSSETUP"));
   if (screen) {
     SetupModel model;
     model.setup = *setup;
@@ -219,11 +222,8 @@ int ImsInit(SoundSetup* setup, const ImsOptions& options, ImsInitStatus* status)
 
   g_engine.looping = true;
   g_engine.initialised = true;
-  static Machine* registeredWith = nullptr;
-  if (options.machine && options.machine != registeredWith) {
-    options.machine->AddEmergencyShutdown([] { ImsClose(); });
-    registeredWith = options.machine;
-  }
+  // Closing twice is harmless, so each initialisation registers its own step.
+  if (options.machine) options.machine->AddEmergencyShutdown([] { ImsClose(); });
   return 1;
 }
 
@@ -236,8 +236,12 @@ void ImsClose() {
   g_engine.machine = nullptr;
 }
 
-bool ImsIsInitialised() { return g_engine.initialised; }
-bool ImsIsSilent() { return g_engine.silent; }
+bool ImsIsInitialised() {
+  return g_engine.initialised;
+}
+bool ImsIsSilent() {
+  return g_engine.silent;
+}
 
 ImsModule::ImsModule() : impl_(std::make_unique<Impl>()) {}
 
@@ -246,7 +250,9 @@ ImsModule::~ImsModule() {
   if (impl_->context) xmp_free_context(impl_->context);
 }
 
-bool ImsModule::Loaded() const { return impl_->loaded; }
+bool ImsModule::Loaded() const {
+  return impl_->loaded;
+}
 
 int ImsLoadModule(ImsModule& module, binfile& file) {
   ImsFreeModule(module);
@@ -262,7 +268,8 @@ int ImsLoadModule(ImsModule& module, binfile& file) {
     bytes = copy.data();
   }
   // The kit reads XM songs only; libxmp would take other formats too.
-  if (static_cast<size_t>(length) < kXmSignatureLength || std::memcmp(bytes, kXmSignature, kXmSignatureLength) != 0) {
+  if (static_cast<size_t>(length) < kXmSignatureLength ||
+      std::memcmp(bytes, kXmSignature, kXmSignatureLength) != 0) {
     return 1;
   }
   if (!m.context) m.context = xmp_create_context();
@@ -334,7 +341,8 @@ uint32_t ImsGetPosition() {
     // Nothing is mixed until someone asks; then the song is rendered up to the clock, so
     // it plays in time even though no one hears it.
     const uint32_t elapsedMs = ClockMs() - g_engine.startMs;
-    const uint64_t frame = static_cast<uint64_t>(elapsedMs) * static_cast<uint64_t>(g_engine.rate) / 1000u;
+    const uint64_t frame =
+        static_cast<uint64_t>(elapsedMs) * static_cast<uint64_t>(g_engine.rate) / 1000u;
     g_engine.playback.RenderThrough(frame);
     return g_engine.playback.PositionAt(frame);
   }
@@ -342,10 +350,11 @@ uint32_t ImsGetPosition() {
   // What is heard: everything handed to the device, less the buffer it is still playing,
   // plus what of that buffer has played since it was handed over.
   const auto sinceCallback = std::chrono::steady_clock::now() - g_engine.callbackTime;
-  const uint64_t us = static_cast<uint64_t>(
-      std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::microseconds>(sinceCallback).count()));
+  const uint64_t us = static_cast<uint64_t>(std::max<int64_t>(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(sinceCallback).count()));
   const uint64_t buffered = static_cast<uint64_t>(g_engine.deviceFrames);
-  const uint64_t played = std::min<uint64_t>(buffered, us * static_cast<uint64_t>(g_engine.rate) / 1000000u);
+  const uint64_t played =
+      std::min<uint64_t>(buffered, us * static_cast<uint64_t>(g_engine.rate) / 1000000u);
   const uint64_t delivered = g_engine.deliveredAtCallback;
   const uint64_t heard = delivered + played > buffered ? delivered + played - buffered : 0;
   return g_engine.playback.PositionAt(heard);

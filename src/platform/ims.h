@@ -49,9 +49,9 @@ struct ImsOptions {
   // The clock the silent device plays by, and where the terminal and the device are
   // registered for a fatal exit. Without one the silent device follows a steady clock.
   Machine* machine = nullptr;
-  bool headless = false;       // silent device on the machine's clock, never a set-up screen
-  bool noAudio = false;        // --no-audio: silent device
-  bool interactive = false;    // standard input and output are terminals
+  bool headless = false;     // silent device on the machine's clock, never a set-up screen
+  bool noAudio = false;      // --no-audio: silent device
+  bool interactive = false;  // standard input and output are terminals
 };
 
 // Non-zero when a device runs. `setup` may be changed by the set-up screen.

@@ -32,7 +32,8 @@ bool ImsPlayback::RenderTick() {
     ended_ = true;
     return false;
   }
-  const size_t frames = info.buffer_size > 0 ? static_cast<size_t>(info.buffer_size) / bytesPerFrame_ : 0;
+  const size_t frames =
+      info.buffer_size > 0 ? static_cast<size_t>(info.buffer_size) / bytesPerFrame_ : 0;
   const uint32_t position = (static_cast<uint32_t>(info.pos & 0xFF) << 16) |
                             (static_cast<uint32_t>(info.row & 0xFF) << 8) |
                             static_cast<uint32_t>(info.frame & 0xFF);

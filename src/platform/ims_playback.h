@@ -5,11 +5,11 @@
 // Not thread-safe: the device that owns it calls it under its own lock.
 #pragma once
 
+#include <xmp.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
-
-#include <xmp.h>
 
 class ImsPlayback {
  public:

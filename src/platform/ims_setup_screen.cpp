@@ -18,8 +18,8 @@ constexpr int32_t kMinBuffer = 1024;
 constexpr int32_t kMaxBuffer = 32768;
 
 const char* const kFieldNames[kSetupFieldCount] = {
-    "Output device", "Mixing rate", "Sample size", "Channels",     "Interpolation", "Amplify",
-    "Stereo separation", "Reverb",  "Chorus",      "Surround",     "Buffer size",   "Buffer margin",
+    "Output device",     "Mixing rate", "Sample size", "Channels", "Interpolation", "Amplify",
+    "Stereo separation", "Reverb",      "Chorus",      "Surround", "Buffer size",   "Buffer margin",
 };
 
 int32_t NearestRate(int32_t rate) {
@@ -50,15 +50,27 @@ void Step(SetupModel& m, int direction) {
       s.rate = kRates[static_cast<size_t>(std::clamp(i, 0, static_cast<int>(kRates.size()) - 1))];
       break;
     }
-    case kFieldBits: s.bits16 = s.bits16 ? 0 : 1; break;
-    case kFieldChannels: s.stereo = s.stereo ? 0 : 1; break;
-    case kFieldInterpolation: s.interpolation = std::clamp(s.interpolation + direction, 0, 2); break;
-    case kFieldAmplify: s.amplify = std::clamp(s.amplify + 10 * direction, 0, 200); break;
-    case kFieldPanning: s.panning = std::clamp(s.panning + 10 * direction, 0, 100); break;
-    case kFieldBufferSize:
-      s.bufferSize = std::clamp(direction > 0 ? s.bufferSize * 2 : s.bufferSize / 2, kMinBuffer, kMaxBuffer);
+    case kFieldBits:
+      s.bits16 = s.bits16 ? 0 : 1;
       break;
-    default: break;
+    case kFieldChannels:
+      s.stereo = s.stereo ? 0 : 1;
+      break;
+    case kFieldInterpolation:
+      s.interpolation = std::clamp(s.interpolation + direction, 0, 2);
+      break;
+    case kFieldAmplify:
+      s.amplify = std::clamp(s.amplify + 10 * direction, 0, 200);
+      break;
+    case kFieldPanning:
+      s.panning = std::clamp(s.panning + 10 * direction, 0, 100);
+      break;
+    case kFieldBufferSize:
+      s.bufferSize =
+          std::clamp(direction > 0 ? s.bufferSize * 2 : s.bufferSize / 2, kMinBuffer, kMaxBuffer);
+      break;
+    default:
+      break;
   }
 }
 
@@ -88,11 +100,9 @@ void RestoreTerminal() {
 bool EnterRawMode(int fd, Machine* machine) {
   termios mode{};
   if (tcgetattr(fd, &mode) != 0) return false;
-  static Machine* registeredWith = nullptr;
-  if (machine && machine != registeredWith) {
-    machine->AddEmergencyShutdown([] { RestoreTerminal(); });
-    registeredWith = machine;
-  }
+  // Registered on every entry: the step does nothing once the terminal is back, and a
+  // machine seen before may be a new one at the same address.
+  if (machine) machine->AddEmergencyShutdown([] { RestoreTerminal(); });
   g_saved = SavedTerminal{true, fd, mode};
   termios raw = mode;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
@@ -137,11 +147,20 @@ bool ReadKey(int fd, SetupKey* key) {
     return true;
   }
   switch (ReadByte(fd, 50)) {
-    case 'A': *key = SetupKey::kUp; break;
-    case 'B': *key = SetupKey::kDown; break;
-    case 'C': *key = SetupKey::kRight; break;
-    case 'D': *key = SetupKey::kLeft; break;
-    default: break;
+    case 'A':
+      *key = SetupKey::kUp;
+      break;
+    case 'B':
+      *key = SetupKey::kDown;
+      break;
+    case 'C':
+      *key = SetupKey::kRight;
+      break;
+    case 'D':
+      *key = SetupKey::kLeft;
+      break;
+    default:
+      break;
   }
   return true;
 }
@@ -158,16 +177,25 @@ std::string SetupFieldValue(const SetupModel& m, int field) {
   if (!SetupFieldAvailable(field)) return "unavailable";
   switch (field) {
     case kFieldDevice:
-      return m.device >= 0 && m.device < static_cast<int>(m.devices.size()) ? m.devices[static_cast<size_t>(m.device)]
-                                                                             : "No sound";
-    case kFieldRate: return std::to_string(s.rate) + " Hz";
-    case kFieldBits: return s.bits16 ? "16 bit" : "8 bit";
-    case kFieldChannels: return s.stereo ? "stereo" : "mono";
-    case kFieldInterpolation: return s.interpolation == 0 ? "none" : s.interpolation == 1 ? "linear" : "cubic spline";
-    case kFieldAmplify: return std::to_string(s.amplify) + " %";
-    case kFieldPanning: return std::to_string(s.panning) + " %";
-    case kFieldBufferSize: return std::to_string(s.bufferSize) + " bytes";
-    default: return "";
+      return m.device >= 0 && m.device < static_cast<int>(m.devices.size())
+                 ? m.devices[static_cast<size_t>(m.device)]
+                 : "No sound";
+    case kFieldRate:
+      return std::to_string(s.rate) + " Hz";
+    case kFieldBits:
+      return s.bits16 ? "16 bit" : "8 bit";
+    case kFieldChannels:
+      return s.stereo ? "stereo" : "mono";
+    case kFieldInterpolation:
+      return s.interpolation == 0 ? "none" : s.interpolation == 1 ? "linear" : "cubic spline";
+    case kFieldAmplify:
+      return std::to_string(s.amplify) + " %";
+    case kFieldPanning:
+      return std::to_string(s.panning) + " %";
+    case kFieldBufferSize:
+      return std::to_string(s.bufferSize) + " bytes";
+    default:
+      return "";
   }
 }
 
@@ -183,13 +211,24 @@ void NormaliseSetup(SoundSetup* s) {
 
 SetupAction ApplySetupKey(SetupModel& model, SetupKey key) {
   switch (key) {
-    case SetupKey::kUp: MoveCursor(model, -1); break;
-    case SetupKey::kDown: MoveCursor(model, +1); break;
-    case SetupKey::kLeft: Step(model, -1); break;
-    case SetupKey::kRight: Step(model, +1); break;
-    case SetupKey::kEnter: return SetupAction::kStart;
-    case SetupKey::kEscape: return SetupAction::kQuit;
-    case SetupKey::kOther: break;
+    case SetupKey::kUp:
+      MoveCursor(model, -1);
+      break;
+    case SetupKey::kDown:
+      MoveCursor(model, +1);
+      break;
+    case SetupKey::kLeft:
+      Step(model, -1);
+      break;
+    case SetupKey::kRight:
+      Step(model, +1);
+      break;
+    case SetupKey::kEnter:
+      return SetupAction::kStart;
+    case SetupKey::kEscape:
+      return SetupAction::kQuit;
+    case SetupKey::kOther:
+      break;
   }
   return SetupAction::kNone;
 }

@@ -1,11 +1,12 @@
 // The sound kit on libxmp: set-up defaults, the memory file, loading, and the playback
 // position of the silent device on a machine whose clock the test moves.
+#include "platform/ims.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstring>
 
-#include "platform/ims.h"
 #include "platform/machine.h"
 #include "test_songs.h"
 
@@ -81,7 +82,8 @@ class ImsTest : public ::testing::Test {
 };
 
 uint32_t Pos(int order, int row, int tick) {
-  return static_cast<uint32_t>(order) << 16 | static_cast<uint32_t>(row) << 8 | static_cast<uint32_t>(tick);
+  return static_cast<uint32_t>(order) << 16 | static_cast<uint32_t>(row) << 8 |
+         static_cast<uint32_t>(tick);
 }
 
 TEST_F(ImsTest, PositionFollowsTheClockThroughRowsOrdersAndTheRestartPoint) {
@@ -93,12 +95,18 @@ TEST_F(ImsTest, PositionFollowsTheClockThroughRowsOrdersAndTheRestartPoint) {
     uint32_t ms;
     uint32_t position;
   } cases[] = {
-      {"start", 0, Pos(0, 0, 0)},         {"end of first tick", 19, Pos(0, 0, 0)},
-      {"second tick", 20, Pos(0, 0, 1)},  {"last tick of row 0", 119, Pos(0, 0, 5)},
-      {"row 1", 120, Pos(0, 1, 0)},       {"row 2 tick 3", 300, Pos(0, 2, 3)},
-      {"last tick of order 0", 479, Pos(0, 3, 5)}, {"order 1", 480, Pos(1, 0, 0)},
-      {"order 1 row 3", 900, Pos(1, 3, 3)}, {"back at the restart order", 960, Pos(1, 0, 0)},
-      {"and again", 1440, Pos(1, 0, 0)},  {"row 2 of the third pass", 1440 + 240, Pos(1, 2, 0)},
+      {"start", 0, Pos(0, 0, 0)},
+      {"end of first tick", 19, Pos(0, 0, 0)},
+      {"second tick", 20, Pos(0, 0, 1)},
+      {"last tick of row 0", 119, Pos(0, 0, 5)},
+      {"row 1", 120, Pos(0, 1, 0)},
+      {"row 2 tick 3", 300, Pos(0, 2, 3)},
+      {"last tick of order 0", 479, Pos(0, 3, 5)},
+      {"order 1", 480, Pos(1, 0, 0)},
+      {"order 1 row 3", 900, Pos(1, 3, 3)},
+      {"back at the restart order", 960, Pos(1, 0, 0)},
+      {"and again", 1440, Pos(1, 0, 0)},
+      {"row 2 of the third pass", 1440 + 240, Pos(1, 2, 0)},
   };
   for (const Case& c : cases) EXPECT_EQ(PositionAt(1000 + c.ms), c.position) << c.name;
 }
@@ -108,7 +116,8 @@ TEST_F(ImsTest, RowLengthFollowsTempoAndBpm) {
     int ticks;
     int bpm;
     double rowMs;
-  } cases[] = {{6, 125, 120.0}, {3, 125, 60.0}, {6, 150, 100.0}, {2, 250, 20.0}, {8, 64, 312.5}, {1, 32, 78.125}};
+  } cases[] = {{6, 125, 120.0}, {3, 125, 60.0}, {6, 150, 100.0},
+               {2, 250, 20.0},  {8, 64, 312.5}, {1, 32, 78.125}};
   for (const Case& c : cases) {
     ImsFreeModule(module);
     Start(RowSongBytes(1, 32, c.ticks, c.bpm));
@@ -162,7 +171,8 @@ TEST_F(ImsTest, LoadRefusesWhatIsNotAReadableXmSong) {
   };
   for (const Case& c : cases) {
     // An exact-size copy, so a read past the end is a fault the sanitizers see.
-    std::vector<uint8_t> bytes(static_cast<const uint8_t*>(c.data), static_cast<const uint8_t*>(c.data) + c.size);
+    std::vector<uint8_t> bytes(static_cast<const uint8_t*>(c.data),
+                               static_cast<const uint8_t*>(c.data) + c.size);
     mbinfile file;
     file.Open(bytes.data(), static_cast<uint32_t>(bytes.size()));
     EXPECT_NE(ImsLoadModule(module, file), 0) << c.name;

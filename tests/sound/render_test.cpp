@@ -53,7 +53,8 @@ std::vector<int16_t> RenderWithLibxmp(const std::vector<uint8_t>& xm, int frames
 
 void WriteWav(const std::string& path, const std::vector<int16_t>& stereo) {
   const uint32_t dataBytes = static_cast<uint32_t>(stereo.size() * 2);
-  uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0};
+  uint8_t h[44] = {'R', 'I', 'F', 'F', 0,  0, 0, 0, 'W', 'A', 'V', 'E',
+                   'f', 'm', 't', ' ', 16, 0, 0, 0, 1,   0,   2,   0};
   PutU32(h + 4, 36 + dataBytes);
   PutU32(h + 24, kRate);
   PutU32(h + 28, kRate * 4);
@@ -117,14 +118,16 @@ TEST(RenderTimingTest, SilentDevicePositionMatchesTheRenderedSongWithinOneTick) 
     // The computed figure: row r starts r x 6 ticks x 882 frames into the song.
     EXPECT_LE(std::abs(onsets[k] - row * kFramesPerRow), kFramesPerTick) << "strike on row " << row;
     // The silent device at the moment of the rendered strike.
-    const uint32_t ms = static_cast<uint32_t>((static_cast<int64_t>(onsets[k]) * 1000 + kRate - 1) / kRate);
+    const uint32_t ms =
+        static_cast<uint32_t>((static_cast<int64_t>(onsets[k]) * 1000 + kRate - 1) / kRate);
     pc.AdvanceClock(ms - pc.Milliseconds());
     const uint32_t p = ImsGetPosition();
     const int heardTick = (PosOrder(p) * kRows + PosRow(p)) * kTicksPerRow + PosTick(p);
     const int renderedTick = onsets[k] / kFramesPerTick;
     // After the pattern the song starts again at its order 0.
     const int expectedTick = row < kRows ? renderedTick : renderedTick - kRows * kTicksPerRow;
-    EXPECT_LE(std::abs(heardTick - expectedTick), 1) << "strike on row " << row << " at " << ms << " ms";
+    EXPECT_LE(std::abs(heardTick - expectedTick), 1)
+        << "strike on row " << row << " at " << ms << " ms";
   }
   ImsFreeModule(module);
   ImsClose();
@@ -180,7 +183,8 @@ TEST(SdlDeviceTest, DiskDriverReceivesAudibleOutputAndThePositionMoves) {
   double sum = 0;
   const size_t samples = bytes.size() / 2;
   for (size_t i = 0; i < samples; ++i) {
-    const double v = static_cast<int16_t>(GetU16(reinterpret_cast<const uint8_t*>(bytes.data()) + i * 2));
+    const double v =
+        static_cast<int16_t>(GetU16(reinterpret_cast<const uint8_t*>(bytes.data()) + i * 2));
     sum += v * v;
   }
   EXPECT_GT(std::sqrt(sum / static_cast<double>(samples)), 500.0);

@@ -36,35 +36,47 @@ TEST(SetupScreenModelTest, KeysMoveBetweenAvailableFieldsAndChangeValues) {
     std::vector<K> keys;
     void (*check)(const SetupModel&);
   } cases[] = {
-      {"Down goes to the rate", {K::kDown}, [](const SetupModel& m) { EXPECT_EQ(m.field, kFieldRate); }},
+      {"Down goes to the rate",
+       {K::kDown},
+       [](const SetupModel& m) { EXPECT_EQ(m.field, kFieldRate); }},
       {"Up from the top wraps past the unavailable margin to the buffer size",
        {K::kUp},
        [](const SetupModel& m) { EXPECT_EQ(m.field, kFieldBufferSize); }},
       {"Down from stereo separation skips reverb, chorus and surround",
        {K::kDown, K::kDown, K::kDown, K::kDown, K::kDown, K::kDown, K::kDown},
        [](const SetupModel& m) { EXPECT_EQ(m.field, kFieldBufferSize); }},
-      {"rates stop at 48000", {K::kDown, K::kRight, K::kRight, K::kRight},
+      {"rates stop at 48000",
+       {K::kDown, K::kRight, K::kRight, K::kRight},
        [](const SetupModel& m) { EXPECT_EQ(m.setup.rate, 48000); }},
       {"rates go down to 8000",
        {K::kDown, K::kLeft, K::kLeft, K::kLeft, K::kLeft, K::kLeft, K::kLeft, K::kLeft, K::kLeft},
        [](const SetupModel& m) { EXPECT_EQ(m.setup.rate, 8000); }},
-      {"Left on the device wraps to No sound", {K::kLeft},
+      {"Left on the device wraps to No sound",
+       {K::kLeft},
        [](const SetupModel& m) { EXPECT_EQ(m.device, 2); }},
-      {"Right on the device goes to the next", {K::kRight},
+      {"Right on the device goes to the next",
+       {K::kRight},
        [](const SetupModel& m) { EXPECT_EQ(m.device, 1); }},
-      {"16 bit toggles to 8 bit", {K::kDown, K::kDown, K::kRight},
+      {"16 bit toggles to 8 bit",
+       {K::kDown, K::kDown, K::kRight},
        [](const SetupModel& m) { EXPECT_EQ(m.setup.bits16, 0); }},
-      {"stereo toggles to mono", {K::kDown, K::kDown, K::kDown, K::kLeft},
+      {"stereo toggles to mono",
+       {K::kDown, K::kDown, K::kDown, K::kLeft},
        [](const SetupModel& m) { EXPECT_EQ(m.setup.stereo, 0); }},
       {"interpolation up to cubic spline and no further",
        {K::kDown, K::kDown, K::kDown, K::kDown, K::kRight, K::kRight},
        [](const SetupModel& m) { EXPECT_EQ(m.setup.interpolation, 2); }},
-      {"amplify in steps of ten", {K::kDown, K::kDown, K::kDown, K::kDown, K::kDown, K::kLeft},
+      {"amplify in steps of ten",
+       {K::kDown, K::kDown, K::kDown, K::kDown, K::kDown, K::kLeft},
        [](const SetupModel& m) { EXPECT_EQ(m.setup.amplify, 90); }},
-      {"separation stops at 100", {K::kDown, K::kDown, K::kDown, K::kDown, K::kDown, K::kDown, K::kRight},
+      {"separation stops at 100",
+       {K::kDown, K::kDown, K::kDown, K::kDown, K::kDown, K::kDown, K::kRight},
        [](const SetupModel& m) { EXPECT_EQ(m.setup.panning, 100); }},
-      {"buffer doubles", {K::kUp, K::kRight}, [](const SetupModel& m) { EXPECT_EQ(m.setup.bufferSize, 16384); }},
-      {"other keys change nothing", {K::kOther},
+      {"buffer doubles",
+       {K::kUp, K::kRight},
+       [](const SetupModel& m) { EXPECT_EQ(m.setup.bufferSize, 16384); }},
+      {"other keys change nothing",
+       {K::kOther},
        [](const SetupModel& m) {
          SoundSetup d;
          ImsFillDefaults(&d);
@@ -86,15 +98,18 @@ TEST(SetupScreenModelTest, KeysMoveBetweenAvailableFieldsAndChangeValues) {
 TEST(SetupScreenModelTest, ScreenShowsEveryFieldAndWhatLibxmpLacks) {
   SetupModel m = DefaultModel();
   const std::string screen = DrawSetupScreen(m);
-  for (const char* text : {"Speakers", "44100 Hz", "16 bit", "stereo", "linear", "100 %", "8192 bytes"}) {
+  for (const char* text :
+       {"Speakers", "44100 Hz", "16 bit", "stereo", "linear", "100 %", "8192 bytes"}) {
     EXPECT_NE(screen.find(text), std::string::npos) << text;
   }
   size_t unavailable = 0;
-  for (size_t at = screen.find("unavailable"); at != std::string::npos; at = screen.find("unavailable", at + 1)) {
+  for (size_t at = screen.find("unavailable"); at != std::string::npos;
+       at = screen.find("unavailable", at + 1)) {
     ++unavailable;
   }
   EXPECT_EQ(unavailable, 4u);  // reverb, chorus, surround, buffer margin
-  for (int f : {kFieldReverb, kFieldChorus, kFieldSurround, kFieldBufferMargin}) EXPECT_FALSE(SetupFieldAvailable(f));
+  for (int f : {kFieldReverb, kFieldChorus, kFieldSurround, kFieldBufferMargin})
+    EXPECT_FALSE(SetupFieldAvailable(f));
 }
 
 TEST(SetupScreenModelTest, NormaliseBringsValuesToWhatTheScreenOffers) {
@@ -161,7 +176,9 @@ class PtyReader {
   std::thread thread_;
 };
 
-void Type(int master, const std::string& keys) { ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+void Type(int master, const std::string& keys) {
+  ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+}
 
 TEST(SetupScreenPtyTest, EnterStartsEscQuitsAndTheTerminalComesBack) {
   struct Case {
@@ -279,6 +296,15 @@ TEST(SetupScreenPtyTest, FatalExitDuringTheScreenRestoresTheTerminal) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     Machine pc;
+    // Emergency steps run newest first: this one, registered before the screen's, looks at
+    // the terminal after the screen's step has run.
+    pc.AddEmergencyShutdown([] {
+      termios t{};
+      tcgetattr(STDIN_FILENO, &t);
+      const char* verdict =
+          (t.c_lflag & ICANON) && (t.c_lflag & ECHO) ? "[restored]" : "[still raw]";
+      if (write(STDOUT_FILENO, verdict, std::strlen(verdict)) < 0) _exit(99);
+    });
     SetupModel model = DefaultModel();
     std::thread screen([&] { RunSetupScreen(STDIN_FILENO, STDOUT_FILENO, model, &pc); });
     screen.detach();
@@ -291,16 +317,17 @@ TEST(SetupScreenPtyTest, FatalExitDuringTheScreenRestoresTheTerminal) {
     pc.Terminate(3, nullptr);
   }
   int wstatus = 0;
+  std::string seen;
   {
     PtyReader reader(master);
+    EXPECT_TRUE(reader.WaitFor("]"));
     ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    seen = reader.Seen();
   }
+  EXPECT_NE(seen.find("Esc: quit"), std::string::npos);
+  EXPECT_NE(seen.find("[restored]"), std::string::npos) << seen;
   ASSERT_TRUE(WIFEXITED(wstatus));
   EXPECT_EQ(WEXITSTATUS(wstatus), 3);
-  termios after{};
-  ASSERT_EQ(tcgetattr(master, &after), 0);
-  EXPECT_TRUE(after.c_lflag & ICANON);
-  EXPECT_TRUE(after.c_lflag & ECHO);
   close(master);
 }
 

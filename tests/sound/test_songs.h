@@ -28,11 +28,18 @@ inline XmSong RowSong(int orderCount, int rows, int ticksPerRow, int bpm, int re
   return song;
 }
 
-inline std::vector<uint8_t> RowSongBytes(int orderCount, int rows, int ticksPerRow, int bpm, int restart = 0) {
+inline std::vector<uint8_t> RowSongBytes(int orderCount, int rows, int ticksPerRow, int bpm,
+                                         int restart = 0) {
   return WriteXm(RowSong(orderCount, rows, ticksPerRow, bpm, restart));
 }
 
 // Position fields.
-inline int PosOrder(uint32_t p) { return static_cast<int>(p >> 16); }
-inline int PosRow(uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
-inline int PosTick(uint32_t p) { return static_cast<int>(p & 0xFF); }
+inline int PosOrder(uint32_t p) {
+  return static_cast<int>(p >> 16);
+}
+inline int PosRow(uint32_t p) {
+  return static_cast<int>((p >> 8) & 0xFF);
+}
+inline int PosTick(uint32_t p) {
+  return static_cast<int>(p & 0xFF);
+}

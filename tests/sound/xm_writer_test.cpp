@@ -1,10 +1,10 @@
 // The XM writer, read back by libxmp: what was written is what the player sees.
+#include "xm_writer.h"
+
 #include <gtest/gtest.h>
 #include <xmp.h>
 
 #include <memory>
-
-#include "xm_writer.h"
 
 namespace {
 
