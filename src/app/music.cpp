@@ -11,6 +11,8 @@ namespace {
 
 // The DOS program had exactly one module object and one CurrentSong for the whole run.
 char g_currentSong[13] = "silence";
+// Whether the last request got as far as playing (the intro needs a moving position).
+bool g_playing = false;
 
 ImsModule& Module() {
   static ImsModule module;
@@ -25,6 +27,7 @@ void PlayMusic(const char* name, CResource& resources) {
     ImsStop();
     ImsFreeModule(Module());
   }
+  g_playing = false;
   std::strncpy(g_currentSong, name, 12);
   g_currentSong[12] = '\0';
   if (std::strcmp(name, kSilence) == 0) return;
@@ -43,6 +46,7 @@ void PlayMusic(const char* name, CResource& resources) {
   if (!ImsLoadSamples(Module())) return;
   if (!ImsPlay(Module())) return;
   ImsSetLooping(1);
+  g_playing = true;
 }
 
 const char* CurrentSong() {
@@ -61,6 +65,8 @@ void ChooseFirstSong(Machine& pc, ProgramRandom& rng, CResource& resources, int3
   PlayMusic(kSongTable[static_cast<size_t>(*songIndex)], resources);
 }
 
+bool MusicPlaying() { return g_playing; }
+
 bool MusicModuleLoaded() {
   return Module().Loaded();
 }
@@ -69,4 +75,5 @@ void ResetMusic() {
   ImsStop();
   ImsFreeModule(Module());
   std::strcpy(g_currentSong, kSilence);
+  g_playing = false;
 }

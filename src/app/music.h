@@ -28,6 +28,9 @@ uint32_t MusicPosition();
 // the last draw names (song 0 when the clock still reads 0).
 void ChooseFirstSong(Machine& pc, ProgramRandom& rng, CResource& resources, int32_t* songIndex);
 
+// True when the song last asked for is playing (it loaded, its samples are ready, it started).
+bool MusicPlaying();
+
 // For tests: whether the module object holds a song, and a way back to the run's start
 // (stopped, freed, "silence").
 bool MusicModuleLoaded();
