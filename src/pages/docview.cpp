@@ -40,9 +40,13 @@ bool AtListEnd(ByteReader& rd) {
 
 }  // namespace
 
-CDocView::CDocView() { ClearLinks(); }
+CDocView::CDocView() {
+  ClearLinks();
+}
 
-CDocView::~CDocView() { FreeHistory(); }
+CDocView::~CDocView() {
+  FreeHistory();
+}
 
 int CDocView::LoadFonts(CResource& res) {
   resources = &res;
@@ -58,7 +62,8 @@ int CDocView::LoadFonts(CResource& res) {
 }
 
 void CDocView::ReleaseFonts() {
-  if (!resources) return;
+  // Load never hands out null, so a font without glyphs was never loaded (or is released).
+  if (!resources || !font1.glyphs) return;
   for (const char* entry : kFontEntries) resources->Release(entry);
   // The cache may free the data now; nothing must draw with it afterwards.
   font1 = font2 = font3 = currentFont = Font{};
@@ -114,7 +119,9 @@ void CDocView::DrawPageNumber() {
   DrawString(pageNumberCanvas.data(), pageNumberCanvas.width(), font1, text);
 }
 
-void CDocView::ClearLinks() { std::memset(links, 0, sizeof links); }
+void CDocView::ClearLinks() {
+  std::memset(links, 0, sizeof links);
+}
 
 void CDocView::LayOutPage() {
   pageCanvas.Clear();
@@ -207,8 +214,7 @@ void CDocView::LayOutText(uint32_t textOffset) {
   }
 }
 
-void CDocView::PlacePicture(const char* pictureName, int32_t x, int32_t y,
-                            int32_t transparent) {
+void CDocView::PlacePicture(const char* pictureName, int32_t x, int32_t y, int32_t transparent) {
   if (!resources) return;
   uint32_t size = 0;
   const uint8_t* picture = resources->Load(pictureName, &size);

@@ -21,7 +21,9 @@ constexpr int kGlyphHeight = 13;
 constexpr uint32_t kGlyphBytes = 2 * kGlyphWidth * kGlyphHeight;
 
 // Character codes 32..255 use glyphs 0..223, codes 0..31 glyphs 224..255.
-inline uint8_t GlyphIndex(uint8_t code) { return static_cast<uint8_t>(code - 32); }
+inline uint8_t GlyphIndex(uint8_t code) {
+  return static_cast<uint8_t>(code - 32);
+}
 
 // Pixels the pen moves right after `glyph`.
 int GlyphAdvance(const Font& font, uint8_t glyph);
@@ -29,8 +31,7 @@ int GlyphAdvance(const Font& font, uint8_t glyph);
 // Copies the cell of `glyph` with its top-left corner at (x, row) into `picture` (a BTM block;
 // pixels 4 bytes in, `width` pixels a row, the header's height bounds the rows), every cell
 // pixel opaque. Returns the glyph's advance.
-int DrawGlyph(uint8_t* picture, int width, const Font& font, int64_t x, int64_t row,
-              uint8_t glyph);
+int DrawGlyph(uint8_t* picture, int width, const Font& font, int64_t x, int64_t row, uint8_t glyph);
 
 // Draws a NUL-terminated byte string from column 0 of row 0; no byte has a control meaning.
 void DrawString(uint8_t* picture, int width, const Font& font, const char* text);

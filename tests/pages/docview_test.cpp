@@ -24,8 +24,8 @@ TEST_P(TextLayout, PageCanvasMatchesReference) {
   // Font 1 gets a zero advance at 'Z' and a wide one at 'W'.
   fonts[0].widths['Z' - 32] = 0;
   fonts[0].widths['W' - 32] = 14;
-  fonts[2].glyphs = 100;            // font 3 holds glyphs 0..99 only
-  fonts[1].widths.resize(60);       // font 2's table ends at glyph 59
+  fonts[2].glyphs = 100;       // font 3 holds glyphs 0..99 only
+  fonts[1].widths.resize(60);  // font 2's table ends at glyph 59
   Start();
   WriteDoc("doc.vka", OnePage(GetParam().text));
   view.Open("doc.vka", 1, 0);
@@ -35,33 +35,47 @@ TEST_P(TextLayout, PageCanvasMatchesReference) {
   EXPECT_TRUE(SamePicture(view.PageCanvas(), ref));
 }
 
-int64_t Line(int k) { return 5 + 13 * k; }
+int64_t Line(int k) {
+  return 5 + 13 * k;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextLayout,
     ::testing::Values(
         LayoutCase{"PlainLine", "Hello",
                    [](RefPicture& r, auto& f) { r.Text(f[0], 50, 5, "Hello"); }},
-        LayoutCase{"LineBreakReturnsToColumn50", "Ab\x0d" "cd\x0d\x0d" "e",
+        LayoutCase{"LineBreakReturnsToColumn50",
+                   "Ab\x0d"
+                   "cd\x0d\x0d"
+                   "e",
                    [](RefPicture& r, auto& f) {
                      r.Text(f[0], 50, Line(0), "Ab");
                      r.Text(f[0], 50, Line(1), "cd");
                      r.Text(f[0], 50, Line(3), "e");
                    }},
-        LayoutCase{"LineFeedIsGlyph234", "a\x0a" "b",
+        LayoutCase{"LineFeedIsGlyph234",
+                   "a\x0a"
+                   "b",
                    [](RefPicture& r, auto& f) {
                      int64_t x = r.Glyph(f[0], 50, 5, 'a' - 32);
                      x = r.Glyph(f[0], x, 5, 234);
                      r.Glyph(f[0], x, 5, 'b' - 32);
                    }},
-        LayoutCase{"Byte05IsSkipped", "a\x05\x05" "b",
+        LayoutCase{"Byte05IsSkipped",
+                   "a\x05\x05"
+                   "b",
                    [](RefPicture& r, auto& f) { r.Text(f[0], 50, 5, "ab"); }},
         LayoutCase{"CodesBelow32AreGlyphs", std::string("\x00\x01\x06\x0c\x0e\x1f", 6),
                    [](RefPicture& r, auto& f) {
                      int64_t x = 50;
-                     for (int g : {224, 225, 230, 236, 238, 255}) x = r.Glyph(f[0], x, 5, static_cast<uint8_t>(g));
+                     for (int g : {224, 225, 230, 236, 238, 255})
+                       x = r.Glyph(f[0], x, 5, static_cast<uint8_t>(g));
                    }},
-        LayoutCase{"FontCodesSwitch", "a\x03" "b\x04" "c\x02" "d",
+        LayoutCase{"FontCodesSwitch",
+                   "a\x03"
+                   "b\x04"
+                   "c\x02"
+                   "d",
                    [](RefPicture& r, auto& f) {
                      int64_t x = r.Text(f[0], 50, 5, "a");
                      x = r.Text(f[1], x, 5, "b");
@@ -73,17 +87,35 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"OnlyEndByte", "", [](RefPicture&, auto&) {}},
         LayoutCase{"ClippedAtRightEdge", std::string(100, 'm'),
                    [](RefPicture& r, auto& f) { r.Text(f[0], 50, 5, std::string(100, 'm')); }},
-        LayoutCase{"ClippedAtBottom", std::string(24, '\x0d') + "ab\x0d" "cd",
+        LayoutCase{"ClippedAtBottom",
+                   std::string(24, '\x0d') + "ab\x0d"
+                                             "cd",
                    [](RefPicture& r, auto& f) { r.Text(f[0], 50, Line(24), "ab"); }},
-        LayoutCase{"GlyphPastSheetDrawsNothing", "\x04" "a\x90" "b\x02",
-                   [](RefPicture& r, auto& f) { r.Text(f[2], 50, 5, "a\x90" "b"); }},
-        LayoutCase{"GlyphPastWidthTableAdvancesZero", "\x03" "a\x7e" "b\x02",
-                   [](RefPicture& r, auto& f) { r.Text(f[1], 50, 5, "a\x7e" "b"); }}),
+        LayoutCase{"GlyphPastSheetDrawsNothing",
+                   "\x04"
+                   "a\x90"
+                   "b\x02",
+                   [](RefPicture& r, auto& f) {
+                     r.Text(f[2], 50, 5,
+                            "a\x90"
+                            "b");
+                   }},
+        LayoutCase{"GlyphPastWidthTableAdvancesZero",
+                   "\x03"
+                   "a\x7e"
+                   "b\x02",
+                   [](RefPicture& r, auto& f) {
+                     r.Text(f[1], 50, 5,
+                            "a\x7e"
+                            "b");
+                   }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PagesTest, FontCarriesAcrossPagesAndDocuments) {
   Start();
-  vka::Document first = OnePage("a\x03" "b");
+  vka::Document first = OnePage(
+      "a\x03"
+      "b");
   first.pages.push_back({2, "c\x04", {}, {}});
   WriteDoc("first.vka", first);
   WriteDoc("second.vka", OnePage("de"));
@@ -182,7 +214,8 @@ TEST_F(PagesTest, LinksShiftedDownAndCappedAt40) {
   Start();
   vka::Document doc = OnePage("x");
   for (int i = 0; i < 41; ++i) {
-    doc.pages[0].links.push_back({10 + i, 20 + i, 30 + i, 40 + i, i, "d" + std::to_string(i) + ".vka"});
+    doc.pages[0].links.push_back(
+        {10 + i, 20 + i, 30 + i, 40 + i, i, "d" + std::to_string(i) + ".vka"});
   }
   doc.pages[0].links[1].name = "abcdefghijklm";  // 13 bytes, no terminator
   doc.pages[0].links[2].top = INT32_MAX;
@@ -222,7 +255,8 @@ TEST_F(PagesTest, PageWithoutLinksClearsTable) {
 
 std::vector<uint16_t> Pattern(int w, int h, uint16_t base, bool holes) {
   std::vector<uint16_t> px(static_cast<size_t>(w) * h);
-  for (int i = 0; i < w * h; ++i) px[i] = (holes && i % 3 == 0) ? 0 : static_cast<uint16_t>(base + i);
+  for (int i = 0; i < w * h; ++i)
+    px[i] = (holes && i % 3 == 0) ? 0 : static_cast<uint16_t>(base + i);
   return px;
 }
 
@@ -309,24 +343,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Damage{"Intact", [](auto&, auto&) {}, true, true, true},
         Damage{"RecordOffsetPastEnd",
-               [](auto& b, auto& l) { vka::Set32(b, l.directoryEntry[0] + 4, static_cast<uint32_t>(b.size())); },
+               [](auto& b, auto& l) {
+                 vka::Set32(b, l.directoryEntry[0] + 4, static_cast<uint32_t>(b.size()));
+               },
                false, false, false},
         Damage{"NegativeRecordOffset",
-               [](auto& b, auto& l) { vka::Set32(b, l.directoryEntry[0] + 4, 0xFFFFFFF0u); },
-               false, false, false},
+               [](auto& b, auto& l) { vka::Set32(b, l.directoryEntry[0] + 4, 0xFFFFFFF0u); }, false,
+               false, false},
         Damage{"TextOffsetPastEnd",
                [](auto& b, auto& l) { vka::Set32(b, l.record[0], 0x7FFFFFFF); }, false, true, true},
         Damage{"TextWithoutEndByte", [](auto& b, auto&) { b.pop_back(); }, true, true, true},
         Damage{"CutInsidePlacement",
-               [](auto& b, auto& l) { b.resize(l.record[0] + kPlacementAt + 20); }, false, false, false},
+               [](auto& b, auto& l) { b.resize(l.record[0] + kPlacementAt + 20); }, false, false,
+               false},
         Damage{"CutBeforePictureListEnd",
-               [](auto& b, auto& l) { b.resize(l.record[0] + kPictureEndAt + 2); }, false, true, false},
-        Damage{"CutInsideLink",
-               [](auto& b, auto& l) { b.resize(l.record[0] + kLinkAt + 30); }, false, true, false},
-        Damage{"CutBeforeLinkListEnd",
-               [](auto& b, auto& l) { b.resize(l.record[0] + kLinkEndAt); }, false, true, true},
-        Damage{"PageCountBeyondDirectory",
-               [](auto& b, auto&) { vka::Set32(b, 4, 1000); }, true, true, true},
+               [](auto& b, auto& l) { b.resize(l.record[0] + kPictureEndAt + 2); }, false, true,
+               false},
+        Damage{"CutInsideLink", [](auto& b, auto& l) { b.resize(l.record[0] + kLinkAt + 30); },
+               false, true, false},
+        Damage{"CutBeforeLinkListEnd", [](auto& b, auto& l) { b.resize(l.record[0] + kLinkEndAt); },
+               false, true, true},
+        Damage{"PageCountBeyondDirectory", [](auto& b, auto&) { vka::Set32(b, 4, 1000); }, true,
+               true, true},
         Damage{"DirectoryEntryCut", [](auto& b, auto&) { b.resize(92); }, false, false, false},
         Damage{"DirectoryRunsToEnd",
                [](auto& b, auto&) {
@@ -386,6 +424,21 @@ TEST_F(PagesTest, OpeningAnotherDocumentReleasesTheFirst) {
   view.ReleaseFonts();
   EXPECT_EQ(References(res, "font1.vkf"), 0);
   EXPECT_EQ(References(res, "font3.vks"), 0);
+}
+
+TEST_F(PagesTest, DocumentAndPictureFromPackedArchive) {
+  const auto px = Pattern(8, 8, 0x5000, true);
+  vka::Document doc = OnePage(std::string(200, 'e') +
+                                  "\x0d"
+                                  "end",
+                              "Packed");
+  doc.pages[0].pictures.push_back({"pic.btm", 100, 60, 1});
+  Start({{"doc.vka", vka::Build(doc), 1}, {"pic.btm", vka::Btm(8, 8, px), 0}});
+  view.Open("doc.vka", 1, 0);
+  RefPicture ref = PageOf(fonts[0], {std::string(200, 'e'), "end"});
+  ref.Picture(100, 25, 8, 8, px, true);
+  EXPECT_TRUE(SamePicture(view.PageCanvas(), ref));
+  EXPECT_STREQ(view.Title(), "Packed");
 }
 
 TEST(DocViewAlone, NothingLoadedYet) {

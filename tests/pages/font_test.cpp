@@ -1,7 +1,8 @@
 // Glyph cells and strings drawn into pictures, against the plain reference drawing.
+#include "pages/font.h"
+
 #include <gtest/gtest.h>
 
-#include "pages/font.h"
 #include "pages_fixture.h"
 
 namespace pagestest {
@@ -12,14 +13,17 @@ struct FontData {
   std::vector<uint8_t> sheet, widths;
   Font font;
   explicit FontData(TestFont s) : spec(std::move(s)) {
-    sheet = vka::GlyphSheet(spec.glyphs, [&](int g, int r, int c) { return FontPixel(spec.number, g, r, c); });
+    sheet = vka::GlyphSheet(spec.glyphs,
+                            [&](int g, int r, int c) { return FontPixel(spec.number, g, r, c); });
     widths = spec.widths;
     font = {sheet.data(), static_cast<uint32_t>(sheet.size()), widths.data(),
             static_cast<uint32_t>(widths.size())};
   }
 };
 
-TestFont WithWidths(std::vector<uint8_t> w, int glyphs = 256) { return {1, glyphs, std::move(w)}; }
+TestFont WithWidths(std::vector<uint8_t> w, int glyphs = 256) {
+  return {1, glyphs, std::move(w)};
+}
 
 std::vector<uint8_t> Advances(std::initializer_list<std::pair<char, int>> set, int fill = 8) {
   std::vector<uint8_t> w(256, static_cast<uint8_t>(fill));
@@ -51,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
     Text, DrawStringCases,
     ::testing::Values(
         StringCase{"Empty", WithWidths(Advances({})), 50, 14, ""},
-        StringCase{"NarrowAdvanceCoveredByNextCell", WithWidths(Advances({{'A', 4}})), 50, 14, "AB"},
+        StringCase{"NarrowAdvanceCoveredByNextCell", WithWidths(Advances({{'A', 4}})), 50, 14,
+                   "AB"},
         StringCase{"ZeroAdvanceCoveredEntirely", WithWidths(Advances({{'A', 0}})), 50, 14, "AB"},
         StringCase{"WideAdvanceLeavesGap", WithWidths(Advances({{'A', 14}})), 50, 14, "AB"},
         StringCase{"ControlBytesAreGlyphs", WithWidths(Advances({})), 60, 14,
@@ -59,15 +64,20 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"CodesBelow32UseTopGlyphs", WithWidths(Advances({})), 60, 14, "\x01\x1f"},
         StringCase{"ClippedAtRightEdge", WithWidths(Advances({}, 9)), 50, 14, "10/12345"},
         StringCase{"GlyphPastSheetDrawsNothingButAdvances", WithWidths(Advances({}), 40), 60, 14,
-                   "A\x7e" "B"},
-        StringCase{"GlyphPastWidthTableAdvancesZero",
-                   WithWidths(std::vector<uint8_t>(40, 7)), 60, 14, "A\x7e" "B"},
+                   "A\x7e"
+                   "B"},
+        StringCase{"GlyphPastWidthTableAdvancesZero", WithWidths(std::vector<uint8_t>(40, 7)), 60,
+                   14,
+                   "A\x7e"
+                   "B"},
         StringCase{"PictureLowerThanCell", WithWidths(Advances({})), 30, 5, "AB"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DrawGlyph, ClipsCellsPartlyOutsideOnEverySide) {
   FontData data(WithWidths(Advances({}, 7)));
-  struct At { int64_t x, row; } places[] = {{-4, 2}, {16, -6}, {25, 8}, {-20, 0}, {5, 30}, {1LL << 40, 0}};
+  struct At {
+    int64_t x, row;
+  } places[] = {{-4, 2}, {16, -6}, {25, 8}, {-20, 0}, {5, 30}, {1LL << 40, 0}};
   BtmPicture picture(30, 14);
   RefPicture ref(30, 14);
   uint8_t glyph = 33;

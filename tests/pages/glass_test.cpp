@@ -1,8 +1,9 @@
 // The glass lens: window motion, sampling against a plain reference loop, and the refusal
 // of entries too short for what the lens reads.
+#include "pages/glass.h"
+
 #include <gtest/gtest.h>
 
-#include "pages/glass.h"
 #include "pages_fixture.h"
 
 namespace pagestest {
@@ -20,9 +21,11 @@ class GlassTest : public ::testing::Test {
  protected:
   GlassTest() : map(51200, 0), source(kSourcePixels), target(640 * 480) {
     for (int i = 0; i < kSourcePixels; ++i) source[i] = Noise(i, 1);
-    for (size_t i = 0; i < target.size(); ++i) background.push_back(Noise(static_cast<uint32_t>(i), 2));
+    for (size_t i = 0; i < target.size(); ++i)
+      background.push_back(Noise(static_cast<uint32_t>(i), 2));
     target = background;
   }
+  void TearDown() override { glass.Close(); }
   void Write() {
     folder.Write("glass.gry", map);
     folder.Write("balls.btm", vka::Btm(640, 320, source));
@@ -67,7 +70,8 @@ TEST_F(GlassTest, ZeroMapShowsThePlainWindowSpread) {
   for (int row = 0; row < 480; ++row) {
     for (int column = 0; column < 640; ++column) {
       const bool written = row >= 80 && row <= 398 && row % 2 == 0 && column % 2 == 0;
-      const uint16_t want = written ? source[(row - 80) / 2 * 640 + column / 2] : background[row * 640 + column];
+      const uint16_t want =
+          written ? source[(row - 80) / 2 * 640 + column / 2] : background[row * 640 + column];
       ASSERT_EQ(target[row * 640 + column], want) << column << ", " << row;
     }
   }
@@ -76,7 +80,8 @@ TEST_F(GlassTest, ZeroMapShowsThePlainWindowSpread) {
 }
 
 TEST_F(GlassTest, ShiftedSamplesContinueOnTheNextRow) {
-  for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<uint8_t>(Noise(static_cast<uint32_t>(i), 3));
+  for (size_t i = 0; i < map.size(); ++i)
+    map[i] = static_cast<uint8_t>(Noise(static_cast<uint32_t>(i), 3));
   map[0] = 255;
   map[319] = 255;
   Start();
@@ -90,13 +95,14 @@ TEST_F(GlassTest, ShiftedSamplesContinueOnTheNextRow) {
 }
 
 TEST_F(GlassTest, WindowBouncesAndEachEndShowsTwice) {
-  for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<uint8_t>(Noise(static_cast<uint32_t>(i), 4));
+  for (size_t i = 0; i < map.size(); ++i)
+    map[i] = static_cast<uint8_t>(Noise(static_cast<uint32_t>(i), 4));
   Start();
   // The window columns around the turns, written out.
-  const struct { int step, x, y; } turns[] = {{158, 158, 158}, {159, 159, 159}, {160, 160, 159},
-                                              {161, 161, 158}, {319, 319, 0},   {320, 319, 0},
-                                              {321, 318, 1},   {639, 0, 0},
-                                              {640, 0, 0},     {641, 1, 1}};
+  const struct {
+    int step, x, y;
+  } turns[] = {{158, 158, 158}, {159, 159, 159}, {160, 160, 159}, {161, 161, 158}, {319, 319, 0},
+               {320, 319, 0},   {321, 318, 1},   {639, 0, 0},     {640, 0, 0},     {641, 1, 1}};
   for (const auto& t : turns) {
     EXPECT_EQ(WindowColumn(t.step), t.x) << t.step;
     EXPECT_EQ(WindowRow(t.step), t.y) << t.step;

@@ -42,7 +42,8 @@ class HistoryTest : public PagesTest {
       ++forward;
     }
     if (last != view.HistoryNewest()) return ::testing::AssertionFailure() << "newest";
-    if (forward != view.HistoryCount()) return ::testing::AssertionFailure() << forward << " entries";
+    if (forward != view.HistoryCount())
+      return ::testing::AssertionFailure() << forward << " entries";
     return ::testing::AssertionSuccess();
   }
 };

@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "archive_fixture.h"
 #include "pages/docview.h"
 #include "resource/resource.h"
 #include "video/btm.h"
@@ -32,31 +30,17 @@ struct TestFont {
   int Advance(uint8_t glyph) const { return glyph < widths.size() ? widths[glyph] : 0; }
 };
 
+// Loose files under data/ of a throw-away folder.
 class MagazineFolder {
  public:
-  MagazineFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::random_device rd;
-    std::string leaf = "vkmag_pages_" + std::string(info->test_suite_name()) + "_" +
-                       info->name() + "_" + std::to_string(rd());
-    for (char& c : leaf) {
-      if (c == '/') c = '_';
-    }
-    root_ = std::filesystem::temp_directory_path() / leaf;
-    std::filesystem::create_directories(root_ / "data");
+  std::string Path() const { return folder_.str(); }
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    folder_.Write("data/" + name, bytes);
   }
-  ~MagazineFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  std::string Path() const { return root_.string(); }
-  void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream out(root_ / "data" / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  ArchiveFolder& Folder() { return folder_; }
 
  private:
-  std::filesystem::path root_;
+  ArchiveFolder folder_;
 };
 
 // The number of holders of an entry in the cache, 0 when it is not cached.
@@ -128,14 +112,21 @@ class PagesTest : public ::testing::Test {
     fonts[1] = {2, 256, Widths([](int g) { return 9; }, 256)};
     fonts[2] = {3, 256, Widths([](int g) { return 8 + g % 3; }, 256)};
   }
+  // The reader keeps its fonts and last document to the end of the run; the tests give
+  // them back so that a leak checker sees nothing left.
+  void TearDown() override {
+    if (view.Title()) res.Release(view.DocumentName());
+    view.ReleaseFonts();
+  }
   template <typename Fn>
   static std::vector<uint8_t> Widths(Fn fn, int n) {
     std::vector<uint8_t> w(n);
     for (int g = 0; g < n; ++g) w[g] = static_cast<uint8_t>(fn(g));
     return w;
   }
-  // Writes the fonts as they stand now, opens the folder and loads the fonts.
-  void Start() {
+  // Writes the fonts as they stand now as loose files, opens the folder (through an archive
+  // of `archive` when one is given) and loads the fonts.
+  void Start(const std::vector<ArchiveInput>& archive = {}) {
     for (const TestFont& f : fonts) {
       const std::string base = "font" + std::to_string(f.number);
       folder.Write(base + ".vkf", vka::GlyphSheet(f.glyphs, [&](int g, int r, int c) {
@@ -144,7 +135,13 @@ class PagesTest : public ::testing::Test {
       folder.Write(base + ".vks", f.widths);
     }
     res.SetFolder(folder.Path());
-    ASSERT_EQ(res.Open(nullptr), 1);
+    if (archive.empty()) {
+      ASSERT_EQ(res.Open(nullptr), 1);
+    } else {
+      folder.Folder().WriteArchive("vk_nerol.dat", archive);
+      ASSERT_EQ(res.Open("vk_nerol.dat"), 1);
+      ASSERT_FALSE(res.InDirectoryMode());
+    }
     ASSERT_EQ(view.LoadFonts(res), 1);
   }
   void WriteDoc(const std::string& name, const vka::Document& doc) {
@@ -159,7 +156,8 @@ class PagesTest : public ::testing::Test {
   // The page canvas of a text laid out from the top, one line per string, in one font.
   RefPicture PageOf(const TestFont& font, const std::vector<std::string>& lines) const {
     RefPicture ref(640, 320);
-    for (size_t i = 0; i < lines.size(); ++i) ref.Text(font, 50, 5 + 13 * static_cast<int64_t>(i), lines[i]);
+    for (size_t i = 0; i < lines.size(); ++i)
+      ref.Text(font, 50, 5 + 13 * static_cast<int64_t>(i), lines[i]);
     return ref;
   }
 

@@ -30,9 +30,9 @@ struct Page {
 };
 
 struct Document {
-  std::string title;                // up to 80 bytes; 80 leaves no terminator
-  std::optional<int32_t> pageCount; // default: the number of pages
-  std::vector<Page> pages;          // in directory order
+  std::string title;                 // up to 80 bytes; 80 leaves no terminator
+  std::optional<int32_t> pageCount;  // default: the number of pages
+  std::vector<Page> pages;           // in directory order
 };
 
 // Where Build put things, for tests that damage a document on purpose.
@@ -77,7 +77,8 @@ inline std::vector<uint8_t> Build(const Document& doc, Layout* layout = nullptr)
     }
     Put32(out, 0xFFFFFFFF);
     for (const Link& l : page.links) {
-      for (int32_t v : {l.left, l.top, l.right, l.bottom, l.page}) Put32(out, static_cast<uint32_t>(v));
+      for (int32_t v : {l.left, l.top, l.right, l.bottom, l.page})
+        Put32(out, static_cast<uint32_t>(v));
       PutField(out, l.name, 13);
     }
     Put32(out, 0xFFFFFFFF);
@@ -92,7 +93,8 @@ inline std::vector<uint8_t> Build(const Document& doc, Layout* layout = nullptr)
 }
 
 // A BTM picture from its pixels (row by row).
-inline std::vector<uint8_t> Btm(uint16_t width, uint16_t height, const std::vector<uint16_t>& pixels) {
+inline std::vector<uint8_t> Btm(uint16_t width, uint16_t height,
+                                const std::vector<uint16_t>& pixels) {
   std::vector<uint8_t> out;
   out.push_back(static_cast<uint8_t>(width));
   out.push_back(static_cast<uint8_t>(width >> 8));
