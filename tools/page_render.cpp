@@ -2,16 +2,11 @@
 
 #include <cstring>
 
-#if __has_include("pages/docview.h") && __has_include("platform/vbe_card.h")
 #include "pages/docview.h"
 #include "platform/machine.h"
 #include "platform/vbe_card.h"
 #include "video/video.h"
 
-#define VKMAG_RENDER_READY 1
-#endif
-
-#ifdef VKMAG_RENDER_READY
 bool RenderPage(MagazineSource& magazine, const std::string& document, int page, RenderedScreen* out,
                 std::string* error) {
   CResource& res = magazine.Resources();
@@ -58,11 +53,6 @@ bool RenderPage(MagazineSource& magazine, const std::string& document, int page,
   return true;
 }
 
-#else
-bool RenderPage(MagazineSource&, const std::string&, int, RenderedScreen*, std::string* error) {
-  return *error = "this build has no page view to render with", false;
-}
-#endif
 
 RgbaImage ScreenImage(const RenderedScreen& screen) {
   return Rgb565ToImage(screen.pixels.data(), kScreenWidth, kScreenHeight, false);

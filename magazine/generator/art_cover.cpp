@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "art.h"
@@ -30,7 +31,7 @@ Canvas Sky(uint32_t seed, const Rgb& top, const Rgb& bottom) {
 Canvas Orb(int step) {
   Canvas c(240, 120, {}, 0);
   float rise = 1.0f - step / 3.0f;  // 1 = just under the horizon
-  float cy = 70 + rise * 50;
+  float cy = 44 + rise * 64;
   c.Sphere(120, cy, 52, Hex(0xff8a3c));
   for (int y = 0; y < 120; ++y) {
     // Cut by the horizon stripes, like an old poster's sun.
@@ -43,14 +44,14 @@ Canvas Orb(int step) {
 }
 
 Canvas Masthead(const ArtFonts& f) {
-  Canvas c(260, 90, {}, 0);
+  Canvas c(280, 90, {}, 0);
   TextPainter bold(f.sansBold), serif(f.serifItalic);
   for (int dy = -2; dy <= 2; ++dy)
     for (int dx = -2; dx <= 2; ++dx) bold.Draw(c, 8 + dx, 52 + dy, "VK", 56, Hex(0x1a0820));
   bold.Draw(c, 8, 52, "VK", 56, kAmber);
   bold.Draw(c, 104, 40, "SAMPLER", 26, kCream);
   serif.Draw(c, 106, 60, "a magazine with music", 14, Hex(0xc8d0ff));
-  c.FillRect(104, 70, 250, 71, kAmber);
+  c.FillRect(104, 70, 268, 71, kAmber);
   return c;
 }
 

@@ -4,6 +4,7 @@
 //   vkmag-magazine SOURCE_DIR OUT_DIR [FONT_DIR]
 //
 // SOURCE_DIR holds docs/*.txt and total.txt; OUT_DIR receives vk_nerol.dat.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -39,10 +40,11 @@ bool MakeFonts(const ArtFonts& fonts, Entries* out, FontWidths* widths) {
   body.matte = body.shadowColour;
   FontLook heading = body;  // amber headings
   heading.sizePx = 12;
+  heading.baseline = 10;
   ParseHexColour("ffbe4a", &heading.colour);
   FontLook accent = body;  // sky-blue accent, used for links
   ParseHexColour("8fd8ff", &accent.colour);
-  const FontPlan plans[] = {{"font1", fonts.sans, body}, {"font2", fonts.condensedBold, heading}, {"font3", fonts.serifItalic, accent}};
+  const FontPlan plans[] = {{"font1", fonts.sans, body}, {"font2", fonts.condensedBold, heading}, {"font3", fonts.sans, accent}};
   for (size_t i = 0; i < 3; ++i) {
     BuiltFont f;
     std::string error;

@@ -1,5 +1,6 @@
 #include "songs.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "paint.h"  // Noise01
