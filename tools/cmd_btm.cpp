@@ -8,15 +8,16 @@
 #include "toolkit_commands.h"
 
 namespace {
-int Usage() {
-  std::fprintf(stderr,
+int Usage(std::FILE* out = stderr) {
+  std::fprintf(out,
                "usage: vkmag-tool btm encode IN.png OUT.btm [--key]\n"
                "       vkmag-tool btm decode IN.btm OUT.png [--key]\n");
-  return 2;
+  return out == stderr ? 2 : 0;
 }
 }  // namespace
 
 int RunBtm(int argc, char** argv) {
+  if (HelpAsked(argc, argv)) return Usage(stdout);
   if (argc < 4) return Usage();
   std::string mode = argv[1], in = argv[2], out = argv[3];
   bool key = false;

@@ -9,17 +9,18 @@
 #include "toolkit_commands.h"
 
 namespace {
-int Usage() {
-  std::fprintf(stderr,
+int Usage(std::FILE* out = stderr) {
+  std::fprintf(out,
                "usage: vkmag-tool doc build IN.txt OUT.vka [--fonts DIR]\n"
                "       vkmag-tool doc dump IN.vka\n"
                "  --fonts DIR: where font1.vks..font3.vks are (a folder of them, or a magazine:\n"
                "  a folder with vk_nerol.dat and/or data/, or an archive file)\n");
-  return 2;
+  return out == stderr ? 2 : 0;
 }
 }  // namespace
 
 int RunDoc(int argc, char** argv) {
+  if (HelpAsked(argc, argv)) return Usage(stdout);
   if (argc == 3 && std::strcmp(argv[1], "dump") == 0) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(argv[2], &bytes)) return std::fprintf(stderr, "%s: cannot read\n", argv[2]), 1;

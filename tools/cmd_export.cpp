@@ -16,6 +16,7 @@ bool OpenMagazine(const char* command, const char* path, MagazineSource* source)
 }  // namespace
 
 int RunExport(int argc, char** argv) {
+  if (HelpAsked(argc, argv)) return std::printf("usage: vkmag-tool export MAGAZINE OUTDIR\n"), 0;
   if (argc != 3) return std::fprintf(stderr, "usage: vkmag-tool export MAGAZINE OUTDIR\n"), 2;
   MagazineSource source;
   if (!OpenMagazine("export", argv[1], &source)) return 1;
@@ -27,6 +28,7 @@ int RunExport(int argc, char** argv) {
 }
 
 int RunText(int argc, char** argv) {
+  if (HelpAsked(argc, argv)) return std::printf("usage: vkmag-tool text MAGAZINE\n"), 0;
   if (argc != 2) return std::fprintf(stderr, "usage: vkmag-tool text MAGAZINE\n"), 2;
   MagazineSource source;
   if (!OpenMagazine("text", argv[1], &source)) return 1;
@@ -37,6 +39,7 @@ int RunText(int argc, char** argv) {
 }
 
 int RunCheck(int argc, char** argv) {
+  if (HelpAsked(argc, argv)) return std::printf("usage: vkmag-tool check MAGAZINE\n"), 0;
   if (argc != 2) return std::fprintf(stderr, "usage: vkmag-tool check MAGAZINE\n"), 2;
   MagazineSource source;
   if (!OpenMagazine("check", argv[1], &source)) return 1;

@@ -9,13 +9,13 @@
 #include "toolkit_commands.h"
 
 namespace {
-int Usage() {
-  std::fprintf(stderr,
+int Usage(std::FILE* out = stderr) {
+  std::fprintf(out,
                "usage: vkmag-tool font build FONT.ttf OUTBASE [--size PX] [--color RRGGBB]\n"
                "           [--shadow RRGGBB] [--matte RRGGBB] [--baseline ROW] [--threshold 0-255]\n"
                "           [--spacing PX]      writes OUTBASE.vkf and OUTBASE.vks\n"
                "       vkmag-tool font preview BASE OUT.png   (reads BASE.vkf and BASE.vks)\n");
-  return 2;
+  return out == stderr ? 2 : 0;
 }
 
 bool IntArg(const char* text, int lo, int hi, int* out) {
@@ -71,6 +71,7 @@ int Preview(int argc, char** argv) {
 }  // namespace
 
 int RunFont(int argc, char** argv) {
+  if (HelpAsked(argc, argv)) return Usage(stdout);
   if (argc >= 4 && std::strcmp(argv[1], "build") == 0) return Build(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "preview") == 0) return Preview(argc, argv);
   return Usage();

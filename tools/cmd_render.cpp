@@ -7,9 +7,9 @@
 #include "toolkit_commands.h"
 
 int RunRender(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: vkmag-tool render MAGAZINE DOC PAGE OUT.png\n");
-    return 2;
+  if (HelpAsked(argc, argv) || argc != 5) {
+    std::fprintf(HelpAsked(argc, argv) ? stdout : stderr, "usage: vkmag-tool render MAGAZINE DOC PAGE OUT.png\n");
+    return HelpAsked(argc, argv) ? 0 : 2;
   }
   MagazineSource magazine;
   std::string error;

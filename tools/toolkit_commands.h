@@ -10,3 +10,12 @@ int RunRender(int argc, char** argv);  // render MAGAZINE DOC PAGE OUT.png
 int RunExport(int argc, char** argv);  // export MAGAZINE OUTDIR
 int RunText(int argc, char** argv);    // text MAGAZINE
 int RunCheck(int argc, char** argv);   // check MAGAZINE
+
+#include <cstring>
+
+// `--help` anywhere among a command's arguments asks for its usage on standard output.
+inline bool HelpAsked(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0) return true;
+  return false;
+}
