@@ -50,6 +50,8 @@ bool RenderPage(MagazineSource& magazine, const std::string& document, int page,
   res.Release("bgrnd.btm");
   res.Release("a01.btm");
   view.ReleaseFonts();
+  // The reader keeps its last document to the end of the run; this view ends here.
+  if (view.DocumentName()[0]) res.Release(view.DocumentName());
   return true;
 }
 
