@@ -3,13 +3,19 @@
 // reference-counted cache.
 //
 // Failure modes: Open returns 0 and keeps nothing; ReadFromArchive and ReadLooseFile return
-// null and keep nothing; Load never returns null: an entry found nowhere ends the run
-// through the fatal handler (exit status 1, nothing on standard output).
+// null and keep nothing; Load never returns null: an entry found nowhere (or whose cache
+// node cannot be allocated) ends the run through the fatal handler, as does FailEntry
+// (exit status 1, one line on standard error, nothing on standard output).
+//
+// Names: only the first 12 characters count anywhere. A name that is not a plain file
+// name (IsPlainResourceName) is found neither in the archive nor in data/.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "resource/resource_file.h"
 
 // One directory record of the archive, exactly as stored (24 bytes).
 struct ArchiveEntry {
@@ -29,8 +35,16 @@ struct CacheNode {
 
 // Names match over at most 12 characters, A-Z equal to a-z, every other byte exact.
 bool ResourceNamesMatch(const char* a, const char* b);
-// A name that is a plain file name: no path separator, drive letter or "..".
+// A name that is a plain file name: not empty, and no '/', '\\', ':' or ".." in its first
+// 12 characters (the only ones ever used).
 bool IsPlainResourceName(const char* name);
+
+// Reasons handed to the fatal handler.
+inline constexpr const char* kResourceMissing = "not found in the archive or in data/";
+inline constexpr const char* kResourceDamaged = "is damaged";
+inline constexpr const char* kResourceNoMemory = "could not be kept in memory";
+// The default handler's line on standard error: vkmag: entry "NAME" REASON
+void WriteResourceFailure(const char* name, const char* reason);
 
 class CResource {
  public:
@@ -42,9 +56,16 @@ class CResource {
   // The folder that holds the archive and data/ ("" = the current folder). Set before Open.
   void SetFolder(const std::string& folder) { folder_ = folder; }
   const std::string& Folder() const { return folder_; }
-  // What Load does when an entry exists nowhere: called with the name, must not return.
-  // The default writes one line naming the entry to standard error and exits with status 1.
-  void SetFatalHandler(std::function<void(const char* name)> handler) { fatal_ = std::move(handler); }
+  // What Load and FailEntry do when the run cannot go on: called with the entry's name and
+  // one of the reasons above; it should take the display and sound down and end the run.
+  // The default is WriteResourceFailure then exit status 1. Should a handler return, the
+  // run still ends with status 1: Load never hands out null.
+  using FatalHandler = std::function<void(const char* name, const char* reason)>;
+  void SetFatalHandler(FatalHandler handler) { fatal_ = std::move(handler); }
+  // For a handler that only needs the name.
+  void SetFatalHandler(std::function<void(const char* name)> handler) {
+    fatal_ = [h = std::move(handler)](const char* name, const char*) { h(name); };
+  }
 
   // `name` = the archive file, relative to the folder; null = directory mode.
   int Open(const char* name);
@@ -78,6 +99,10 @@ class CResource {
   uint8_t* scratch = nullptr;
   CacheNode* cacheList = nullptr;
 
+  [[noreturn]] void Fatal(const char* name, const char* reason);
+
+  // The open archive; fileHandle is 0 while it is open (the only file kept open).
+  ResourceFile archive_;
   std::string folder_;
-  std::function<void(const char*)> fatal_;
+  FatalHandler fatal_;
 };

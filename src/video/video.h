@@ -65,6 +65,13 @@ struct DirtyList {
   }
 };
 
+// Failures a test can inject into the memory CVideo asks for.
+struct VideoFaults {
+  bool screenBuffer = false;  // Init cannot allocate the screen buffer
+  bool spriteTable = false;   // Init cannot allocate the sprite table
+  bool growTable = false;     // CreateSprite cannot grow a full table
+};
+
 class CVideo {
  public:
   explicit CVideo(Machine& pc) : pc_(pc) {}
@@ -101,9 +108,15 @@ class CVideo {
   int32_t SpriteCount() const { return spriteCount; }
   int32_t SpriteCapacity() const { return spriteCapacity; }
   const Sprite* Sprites() const { return sprites; }
+  VideoFaults faults;
 
  private:
   Sprite* FindSprite(int32_t id) const;
+  // Marks old and new by the move rule: both, or their bounding rectangle alone.
+  void MarkMove(const Rect& before, const Rect& after);
+  // SetSprite and SetSpriteRelative once the new position is known.
+  void StoreState(Sprite& sprite, const SpriteState& state, int32_t x, int32_t y);
+  void DrawSprite(const Sprite& sprite);
 
   // Display side.
   int initialised = 0;

@@ -1,0 +1,107 @@
+// The virtual graphics card: a VESA BIOS Extension on int 10h (4F00h-4F05h) over 2 MiB of
+// video memory, reached through a linear frame buffer (a physical region the DPMI host can
+// map) or through the banked windows in conventional memory at A000:0000.
+//
+// Every property a real card could differ in is a setting, so each path of the reader's
+// VESA layer can be driven by a configured card. The card starts in text mode 3. Setting a
+// graphics mode opens the host's window; going back to a text mode closes it. The retrace
+// (after each frame the reader copied) hands the visible part of video memory to the host.
+//
+// Failure modes: a refused call answers AX = 014Fh (or leaves AX alone with no VBE at all,
+// as a bare VGA BIOS does); nothing else is changed by a refused call.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/realmode_regs.h"
+
+class Machine;
+
+// One entry of the card's mode table: the values its ModeInfoBlock reports.
+struct VbeModeSettings {
+  uint16_t number = 0x111;
+  // Bits 0 supported, 1 extended information, 3 colour, 4 graphics, 7 linear frame buffer.
+  uint16_t attributes = 0x009B;
+  uint8_t winAAttributes = 0x07;  // exists, readable, writable
+  uint8_t winBAttributes = 0x00;
+  uint16_t granularityKb = 64;
+  uint16_t windowSizeKb = 64;
+  uint16_t segmentA = 0xA000;
+  uint16_t segmentB = 0x0000;
+  uint16_t bytesPerScanLine = 1280;
+  uint16_t xResolution = 640;
+  uint16_t yResolution = 480;
+  uint8_t bitsPerPixel = 16;
+  uint8_t memoryModel = 6;   // direct colour
+  bool refuseSet = false;    // 4F02h refuses this mode
+  bool refuseQuery = false;  // 4F01h refuses this mode
+};
+
+struct VbeSettings {
+  bool present = true;  // false: no VBE, every 4Fxxh call comes back untouched
+  uint16_t version = 0x0200;
+  char signature[4] = {'V', 'E', 'S', 'A'};
+  std::vector<VbeModeSettings> modes = DefaultModes();
+  uint32_t lfbPhysical = 0xE0000000u;  // 0: banked windows only
+  uint32_t videoMemoryBytes = 2u << 20;
+  bool currentModeFails = false;  // 4F03h answers 014Fh
+  uint16_t startMode = 3;
+  // Where the ROM keeps its mode list (real-mode segment:offset), or in the caller's
+  // VbeInfoBlock (its reserved area at offset 34), as VBE 2.0 cards may do.
+  uint16_t modeListSegment = 0xC000;
+  uint16_t modeListOffset = 0x0100;
+  bool modeListInInfoBlock = false;
+
+  // 0x101 (256 colours), 0x110 (32K), 0x111 (64K), 0x112 (16M), all 640x480.
+  static std::vector<VbeModeSettings> DefaultModes();
+  // A card with no linear frame buffer: bit 7 cleared in every mode and no physical base.
+  static VbeSettings Banked();
+};
+
+class VbeCard {
+ public:
+  VbeCard(Machine& pc, VbeSettings settings = {});
+  ~VbeCard();
+  VbeCard(const VbeCard&) = delete;
+  VbeCard& operator=(const VbeCard&) = delete;
+
+  // For tests: what the card holds and has done.
+  const VbeSettings& Settings() const { return settings_; }
+  const uint8_t* VideoMemory() const { return videoMemory_.data(); }
+  uint8_t* VideoMemory() { return videoMemory_.data(); }
+  uint32_t VideoMemoryBytes() const { return static_cast<uint32_t>(videoMemory_.size()); }
+  uint16_t CurrentMode() const { return currentMode_; }
+  bool InGraphicsMode() const { return current_ != nullptr; }
+  int FramesShown() const { return framesShown_; }
+  // Every 4F02h request (BX as given) and every 4F05h position set, in order.
+  const std::vector<uint16_t>& SetModeRequests() const { return setModeRequests_; }
+  const std::vector<uint16_t>& WindowPositions() const { return windowPositions_; }
+  int WindowCalls(int window) const { return windowCalls_[window & 1]; }
+
+ private:
+  void Interrupt10(RealModeRegs& regs);
+  void ControllerInfo(RealModeRegs& regs);
+  void ModeInfo(RealModeRegs& regs);
+  void SetMode(RealModeRegs& regs);
+  void SetWindow(RealModeRegs& regs);
+  void ShowFrame();
+  const VbeModeSettings* FindMode(uint16_t number) const;
+  void WriteRom();
+  // The window of the current mode in conventional memory (null when it has none).
+  uint8_t* WindowMemory(int window, uint32_t* bytes);
+  void FlushWindow(int window);
+  void LoadWindow(int window);
+
+  Machine& pc_;
+  VbeSettings settings_;
+  std::vector<uint8_t> videoMemory_;
+  uint16_t currentMode_;
+  const VbeModeSettings* current_ = nullptr;  // null in a text mode
+  uint32_t windowPosition_[2] = {0, 0};       // in granularity units
+  std::vector<uint8_t> loaded_[2];            // each window as it was last loaded
+  int framesShown_ = 0;
+  std::vector<uint16_t> setModeRequests_;
+  std::vector<uint16_t> windowPositions_;
+  int windowCalls_[2] = {0, 0};
+};

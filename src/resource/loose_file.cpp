@@ -1,0 +1,79 @@
+// The loose-file side of CResource: data/ + name under the magazine folder. Names compare
+// without regard to case, so the file is found whatever the case of its name on disk.
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include "resource/resource.h"
+#include "resource/resource_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kNameLength = 12;
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The exact name first (one stat, the common case), then a scan of the folder. Of several
+// names that differ only in case the smallest wins, so the choice does not depend on the
+// order in which the file system happens to list them.
+fs::path FindIgnoringCase(const fs::path& folder, const std::string& name, bool wantFolder) {
+  std::error_code error;
+  auto fits = [&](const fs::path& p) {
+    return wantFolder ? fs::is_directory(p, error) : fs::is_regular_file(p, error);
+  };
+  fs::path exact = folder / name;
+  if (fits(exact)) return exact;
+
+  fs::path best;
+  std::string bestName;
+  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error);
+  if (error) return {};
+  for (fs::directory_iterator end; it != end; it.increment(error)) {
+    if (error) break;
+    std::string candidate = it->path().filename().string();
+    if (!SameNameIgnoringCase(candidate, name) || !fits(it->path())) continue;
+    if (best.empty() || candidate < bestName) {
+      best = folder / candidate;
+      bestName = candidate;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+uint8_t* CResource::ReadLooseFile(const char* name, int* size) {
+  if (!IsPlainResourceName(name)) return nullptr;
+  const std::string key(name, strnlen(name, kNameLength));
+
+  fs::path data = FindIgnoringCase(fs::path(folder_), "data", true);
+  if (data.empty()) return nullptr;
+  fs::path path = FindIgnoringCase(data, key, false);
+  if (path.empty()) return nullptr;
+
+  ResourceFile file;
+  if (!file.Open(path)) return nullptr;
+  // An empty file is as good as missing; the length is handed back as an int.
+  const uint64_t length = file.Length();
+  if (length == 0 || length > static_cast<uint64_t>(INT_MAX)) return nullptr;
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[length]);
+  if (!block) return nullptr;
+  if (!file.ReadExact(block.get(), length)) return nullptr;
+  if (size) *size = static_cast<int>(length);
+  return block.release();
+}

@@ -1,0 +1,42 @@
+#include "resource/resource_file.h"
+
+#include <limits>
+#include <system_error>
+
+bool ResourceFile::Open(const std::filesystem::path& path) {
+  Close();
+  // fopen happily opens a folder and only fails at the first read; refusing anything that
+  // is not a regular file up front keeps a folder named like an entry from looking empty.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  std::FILE* file = std::fopen(path.string().c_str(), "rb");
+  if (!file) return false;
+  if (std::fseek(file, 0, SEEK_END) != 0) {
+    std::fclose(file);
+    return false;
+  }
+  long end = std::ftell(file);
+  if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+    std::fclose(file);
+    return false;
+  }
+  file_ = file;
+  length_ = static_cast<uint64_t>(end);
+  return true;
+}
+
+void ResourceFile::Close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  length_ = 0;
+}
+
+bool ResourceFile::Seek(uint64_t offset) {
+  if (!file_ || offset > static_cast<uint64_t>(std::numeric_limits<long>::max())) return false;
+  return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+size_t ResourceFile::Read(void* out, size_t n) {
+  if (!file_ || n == 0) return 0;
+  return std::fread(out, 1, n, file_);
+}

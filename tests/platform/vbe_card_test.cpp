@@ -1,0 +1,207 @@
+// The virtual VBE card as a real-mode program sees it through int 10h.
+#include "platform/vbe_card.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/host_link.h"
+#include "platform/machine.h"
+
+namespace {
+
+class Host : public HostLink {
+ public:
+  void VideoModeChanged(bool graphics, int width, int height) override {
+    modes.push_back({graphics, width, height});
+  }
+  void Present(const uint16_t* pixels, int width, int height, int pitch_px) override {
+    ++presents;
+    first = pixels[0];
+    lastWidth = width;
+    lastHeight = height;
+    lastPitch = pitch_px;
+  }
+  void Idle() override {}
+  uint32_t Milliseconds() override { return 0; }
+  bool CloseRequested() const override { return false; }
+  struct Mode {
+    bool graphics;
+    int width, height;
+  };
+  std::vector<Mode> modes;
+  int presents = 0, lastWidth = 0, lastHeight = 0, lastPitch = 0;
+  uint16_t first = 0;
+};
+
+uint16_t Get16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t Get32(const uint8_t* p) {
+  return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16);
+}
+
+constexpr uint32_t kBuffer = 0x20000;  // 2000:0000, free conventional memory
+
+RealModeRegs Call(Machine& pc, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+  RealModeRegs r;
+  r.set_ax(ax);
+  r.set_bx(bx);
+  r.set_cx(cx);
+  r.set_dx(dx);
+  r.es = kBuffer >> 4;
+  r.set_di(0);
+  EXPECT_TRUE(pc.DpmiSimulateRealModeInterrupt(0x10, r));
+  return r;
+}
+
+TEST(VbeCard, ControllerInfoListsTheModesInRom) {
+  Machine pc;
+  VbeCard card(pc);
+  std::memcpy(pc.Conventional() + kBuffer, "VBE2", 4);
+  EXPECT_EQ(Call(pc, 0x4F00).ax(), 0x004F);
+  const uint8_t* block = pc.Conventional() + kBuffer;
+  EXPECT_EQ(std::memcmp(block, "VESA", 4), 0);
+  EXPECT_EQ(Get16(block + 4), 0x0200);
+  EXPECT_EQ(Get16(block + 18), 32);  // 2 MiB in 64 KiB units
+  uint32_t list = Get16(block + 16) * 16u + Get16(block + 14);
+  EXPECT_GE(list, 0xC0000u);
+  std::vector<uint16_t> modes;
+  for (uint32_t a = list; Get16(pc.Conventional() + a) != 0xFFFF; a += 2) {
+    modes.push_back(Get16(pc.Conventional() + a));
+  }
+  EXPECT_EQ(modes, (std::vector<uint16_t>{0x101, 0x110, 0x111, 0x112}));
+}
+
+TEST(VbeCard, AbsentExtensionLeavesTheCallsUntouched) {
+  Machine pc;
+  VbeSettings s;
+  s.present = false;
+  VbeCard card(pc, s);
+  EXPECT_EQ(Call(pc, 0x4F00).ax(), 0x4F00);
+  EXPECT_EQ(Call(pc, 0x4F03).ax(), 0x4F03);
+}
+
+TEST(VbeCard, ModeInfoCarriesTheSettings) {
+  Machine pc;
+  VbeSettings s;
+  VbeModeSettings& m = s.modes[2];
+  m.bytesPerScanLine = 2048;
+  m.granularityKb = 4;
+  m.winBAttributes = 0x03;
+  m.segmentB = 0xB000;
+  VbeCard card(pc, s);
+  EXPECT_EQ(Call(pc, 0x4F01, 0, 0x111).ax(), 0x004F);
+  const uint8_t* b = pc.Conventional() + kBuffer;
+  EXPECT_EQ(Get16(b + 0), 0x009B);
+  EXPECT_EQ(b[2], 0x07);
+  EXPECT_EQ(b[3], 0x03);
+  EXPECT_EQ(Get16(b + 4), 4);
+  EXPECT_EQ(Get16(b + 6), 64);
+  EXPECT_EQ(Get16(b + 8), 0xA000);
+  EXPECT_EQ(Get16(b + 10), 0xB000);
+  EXPECT_EQ(Get16(b + 16), 2048);
+  EXPECT_EQ(Get16(b + 18), 640);
+  EXPECT_EQ(Get16(b + 20), 480);
+  EXPECT_EQ(b[25], 16);
+  EXPECT_EQ(b[27], 6);
+  EXPECT_EQ(Get32(b + 40), 0xE0000000u);
+  EXPECT_EQ(Call(pc, 0x4F01, 0, 0x105).ax(), 0x014F);
+}
+
+TEST(VbeCard, SettingModesOpensAndClosesTheWindow) {
+  Host host;
+  Machine pc(&host);
+  VbeCard card(pc);
+  EXPECT_EQ(card.CurrentMode(), 3);
+  card.VideoMemory()[10] = 0x77;
+  EXPECT_EQ(Call(pc, 0x4F02, 0xC111).ax(), 0x004F);  // keep memory
+  EXPECT_EQ(card.VideoMemory()[10], 0x77);
+  EXPECT_EQ(Call(pc, 0x4F03).bx(), 0x111);
+  EXPECT_EQ(Call(pc, 0x4F02, 0x4111).ax(), 0x004F);  // cleared
+  EXPECT_EQ(card.VideoMemory()[10], 0);
+  EXPECT_EQ(Call(pc, 0x4F02, 0x0003).ax(), 0x004F);
+  EXPECT_FALSE(card.InGraphicsMode());
+  ASSERT_EQ(host.modes.size(), 3u);
+  EXPECT_TRUE(host.modes[0].graphics);
+  EXPECT_EQ(host.modes[0].width, 640);
+  EXPECT_EQ(host.modes[0].height, 480);
+  EXPECT_FALSE(host.modes[2].graphics);
+  EXPECT_EQ(card.SetModeRequests(), (std::vector<uint16_t>{0xC111, 0x4111, 0x0003}));
+}
+
+TEST(VbeCard, RefusedSetsChangeNothing) {
+  Machine pc;
+  VbeSettings s = VbeSettings::Banked();
+  s.modes[0].refuseSet = true;
+  VbeCard card(pc, s);
+  EXPECT_EQ(Call(pc, 0x4F02, 0x0101).ax(), 0x014F);  // refused by setting
+  EXPECT_EQ(Call(pc, 0x4F02, 0x4111).ax(), 0x014F);  // no linear frame buffer
+  EXPECT_EQ(Call(pc, 0x4F02, 0x0155).ax(), 0x014F);  // unknown mode
+  EXPECT_EQ(card.CurrentMode(), 3);
+  EXPECT_EQ(Call(pc, 0x4F02, 0x0111).ax(), 0x004F);
+}
+
+TEST(VbeCard, CurrentModeCanFail) {
+  Machine pc;
+  VbeSettings s;
+  s.currentModeFails = true;
+  VbeCard card(pc, s);
+  EXPECT_EQ(Call(pc, 0x4F03).ax(), 0x014F);
+}
+
+TEST(VbeCard, LinearFrameBufferIsTheVideoMemory) {
+  Host host;
+  Machine pc(&host);
+  VbeCard card(pc);
+  ASSERT_EQ(Call(pc, 0x4F02, 0x4111).ax(), 0x004F);
+  uint32_t linear = 0;
+  ASSERT_TRUE(pc.DpmiMapPhysical(0xE0000000u, 614400, &linear));
+  uint8_t* lfb = pc.Linear(linear, 614400);
+  ASSERT_NE(lfb, nullptr);
+  lfb[0] = 0x34;
+  lfb[1] = 0x12;
+  EXPECT_EQ(card.VideoMemory()[0], 0x34);
+  pc.Retrace();
+  EXPECT_EQ(card.FramesShown(), 1);
+  EXPECT_EQ(host.presents, 1);
+  EXPECT_EQ(host.first, 0x1234);
+  EXPECT_EQ(host.lastPitch, 640);
+  EXPECT_FALSE(pc.DpmiMapPhysical(0xE0000000u, (2u << 20) + 1, &linear));  // past the memory
+}
+
+TEST(VbeCard, BankedWindowReachesVideoMemoryOnSwitchAndRetrace) {
+  Host host;
+  Machine pc(&host);
+  VbeSettings s = VbeSettings::Banked();
+  s.modes[2].granularityKb = 4;
+  s.modes[2].bytesPerScanLine = 2048;
+  VbeCard card(pc, s);
+  ASSERT_EQ(Call(pc, 0x4F02, 0x0111).ax(), 0x004F);
+  uint8_t* window = pc.Conventional() + 0xA0000;
+  window[0] = 0xAA;
+  EXPECT_EQ(Call(pc, 0x4F05, 0x0000, 0, 16).ax(), 0x004F);  // bank at 64 KiB
+  EXPECT_EQ(card.VideoMemory()[0], 0xAA);
+  EXPECT_EQ(window[0], 0);  // the new bank's contents
+  window[1] = 0xBB;
+  EXPECT_EQ(Call(pc, 0x4F05, 0x0100).dx(), 16);  // get position
+  pc.Retrace();
+  EXPECT_EQ(card.VideoMemory()[65536 + 1], 0xBB);
+  EXPECT_EQ(host.lastPitch, 1024);
+  EXPECT_EQ(Call(pc, 0x4F05, 0x0000, 0, 0).ax(), 0x004F);
+  EXPECT_EQ(window[0], 0xAA);                              // back again
+  EXPECT_EQ(Call(pc, 0x4F05, 0x0001, 0, 0).ax(), 0x014F);  // window B does not exist
+  EXPECT_EQ(card.WindowPositions(), (std::vector<uint16_t>{16, 0}));
+}
+
+TEST(VbeCard, RetraceInTextModeShowsNothing) {
+  Host host;
+  Machine pc(&host);
+  VbeCard card(pc);
+  pc.Retrace();
+  EXPECT_EQ(card.FramesShown(), 0);
+  EXPECT_EQ(host.presents, 0);
+}
+
+}  // namespace

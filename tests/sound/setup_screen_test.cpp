@@ -1,0 +1,334 @@
+// The sound set-up screen: its decisions as a table, then the real screen on a
+// pseudo-terminal, alone and inside ImsInit in a child process.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ims.h"
+#include "platform/ims_setup_screen.h"
+#include "platform/machine.h"
+
+namespace {
+
+SetupModel DefaultModel() {
+  SetupModel m;
+  ImsFillDefaults(&m.setup);
+  m.devices = {"Speakers", "Headphones", "No sound"};
+  return m;
+}
+
+TEST(SetupScreenModelTest, KeysMoveBetweenAvailableFieldsAndChangeValues) {
+  using K = SetupKey;
+  struct Case {
+    const char* name;
+    std::vector<K> keys;
+    void (*check)(const SetupModel&);
+  } cases[] = {
+      {"Down goes to the rate",
+       {K::kDown},
+       [](const SetupModel& m) { EXPECT_EQ(m.field, kFieldRate); }},
+      {"Up from the top wraps past the unavailable margin to the buffer size",
+       {K::kUp},
+       [](const SetupModel& m) { EXPECT_EQ(m.field, kFieldBufferSize); }},
+      {"Down from stereo separation skips reverb, chorus and surround",
+       {K::kDown, K::kDown, K::kDown, K::kDown, K::kDown, K::kDown, K::kDown},
+       [](const SetupModel& m) { EXPECT_EQ(m.field, kFieldBufferSize); }},
+      {"rates stop at 48000",
+       {K::kDown, K::kRight, K::kRight, K::kRight},
+       [](const SetupModel& m) { EXPECT_EQ(m.setup.rate, 48000); }},
+      {"rates go down to 8000",
+       {K::kDown, K::kLeft, K::kLeft, K::kLeft, K::kLeft, K::kLeft, K::kLeft, K::kLeft, K::kLeft},
+       [](const SetupModel& m) { EXPECT_EQ(m.setup.rate, 8000); }},
+      {"Left on the device wraps to No sound",
+       {K::kLeft},
+       [](const SetupModel& m) { EXPECT_EQ(m.device, 2); }},
+      {"Right on the device goes to the next",
+       {K::kRight},
+       [](const SetupModel& m) { EXPECT_EQ(m.device, 1); }},
+      {"16 bit toggles to 8 bit",
+       {K::kDown, K::kDown, K::kRight},
+       [](const SetupModel& m) { EXPECT_EQ(m.setup.bits16, 0); }},
+      {"stereo toggles to mono",
+       {K::kDown, K::kDown, K::kDown, K::kLeft},
+       [](const SetupModel& m) { EXPECT_EQ(m.setup.stereo, 0); }},
+      {"interpolation up to cubic spline and no further",
+       {K::kDown, K::kDown, K::kDown, K::kDown, K::kRight, K::kRight},
+       [](const SetupModel& m) { EXPECT_EQ(m.setup.interpolation, 2); }},
+      {"amplify in steps of ten",
+       {K::kDown, K::kDown, K::kDown, K::kDown, K::kDown, K::kLeft},
+       [](const SetupModel& m) { EXPECT_EQ(m.setup.amplify, 90); }},
+      {"separation stops at 100",
+       {K::kDown, K::kDown, K::kDown, K::kDown, K::kDown, K::kDown, K::kRight},
+       [](const SetupModel& m) { EXPECT_EQ(m.setup.panning, 100); }},
+      {"buffer doubles",
+       {K::kUp, K::kRight},
+       [](const SetupModel& m) { EXPECT_EQ(m.setup.bufferSize, 16384); }},
+      {"other keys change nothing",
+       {K::kOther},
+       [](const SetupModel& m) {
+         SoundSetup d;
+         ImsFillDefaults(&d);
+         EXPECT_EQ(std::memcmp(&m.setup, &d, sizeof d), 0);
+         EXPECT_EQ(m.field, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetupModel m = DefaultModel();
+    for (K k : c.keys) EXPECT_EQ(ApplySetupKey(m, k), SetupAction::kNone);
+    c.check(m);
+  }
+  SetupModel m = DefaultModel();
+  EXPECT_EQ(ApplySetupKey(m, K::kEnter), SetupAction::kStart);
+  EXPECT_EQ(ApplySetupKey(m, K::kEscape), SetupAction::kQuit);
+}
+
+TEST(SetupScreenModelTest, ScreenShowsEveryFieldAndWhatLibxmpLacks) {
+  SetupModel m = DefaultModel();
+  const std::string screen = DrawSetupScreen(m);
+  for (const char* text :
+       {"Speakers", "44100 Hz", "16 bit", "stereo", "linear", "100 %", "8192 bytes"}) {
+    EXPECT_NE(screen.find(text), std::string::npos) << text;
+  }
+  size_t unavailable = 0;
+  for (size_t at = screen.find("unavailable"); at != std::string::npos;
+       at = screen.find("unavailable", at + 1)) {
+    ++unavailable;
+  }
+  EXPECT_EQ(unavailable, 4u);  // reverb, chorus, surround, buffer margin
+  for (int f : {kFieldReverb, kFieldChorus, kFieldSurround, kFieldBufferMargin})
+    EXPECT_FALSE(SetupFieldAvailable(f));
+}
+
+TEST(SetupScreenModelTest, NormaliseBringsValuesToWhatTheScreenOffers) {
+  SoundSetup s;
+  ImsFillDefaults(&s);
+  s.rate = 96000;
+  s.bufferSize = 5000;
+  s.amplify = 900;
+  s.interpolation = 7;
+  NormaliseSetup(&s);
+  EXPECT_EQ(s.rate, 48000);
+  EXPECT_EQ(s.bufferSize, 8192);
+  EXPECT_EQ(s.amplify, 200);
+  EXPECT_EQ(s.interpolation, 2);
+  s.rate = 22000;
+  NormaliseSetup(&s);
+  EXPECT_EQ(s.rate, 22050);
+}
+
+// Collects what a program writes to the master side of a pseudo-terminal.
+class PtyReader {
+ public:
+  explicit PtyReader(int master) : master_(master), thread_([this] { Run(); }) {}
+  ~PtyReader() {
+    stop_ = true;
+    thread_.join();
+  }
+  // Waits until `text` has appeared (or 10 s passed).
+  bool WaitFor(const std::string& text) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < giveUp) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (seen_.find(text) != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  std::string Seen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  void Run() {
+    char buf[4096];
+    while (!stop_) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      seen_.append(buf, static_cast<size_t>(n));
+    }
+  }
+  int master_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string seen_;
+  std::thread thread_;
+};
+
+void Type(int master, const std::string& keys) {
+  ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+}
+
+TEST(SetupScreenPtyTest, EnterStartsEscQuitsAndTheTerminalComesBack) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    int result;
+    int32_t rate;
+    int device;
+  } cases[] = {
+      {"Enter starts", "\r", 1, 44100, 0},
+      {"arrows change the rate, then Enter", "\x1b[B\x1b[C\x1b[C\r", 1, 48000, 0},
+      {"the device, then Enter", "\x1b[D\r", 1, 44100, 2},
+      {"Esc quits", "\x1b", 0, 44100, 0},
+      {"Ctrl+C quits", "\x03", 0, 44100, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    SetupModel model = DefaultModel();
+    Machine pc;
+    int result = -1;
+    {
+      PtyReader reader(master);
+      std::thread screen([&] { result = RunSetupScreen(slave, slave, model, &pc); });
+      EXPECT_TRUE(reader.WaitFor("Esc: quit"));
+      Type(master, c.keys);
+      screen.join();
+      EXPECT_TRUE(reader.WaitFor("\x1b[?1049l"));  // left the alternate screen
+      EXPECT_NE(reader.Seen().find("Output device"), std::string::npos);
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(model.setup.rate, c.rate);
+    EXPECT_EQ(model.device, c.device);
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    close(slave);
+    close(master);
+  }
+}
+
+// ImsInit in a child whose standard input and output are a pseudo-terminal. The child's
+// exit status: 10 = a device runs, 11 = the silent device runs, 20 = the user quit,
+// 30 = the device failed.
+int ChildImsInit(int32_t setupScreen, bool imsSetupVariable) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (imsSetupVariable) {
+    setenv("IMSSETUP", "1", 1);
+  } else {
+    unsetenv("IMSSETUP");
+  }
+  SoundSetup setup;
+  ImsFillDefaults(&setup);
+  setup.setupScreen = setupScreen;
+  ImsOptions options;
+  options.interactive = ImsTerminalIsInteractive();
+  ImsInitStatus status = ImsInitStatus::kRunning;
+  const int running = ImsInit(&setup, options, &status);
+  const bool silent = ImsIsSilent();
+  ImsClose();
+  if (running) return silent ? 11 : 10;
+  return status == ImsInitStatus::kUserQuit ? 20 : 30;
+}
+
+TEST(SetupScreenPtyTest, ImsInitShowsTheScreenOnATerminal) {
+  struct Case {
+    const char* name;
+    int32_t setupScreen;
+    bool imsSetup;
+    const char* keys;  // null: no screen expected
+    int status;
+  } cases[] = {
+      {"Enter starts the device", 1, false, "\r", 10},
+      {"Esc quits", 1, false, "\x1b", 20},
+      {"No sound chosen runs the silent device", 1, false, "\x1b[D\r", 11},
+      {"IMSSETUP shows the screen when the flag is 0", 0, true, "\r", 10},
+      {"no screen with the flag 0 and no IMSSETUP", 0, false, nullptr, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(ChildImsInit(c.setupScreen, c.imsSetup));
+    {
+      PtyReader reader(master);
+      if (c.keys) {
+        EXPECT_TRUE(reader.WaitFor("Esc: quit"));
+        Type(master, c.keys);
+      }
+      int wstatus = 0;
+      ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+      ASSERT_TRUE(WIFEXITED(wstatus));
+      EXPECT_EQ(WEXITSTATUS(wstatus), c.status);
+      if (!c.keys) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(reader.Seen().find("Esc: quit"), std::string::npos);
+      }
+    }
+    termios after{};
+    if (tcgetattr(master, &after) == 0) {
+      EXPECT_TRUE(after.c_lflag & ICANON);
+    }
+    close(master);
+  }
+}
+
+TEST(SetupScreenPtyTest, FatalExitDuringTheScreenRestoresTheTerminal) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    Machine pc;
+    // Emergency steps run newest first: this one, registered before the screen's, looks at
+    // the terminal after the screen's step has run.
+    pc.AddEmergencyShutdown([] {
+      termios t{};
+      tcgetattr(STDIN_FILENO, &t);
+      const char* verdict =
+          (t.c_lflag & ICANON) && (t.c_lflag & ECHO) ? "[restored]" : "[still raw]";
+      if (write(STDOUT_FILENO, verdict, std::strlen(verdict)) < 0) _exit(99);
+    });
+    SetupModel model = DefaultModel();
+    std::thread screen([&] { RunSetupScreen(STDIN_FILENO, STDOUT_FILENO, model, &pc); });
+    screen.detach();
+    for (int i = 0; i < 1000; ++i) {
+      termios t{};
+      tcgetattr(STDIN_FILENO, &t);
+      if (!(t.c_lflag & ICANON)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pc.Terminate(3, nullptr);
+  }
+  int wstatus = 0;
+  std::string seen;
+  {
+    PtyReader reader(master);
+    EXPECT_TRUE(reader.WaitFor("]"));
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    seen = reader.Seen();
+  }
+  EXPECT_NE(seen.find("Esc: quit"), std::string::npos);
+  EXPECT_NE(seen.find("[restored]"), std::string::npos) << seen;
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 3);
+  close(master);
+}
+
+}  // namespace
