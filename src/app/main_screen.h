@@ -18,7 +18,6 @@ enum HitCode : int32_t {
   kHitHelp = 240, kHitMusic, kHitMenu, kHitBack, kHitAnim, kHitExit, kHitCredits,
   kHitNothing = 255
 };
-constexpr int kLinkCount = 40;
 
 // 240-246 for a button, 0-39 for a link of the table, 255 for neither. Every edge lies
 // outside its area; buttons win over links, earlier links over later ones.

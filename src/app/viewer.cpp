@@ -104,11 +104,16 @@ int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound
   });
 
   // 3. Sound.
-  ImsFillDefaults(s.soundSetup);
-  ImsOutcome sound_outcome = ImsInitialize(pc, s.soundSetup, sound);
-  if (sound_outcome != ImsOutcome::Running) {
+  ImsFillDefaults(&s.soundSetup);
+  ImsOptions ims;
+  ims.machine = &pc;
+  ims.headless = sound.headless;
+  ims.noAudio = sound.noAudio;
+  ims.interactive = sound.interactive;
+  ImsInitStatus soundStatus = ImsInitStatus::kDeviceFailed;
+  if (!ImsInit(&s.soundSetup, ims, &soundStatus)) {
     pc.Con().Write("IMS initialization error.\n");
-    return sound_outcome == ImsOutcome::UserQuit ? 0 : 1;
+    return soundStatus == ImsInitStatus::kUserQuit ? 0 : 1;
   }
   pc.AddEmergencyShutdown([] { ImsClose(); });
 
