@@ -56,8 +56,11 @@ KeyOutcome Hotkey(KeyOutcome::Action action, bool repeat) {
 }  // namespace
 
 KeyOutcome MapKeyDown(SDL_Keycode key, uint16_t mod, bool repeat) {
-  const bool alt = (mod & KMOD_ALT) != 0;
-  const bool ctrl = (mod & KMOD_CTRL) != 0;
+  // AltGr types characters of its own (it arrives as Mode, often with Ctrl or right Alt);
+  // it is neither Alt nor Ctrl for us.
+  const bool altGr = (mod & KMOD_MODE) != 0;
+  const bool alt = !altGr && (mod & KMOD_ALT) != 0;
+  const bool ctrl = !altGr && (mod & KMOD_CTRL) != 0;
   const bool shift = (mod & KMOD_SHIFT) != 0;
   const bool modified = alt || ctrl;
 
@@ -96,7 +99,7 @@ KeyOutcome MapKeyDown(SDL_Keycode key, uint16_t mod, bool repeat) {
     if (ctrl) return Ascii(static_cast<uint8_t>(letter + 1), true);
   }
   KeyOutcome none;
-  none.swallowText = modified && (mod & KMOD_MODE) == 0;
+  none.swallowText = modified;
   return none;
 }
 
