@@ -53,6 +53,8 @@ const uint8_t* PictureFor(ViewerState& s, int picture) {
   }
 }
 
+}  // namespace
+
 void LoadMainScreenPictures(ViewerState& s) {
   for (int i = 0; i < kFixedPictureCount; ++i)
     s.fixedPictures[i] = LoadPicture(s.resources, kFixedPictureNames[i]);
@@ -63,6 +65,10 @@ void LoadMainScreenPictures(ViewerState& s) {
       BtmWidth(background) < 640)
     s.resources.FailEntry(kFixedPictureNames[kPicBackground]);
 }
+
+namespace {
+
+}  // namespace
 
 void CreateMainScreen(ViewerState& s) {
   const uint8_t* background = s.fixedPictures[kPicBackground];
@@ -75,6 +81,8 @@ void CreateMainScreen(ViewerState& s) {
   }
   s.docView.Open("mainmenu.vka", 1, 0);
 }
+
+namespace {
 
 const MainSprite kDeletionOrder[kMainSpriteCount] = {
     kSprBackground, kSprPointer, kSprPage, kSprTitle, kSprPageNumber, kSprHelpHighlight,

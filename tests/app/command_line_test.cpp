@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"one_char_more", {"/nointros", "/noanim "}, 1, 1},
         SwitchCase{"one_char_less", {"/nointr", "/noani"}, 1, 1},
         SwitchCase{"unknown_words_ignored", {"hello", "--frobnicate", "/x"}, 1, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CommandLineTest, PortOptionsTakeValues) {
   CommandLine cl;

@@ -30,7 +30,7 @@ TEST(CornerAnimationTest, SequenceTablesMatchTheirGroups) {
 }
 
 // Runs passes and records the frame shown on each.
-std::vector<int> Run(int passes, ProgramRandom& random, int* drawsOut) {
+std::vector<int> RunPasses(int passes, ProgramRandom& random, int* drawsOut) {
   int32_t step = 0, hold = 0;
   int shown = 0;
   std::vector<int> frames;
@@ -67,7 +67,7 @@ TEST(CornerAnimationTest, AWholeRunFrameByFrame) {
   ProgramRandom random;
   const int start = 201 * (restsBeforeRun + 1);  // the pass whose draw starts the run
   int draws = 0;
-  std::vector<int> frames = Run(start + 704 + 201, random, &draws);
+  std::vector<int> frames = RunPasses(start + 704 + 201, random, &draws);
   for (int p = 0; p < start - 1; ++p) ASSERT_EQ(frames[p], 0) << "pass " << p + 1;
 
   // Expected: each step on screen for hold + 1 passes, starting on the pass of the draw.

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"link_edge", 10, 115, kHitNothing}, HitCase{"link_inside", 11, 115, 0},
         HitCase{"overlap_earlier_wins", 50, 120, 0}, HitCase{"second_link", 70, 135, 1},
         HitCase{"nothing", 300, 300, kHitNothing}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(HitTest, EmptyRecordsAreNeverHit) {
   LinkRecord links[kLinkCount] = {};
