@@ -1,2 +1,94 @@
-// Program entry: filled in as the subsystems land.
-int main() { return 0; }
+// vkmag: the reader. Builds the virtual PC (memory, DPMI, VBE card, mouse driver) on a host
+// (an SDL window, or headless with a script), then runs the reader on it.
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/viewer.h"
+#include "host/headless_host.h"
+#include "host/host_options.h"
+#include "host/script.h"
+#include "host/sdl_host.h"
+#include "platform/machine.h"
+#include "platform/mouse_driver.h"
+#include "platform/vbe_card.h"
+
+namespace {
+
+std::string WindowTitle(const std::string& dir) {
+  std::string name = dir;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  if (name.empty() || name == ".") return "vkmag";
+  return "vkmag - " + name;
+}
+
+bool ReadScript(const std::string& path, std::vector<ScriptEvent>* events) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "vkmag: cannot read script %s\n", path.c_str());
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string error;
+  if (!ParseScript(text.str(), path, events, &error)) {
+    std::fprintf(stderr, "vkmag: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  CommandLine options;
+  std::string error;
+  switch (ParseCommandLine(args, &options, &error)) {
+    case ParseResult::Error:
+      std::fprintf(stderr, "%s\n%s\n", error.c_str(), UsageText());
+      return 2;
+    case ParseResult::Exit:
+      if (options.version) {
+        std::printf("vkmag %s\n", VKMAG_VERSION);
+      } else {
+        std::printf("%s\n", UsageText());
+      }
+      return 0;
+    case ParseResult::Run: break;
+  }
+
+  Machine pc;
+  VbeCard card(pc, VbeSettings{});
+  MouseDriver mouse(pc, true);
+  std::unique_ptr<HostLink> host;
+  SoundOptions sound;
+  sound.noAudio = options.noAudio;
+  if (options.headless) {
+    std::vector<ScriptEvent> events;
+    if (!options.script.empty() && !ReadScript(options.script, &events)) return 2;
+    host = std::make_unique<HeadlessHost>(pc, mouse, std::move(events), options.fps > 0 ? options.fps : 60);
+    sound.headless = true;
+  } else {
+    HostOptions hostOptions;
+    hostOptions.title = WindowTitle(options.dir);
+    hostOptions.scale = options.scale;
+    hostOptions.scaling = options.scaling == "integer"   ? HostOptions::Integer
+                          : options.scaling == "nearest" ? HostOptions::Nearest
+                                                         : HostOptions::Sharp;
+    hostOptions.fullscreen = options.fullscreen;
+    hostOptions.fps = options.fps;
+    host = std::make_unique<SdlHost>(pc, mouse, hostOptions);
+    sound.interactive = StdioIsTerminal();
+  }
+  pc.SetHost(host.get());
+  int status = RunViewer(pc, options, sound);
+  pc.SetHost(nullptr);
+  return status;
+}

@@ -1,0 +1,19 @@
+// The two shows around the main screen: the intro, whose cover builds in step with the rows
+// of "intro.xm", and the end picture.
+#pragma once
+
+class CResource;
+class CVideo;
+class CMouse;
+class Machine;
+
+// Returns with the intro song stopped and every intro sprite deleted. Keys and clicks are
+// not looked at. Closing the window cuts the waits short.
+void RunIntro(Machine& pc, CResource& resources, CVideo& video);
+// Shows "endcov.btm" until 6000 ms have passed, a key waits or the left button is newly
+// pressed; then takes it off the sprite table without redrawing.
+void ShowEndCover(Machine& pc, CResource& resources, CVideo& video, CMouse& mouse);
+
+// Loads a picture that must hold every pixel its header claims; a shorter entry ends the
+// run as a missing one does.
+const unsigned char* LoadPicture(CResource& resources, const char* name);

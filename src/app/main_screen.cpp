@@ -1,0 +1,209 @@
+#include "app/main_screen.h"
+
+#include "app/corner_animation.h"
+#include "app/music.h"
+#include "app/viewer_state.h"
+#include "platform/machine.h"
+
+const ButtonArea ButtonHitTable[kButtonCount] = {
+    {kHitHelp, 22, 430, 99, 448},    {kHitMusic, 101, 430, 178, 448},
+    {kHitMenu, 180, 430, 257, 448},  {kHitBack, 259, 430, 343, 448},
+    {kHitAnim, 345, 430, 427, 448},  {kHitExit, 429, 430, 513, 448},
+    {kHitCredits, 520, 432, 621, 472},
+};
+
+namespace {
+
+// What a key does, after the 0 byte of an extended key.
+enum class KeyAction { None, Song, PreviousPage, NextPage, Back, Exit };
+struct ExtendedKey {
+  uint8_t scan;
+  KeyAction action;
+  const char* song;
+};
+const ExtendedKey kExtendedKeys[] = {
+    {59, KeyAction::Song, "morle.xm"},    {60, KeyAction::Song, "sparin.xm"},
+    {61, KeyAction::Song, "dulvaset.xm"}, {62, KeyAction::Song, "tinko.xm"},
+    {63, KeyAction::Song, "silence"},     {72, KeyAction::PreviousPage, nullptr},
+    {75, KeyAction::PreviousPage, nullptr}, {77, KeyAction::NextPage, nullptr},
+    {80, KeyAction::NextPage, nullptr},
+};
+
+bool Inside(int32_t x, int32_t y, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  return left < x && x < right && top < y && y < bottom;
+}
+
+void DocumentRedraw(ViewerState& s) {
+  s.video.RedrawSprite(s.sprites[kSprPage]);
+  s.video.RedrawSprite(s.sprites[kSprTitle]);
+  s.video.RedrawSprite(s.sprites[kSprPageNumber]);
+}
+
+void PageRedraw(ViewerState& s) {
+  s.video.RedrawSprite(s.sprites[kSprPage]);
+  s.video.RedrawSprite(s.sprites[kSprPageNumber]);
+}
+
+void PressButton(ViewerState& s, MainSprite highlightSprite, int32_t number) {
+  s.video.ShowSprite(s.sprites[highlightSprite]);
+  s.highlight = number;
+}
+
+void OpenFromButton(ViewerState& s, const char* document, MainSprite highlightSprite,
+                    int32_t number) {
+  s.docView.Open(document, 1, 1);
+  DocumentRedraw(s);
+  PressButton(s, highlightSprite, number);
+}
+
+void GoBack(ViewerState& s) {
+  s.docView.Back();
+  DocumentRedraw(s);
+  PressButton(s, kSprBackHighlight, 3);
+}
+
+void ActOnLeftClick(ViewerState& s, int32_t hit) {
+  switch (hit) {
+    case kHitHelp: OpenFromButton(s, "help.vka", kSprHelpHighlight, 0); break;
+    case kHitMusic: OpenFromButton(s, "music.vka", kSprMusicHighlight, 1); break;
+    case kHitMenu: OpenFromButton(s, "mainmenu.vka", kSprMenuHighlight, 2); break;
+    case kHitBack: GoBack(s); break;
+    case kHitAnim:
+      s.animOn = s.animOn != 1 ? 1 : 0;
+      PressButton(s, kSprAnimHighlight, 4);
+      break;
+    case kHitExit:
+      if (s.exitCountdown != 0) {
+        s.quit = 1;
+      } else {
+        s.exitCountdown = 40;
+        s.video.ShowSprite(s.sprites[kSprExitHighlight]);
+      }
+      break;
+    case kHitCredits:
+      s.docView.Open("credits.vka", 1, 1);
+      DocumentRedraw(s);
+      break;
+    case kHitNothing:
+      if (s.mouse.x >= 320) {
+        s.docView.NextPage();
+      } else {
+        s.docView.PreviousPage();
+      }
+      PageRedraw(s);
+      break;
+    default: {
+      const LinkRecord& link = s.docView.Links()[hit];
+      if (link.page == 0) {
+        PlayMusic(link.name, s.resources);
+      } else {
+        // The record is rewritten by Open; keep the name it asked for.
+        char name[13];
+        for (int i = 0; i < 13; ++i) name[i] = link.name[i];
+        s.docView.Open(name, link.page, 1);
+        DocumentRedraw(s);
+      }
+      break;
+    }
+  }
+}
+
+// Returns true when the key started an exit confirmation (the countdown step is skipped).
+bool ActOnKey(ViewerState& s) {
+  Keyboard& keys = s.pc.Keys();
+  if (!keys.KeyWaiting()) return false;
+  uint8_t byte = keys.ReadByte();
+  if (byte == 0) {
+    uint8_t scan = keys.KeyWaiting() ? keys.ReadByte() : 0;
+    for (const ExtendedKey& k : kExtendedKeys) {
+      if (k.scan != scan) continue;
+      switch (k.action) {
+        case KeyAction::Song: PlayMusic(k.song, s.resources); break;
+        case KeyAction::PreviousPage: s.docView.PreviousPage(); PageRedraw(s); break;
+        case KeyAction::NextPage: s.docView.NextPage(); PageRedraw(s); break;
+        default: break;
+      }
+      break;
+    }
+    return false;
+  }
+  if (byte == 8) {
+    GoBack(s);
+  } else if (byte == 27) {
+    if (s.exitCountdown != 0) {
+      s.quit = 1;
+    } else {
+      s.exitCountdown = 20;
+      s.video.ShowSprite(s.sprites[kSprExitHighlight]);
+      --s.exitCountdown;
+      return true;
+    }
+  }
+  return false;
+}
+
+const MainSprite kHighlightSprites[5] = {kSprHelpHighlight, kSprMusicHighlight,
+                                         kSprMenuHighlight, kSprBackHighlight,
+                                         kSprAnimHighlight};
+
+}  // namespace
+
+int32_t HitTest(int32_t x, int32_t y, const LinkRecord* links) {
+  for (const ButtonArea& b : ButtonHitTable)
+    if (Inside(x, y, b.left, b.top, b.right, b.bottom)) return b.hitCode;
+  for (int i = 0; i < kLinkCount; ++i) {
+    const LinkRecord& l = links[i];
+    if (Inside(x, y, l.left, l.top, l.right, l.bottom)) return i;
+  }
+  return kHitNothing;
+}
+
+void MainLoopPass(ViewerState& s) {
+  s.mouse.Poll();
+
+  int frame = CornerAnimationStep(&s.animStep, &s.animHold, s.random);
+  if (frame >= 0) {
+    SpriteState corner = s.video.GetSprite(s.sprites[kSprCornerAnimation]);
+    corner.picture = s.animationFrames[frame];
+    s.video.SetSprite(s.sprites[kSprCornerAnimation], corner);
+  }
+
+  if (s.highlight != kNoHighlight) {
+    if (s.highlight >= 0 && s.highlight < 5) s.video.HideSprite(s.sprites[kHighlightSprites[s.highlight]]);
+    s.highlight = kNoHighlight;
+  }
+
+  int32_t hit = HitTest(s.mouse.x, s.mouse.y, s.docView.Links());
+
+  s.scratchState = s.video.GetSprite(s.sprites[kSprPointer]);
+  if (hit < kHitNothing) {
+    s.scratchState.picture = s.fixedPictures[kPicPointerNormal];
+  } else {
+    s.scratchState.picture = s.fixedPictures[s.mouse.x >= 320 ? kPicPointerRight : kPicPointerLeft];
+  }
+
+  if (s.mouse.leftClick == 1) ActOnLeftClick(s, hit);
+  if (s.mouse.rightClick == 1) GoBack(s);
+  bool exitJustStarted = ActOnKey(s);
+
+  if (!exitJustStarted && s.exitCountdown > 0) {
+    if (s.exitCountdown == 1) s.video.HideSprite(s.sprites[kSprExitHighlight]);
+    --s.exitCountdown;
+  }
+
+  s.video.SetSprite(s.sprites[kSprPointer], s.scratchState);
+  s.scratchPoint = Point{s.mouse.x, s.mouse.y};
+  s.video.MoveSprite(s.sprites[kSprPointer], s.scratchPoint);
+
+  if (s.animOn == 1) {
+    s.glass.Step();
+    s.video.RedrawSprite(s.sprites[kSprBackground]);
+  }
+
+  s.video.UpdateScreen();
+}
+
+void RunMainLoop(ViewerState& s) {
+  // Closing the window ends the loop at once; the pass under way is finished first.
+  while (s.quit != 1 && !s.pc.CloseRequested()) MainLoopPass(s);
+}

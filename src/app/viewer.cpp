@@ -1,0 +1,181 @@
+#include "app/viewer.h"
+
+#include <memory>
+
+#include "app/intro.h"
+#include "app/main_screen.h"
+#include "app/music.h"
+#include "app/viewer_state.h"
+#include "platform/machine.h"
+#include "video/btm.h"
+
+const char* const kFixedPictureNames[kFixedPictureCount] = {
+    "bgrnd.btm", "k_normal.btm", "k_left.btm", "k_right.btm", "help.btm",
+    "msx.btm",   "menu.btm",     "back.btm",   "anim.btm",    "exit.btm"};
+
+namespace {
+
+const char* const kFrameNames[kAnimationFrames] = {
+    "a01.btm", "a02.btm", "a03.btm", "a04.btm", "a05.btm", "a06.btm", "a07.btm", "a08.btm",
+    "a09.btm", "a10.btm", "a11.btm", "a12.btm", "a13.btm", "a14.btm", "a15.btm"};
+
+// The glass lens writes rows 80 to 398 of a 640-pixel-wide background.
+constexpr uint32_t kGlassReachPixels = 640u * 399u;
+
+struct SpritePlacement {
+  MainSprite sprite;
+  int picture;  // a FixedPicture, or -1..-3 for the page, title and page-number canvases
+  int32_t x, y, layer;
+  uint32_t flags;
+};
+constexpr int kPageCanvas = -1, kTitleCanvas = -2, kPageNumberCanvas = -3, kFrame0 = -4;
+const SpritePlacement kMainSprites[] = {
+    {kSprPointer, kPicPointerNormal, 320, 240, 10, 3},
+    {kSprPage, kPageCanvas, 0, 80, 5, 3},
+    {kSprTitle, kTitleCanvas, 30, 410, 5, 3},
+    {kSprPageNumber, kPageNumberCanvas, 588, 410, 5, 3},
+    {kSprHelpHighlight, kPicHelp, 23, 436, 5, 0},
+    {kSprMusicHighlight, kPicMusic, 102, 436, 5, 0},
+    {kSprMenuHighlight, kPicMenu, 181, 436, 5, 0},
+    {kSprBackHighlight, kPicBack, 260, 436, 5, 0},
+    {kSprAnimHighlight, kPicAnim, 344, 436, 5, 0},
+    {kSprExitHighlight, kPicExit, 428, 436, 5, 0},
+    {kSprCornerAnimation, kFrame0, 524, 437, 5, 1},
+};
+
+const uint8_t* PictureFor(ViewerState& s, int picture) {
+  switch (picture) {
+    case kPageCanvas: return s.docView.PageCanvas();
+    case kTitleCanvas: return s.docView.TitleCanvas();
+    case kPageNumberCanvas: return s.docView.PageNumberCanvas();
+    case kFrame0: return s.animationFrames[0];
+    default: return s.fixedPictures[picture];
+  }
+}
+
+}  // namespace
+
+void LoadMainScreenPictures(ViewerState& s) {
+  for (int i = 0; i < kFixedPictureCount; ++i)
+    s.fixedPictures[i] = LoadPicture(s.resources, kFixedPictureNames[i]);
+  for (int i = 0; i < kAnimationFrames; ++i)
+    s.animationFrames[i] = LoadPicture(s.resources, kFrameNames[i]);
+  const uint8_t* background = s.fixedPictures[kPicBackground];
+  if (static_cast<uint32_t>(BtmWidth(background)) * BtmHeight(background) < kGlassReachPixels ||
+      BtmWidth(background) < 640)
+    s.resources.FailEntry(kFixedPictureNames[kPicBackground]);
+}
+
+namespace {
+
+}  // namespace
+
+void CreateMainScreen(ViewerState& s) {
+  const uint8_t* background = s.fixedPictures[kPicBackground];
+  s.sprites[kSprBackground] = s.video.CreateCentredSprite(background, SPRITE_VISIBLE);
+  // The lens draws straight into the background picture's own pixels.
+  s.glass.Init(s.resources, const_cast<uint16_t*>(BtmPixels(background)));
+  for (const SpritePlacement& p : kMainSprites) {
+    s.scratchPoint = Point{p.x, p.y};
+    s.sprites[p.sprite] = s.video.CreateSprite(PictureFor(s, p.picture), s.scratchPoint, p.layer, p.flags);
+  }
+  s.docView.Open("mainmenu.vka", 1, 0);
+}
+
+namespace {
+
+const MainSprite kDeletionOrder[kMainSpriteCount] = {
+    kSprBackground, kSprPointer, kSprPage, kSprTitle, kSprPageNumber, kSprHelpHighlight,
+    kSprMusicHighlight, kSprMenuHighlight, kSprBackHighlight, kSprAnimHighlight,
+    kSprExitHighlight, kSprCornerAnimation};
+
+void PrintClosingText(ViewerState& s) {
+  uint32_t size = 0;
+  const uint8_t* text = s.resources.Load("total.txt", &size);
+  uint32_t n = 0;
+  while (n < size && text[n] != 0) ++n;
+  s.pc.Con().Write(reinterpret_cast<const char*>(text), n);
+}
+
+}  // namespace
+
+int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound) {
+  // 2. The run-long state; the document view allocates its three pictures here.
+  auto state = std::make_unique<ViewerState>(pc);
+  ViewerState& s = *state;
+  s.introOn = options.introOn;
+  s.animOn = options.animOn;
+  s.resources.SetFolder(options.dir);
+  s.resources.SetFatalHandler([&pc](const char* name, const char* why) {
+    std::string line = std::string("vkmag: entry \"") + name + "\" " + why;
+    pc.Terminate(1, line.c_str());
+  });
+
+  // 3. Sound.
+  ImsFillDefaults(&s.soundSetup);
+  ImsOptions ims;
+  ims.machine = &pc;
+  ims.headless = sound.headless;
+  ims.noAudio = sound.noAudio;
+  ims.interactive = sound.interactive;
+  ImsInitStatus soundStatus = ImsInitStatus::kDeviceFailed;
+  if (!ImsInit(&s.soundSetup, ims, &soundStatus)) {
+    pc.Con().Write("IMS initialization error.\n");
+    return soundStatus == ImsInitStatus::kUserQuit ? 0 : 1;
+  }
+  pc.AddEmergencyShutdown([] { ImsClose(); });
+
+  // 4. The archive, else the data folder.
+  if (!s.resources.Open("vk_nerol.dat")) s.resources.Open(nullptr);
+
+  // 5. The mouse.
+  if (!s.mouse.Init()) {
+    s.resources.Close();
+    ImsClose();
+    s.video.Close();
+    return 1;
+  }
+
+  // 6. The display. A failure ends the run as a missing mouse does.
+  if (!s.video.Init()) {
+    s.resources.Close();
+    ImsClose();
+    s.video.Close();
+    return 1;
+  }
+  pc.AddEmergencyShutdown([&s] { s.video.Close(); });
+
+  // 7-9.
+  s.mouse.Reinit();
+  s.docView.LoadFonts(s.resources);
+  if (s.introOn == 1) {
+    RunIntro(pc, s.resources, s.video);
+    s.pc.Keys().Clear();
+  }
+
+  // 10-14.
+  LoadMainScreenPictures(s);
+  CreateMainScreen(s);
+
+  // 15-16.
+  ChooseFirstSong(pc, s.random, s.resources, &s.songIndex);
+  s.quit = 0;
+  s.exitCountdown = 0;
+  s.highlight = kNoHighlight;
+  s.animStep = 0;
+  s.animHold = 0;
+  RunMainLoop(s);
+
+  // Shutdown.
+  for (MainSprite sprite : kDeletionOrder) s.video.DeleteSprite(s.sprites[sprite]);
+  ShowEndCover(pc, s.resources, s.video, s.mouse);
+  PlayMusic("silence", s.resources);
+  ImsClose();
+  s.glass.Close();
+  s.video.Close();
+  s.docView.ReleaseFonts();
+  s.mouse.Close();
+  PrintClosingText(s);
+  s.resources.Close();
+  return 0;
+}

@@ -1,0 +1,24 @@
+// The reader's run: start-up in its fixed order, the intro, the main screen, the end
+// picture, and the shutdown in its fixed order, ending with the closing text.
+#pragma once
+
+#include "app/command_line.h"
+
+class Machine;
+
+struct SoundOptions {
+  bool headless = false;     // the silent device on the virtual clock, no set-up screen
+  bool noAudio = false;      // the silent device
+  bool interactive = false;  // standard input and output are terminals
+};
+
+// Returns the exit status: 0 after a normal run or a deliberate quit of the sound set-up,
+// 1 when the sound, the mouse or the display cannot be set up. A missing or damaged entry
+// ends the process from inside the resources with status 1.
+struct ViewerState;
+// Start-up steps 10 to 14: the fixed pictures and frames, the main screen's sprites, the
+// lens on the background, the main menu's first page.
+void LoadMainScreenPictures(ViewerState& s);
+void CreateMainScreen(ViewerState& s);
+
+int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound);

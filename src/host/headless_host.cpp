@@ -1,0 +1,125 @@
+#include "host/headless_host.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/shot.h"
+#include "platform/machine.h"
+#include "platform/mouse_driver.h"
+
+HeadlessHost::HeadlessHost(Machine& pc, MouseDriver& mouse, std::vector<ScriptEvent> events,
+                           int fps)
+    : pc_(pc), mouse_(mouse), fps_(fps < 0 ? 0 : fps),
+      lastFrame_(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0) {
+  // A click is a press at its frame and a release at the next. The release goes before the
+  // lines of that next frame: its own line came earlier in the file.
+  struct Ordered {
+    ScriptEvent ev;
+    int rank;  // 0 for the release of a click, 1 for a line of the frame itself
+  };
+  std::vector<Ordered> inputs;
+  for (const ScriptEvent& ev : events) {
+    lastScriptFrame_ = std::max(lastScriptFrame_, ev.frame);
+    if (ev.kind == ScriptEvent::Shot) {
+      shots_.push_back(ev);
+    } else if (ev.kind == ScriptEvent::Click) {
+      ScriptEvent down = ev, up = ev;
+      down.kind = ScriptEvent::Down;
+      up.kind = ScriptEvent::Up;
+      up.frame = ev.frame + 1;
+      inputs.push_back({down, 1});
+      inputs.push_back({up, 0});
+    } else {
+      inputs.push_back({ev, 1});
+    }
+  }
+  std::stable_sort(inputs.begin(), inputs.end(), [](const Ordered& a, const Ordered& b) {
+    return a.ev.frame != b.ev.frame ? a.ev.frame < b.ev.frame : a.rank < b.rank;
+  });
+  for (Ordered& o : inputs) inputs_.push_back(std::move(o.ev));
+  std::stable_sort(shots_.begin(), shots_.end(),
+                   [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+  pc_.SetHost(this);
+  ApplyEventsOf(1);
+}
+
+HeadlessHost::~HeadlessHost() {
+  if (pc_.Host() == this) pc_.SetHost(nullptr);
+}
+
+void HeadlessHost::VideoModeChanged(bool graphics, int width, int height) { graphics_ = graphics; }
+
+void HeadlessHost::Present(const uint16_t* pixels, int width, int height, int pitch_px) {
+  int w = std::min(width, kScreenWidth), h = std::min(height, kScreenHeight);
+  if (pixels && w > 0 && h > 0) {
+    for (int y = 0; y < h; ++y) {
+      std::copy(pixels + static_cast<size_t>(y) * pitch_px,
+                pixels + static_cast<size_t>(y) * pitch_px + w,
+                lastFrame_.begin() + static_cast<size_t>(y) * kScreenWidth);
+    }
+  }
+  ++frames_;
+  TakeShotsOf(frames_);
+  if (holdingPointer_) {
+    // The reader's own set-up is over once the first frame is out.
+    mouse_.HoldHardwarePosition(false);
+    holdingPointer_ = false;
+  }
+  ApplyEventsOf(frames_ + 1);
+  if (lastScriptFrame_ > 0 && frames_ >= lastScriptFrame_) closeRequested_ = true;
+}
+
+void HeadlessHost::Idle() { ++idleTurns_; }
+
+uint64_t HeadlessHost::Microseconds() const {
+  uint64_t frameUs = fps_ > 0 ? static_cast<uint64_t>(frames_) * 1000000u / static_cast<uint64_t>(fps_) : 0;
+  return frameUs + idleTurns_ * 1000u;
+}
+
+uint32_t HeadlessHost::Milliseconds() { return static_cast<uint32_t>(Microseconds() / 1000u); }
+
+void HeadlessHost::ApplyEventsOf(int frame) {
+  for (; nextInput_ < inputs_.size() && inputs_[nextInput_].frame <= frame; ++nextInput_) {
+    const ScriptEvent& ev = inputs_[nextInput_];
+    switch (ev.kind) {
+      case ScriptEvent::Move:
+        mouse_.SetHardwarePosition(ev.x, ev.y);
+        if (frames_ == 0) {
+          mouse_.HoldHardwarePosition(true);
+          holdingPointer_ = true;
+        }
+        break;
+      case ScriptEvent::Down:
+        buttons_ |= ev.button;
+        mouse_.SetButtons(buttons_);
+        break;
+      case ScriptEvent::Up:
+        buttons_ &= ~ev.button;
+        mouse_.SetButtons(buttons_);
+        break;
+      case ScriptEvent::Key:
+        if (ev.extended) {
+          pc_.Keys().PushExtended(ev.code);
+        } else {
+          pc_.Keys().PushAscii(ev.code);
+        }
+        break;
+      case ScriptEvent::Close:
+        closeRequested_ = true;
+        break;
+      case ScriptEvent::Click:  // split in the constructor
+      case ScriptEvent::Shot:   // kept apart
+        break;
+    }
+  }
+}
+
+void HeadlessHost::TakeShotsOf(int frame) {
+  for (; nextShot_ < shots_.size() && shots_[nextShot_].frame <= frame; ++nextShot_) {
+    const ScriptEvent& ev = shots_[nextShot_];
+    if (!WriteShot(ev.path, lastFrame_.data(), kScreenWidth, kScreenHeight, kScreenWidth)) {
+      ++shotsFailed_;
+      std::fprintf(stderr, "vkmag: cannot write the screenshot %s\n", ev.path.c_str());
+    }
+  }
+}

@@ -1,0 +1,373 @@
+#include "host/sdl_host.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "host/key_map.h"
+#include "host/shot.h"
+#include "platform/machine.h"
+#include "platform/mouse_driver.h"
+
+namespace {
+
+// The 32-bit layouts our scaler writes directly; any other window format gets XRGB8888 and
+// SDL converts it (slower, but such desktops are rare).
+bool LayoutOf(uint32_t format, PixelLayout* layout) {
+  switch (format) {
+    case SDL_PIXELFORMAT_RGB888:   *layout = {16, 8, 0, 0}; return true;
+    case SDL_PIXELFORMAT_ARGB8888: *layout = {16, 8, 0, 0xFF000000u}; return true;
+    case SDL_PIXELFORMAT_BGR888:   *layout = {0, 8, 16, 0}; return true;
+    case SDL_PIXELFORMAT_ABGR8888: *layout = {0, 8, 16, 0xFF000000u}; return true;
+    case SDL_PIXELFORMAT_RGBX8888: *layout = {24, 16, 8, 0}; return true;
+    case SDL_PIXELFORMAT_RGBA8888: *layout = {24, 16, 8, 0xFFu}; return true;
+    case SDL_PIXELFORMAT_BGRX8888: *layout = {8, 16, 24, 0}; return true;
+    case SDL_PIXELFORMAT_BGRA8888: *layout = {8, 16, 24, 0xFFu}; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+SdlHost::SdlHost(Machine& pc, MouseDriver& mouse, const HostOptions& options)
+    : pc_(pc), mouse_(mouse), options_(options) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error_ = std::string("no display: ") + SDL_GetError();
+  } else {
+    ready_ = true;
+  }
+  startTicks_ = SDL_GetTicks();
+  fullscreen_ = options_.fullscreen;
+  pc_.SetHost(this);
+}
+
+SdlHost::~SdlHost() {
+  CloseWindow();
+  if (ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (pc_.Host() == this) pc_.SetHost(nullptr);
+}
+
+ScaleMode SdlHost::Mode() const {
+  switch (options_.scaling) {
+    case HostOptions::Integer: return ScaleMode::Integer;
+    case HostOptions::Nearest: return ScaleMode::Nearest;
+    case HostOptions::Sharp: break;
+  }
+  return ScaleMode::Sharp;
+}
+
+void SdlHost::VideoModeChanged(bool graphics, int width, int height) {
+  if (graphics) {
+    OpenWindow();
+  } else {
+    CloseWindow();
+  }
+}
+
+void SdlHost::OpenWindow() {
+  if (!ready_ || window_) return;
+  // Created hidden at one times the screen, to learn how many physical pixels a window
+  // point has on this display before choosing the size.
+  window_.reset(SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                 SDL_WINDOWPOS_CENTERED, kScreenWidth, kScreenHeight,
+                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+  if (!window_) {
+    error_ = std::string("cannot open the window: ") + SDL_GetError();
+    return;
+  }
+  int pixelW = kScreenWidth, pixelH = kScreenHeight;
+  SDL_GetWindowSizeInPixels(window_.get(), &pixelW, &pixelH);
+  double density = pixelW > 0 ? static_cast<double>(pixelW) / kScreenWidth : 1.0;
+  if (density <= 0) density = 1.0;
+  int factor = options_.scale;
+  SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
+  int display = SDL_GetWindowDisplayIndex(window_.get());
+  if (factor <= 0) {
+    factor = 1;
+    if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+      int physW = static_cast<int>(usable.w * density), physH = static_cast<int>(usable.h * density);
+      factor = std::max(1, std::min(physW / kScreenWidth, physH / kScreenHeight));
+    }
+  }
+  int pointsW = static_cast<int>(factor * kScreenWidth / density);
+  int pointsH = static_cast<int>(factor * kScreenHeight / density);
+  SDL_SetWindowSize(window_.get(), pointsW, pointsH);
+  SDL_SetWindowMinimumSize(window_.get(), 160, 120);
+  SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED_DISPLAY(std::max(display, 0)),
+                        SDL_WINDOWPOS_CENTERED_DISPLAY(std::max(display, 0)));
+
+  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
+  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!renderer_) {
+    error_ = std::string("cannot render into the window: ") + SDL_GetError();
+    window_.reset();
+    return;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_.get(), &info);
+  software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || SDL_strcmp(info.name, "software") == 0;
+  targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+  if (!software_) {
+    screen_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB565,
+                                    SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight));
+    if (!screen_) {
+      error_ = std::string("cannot make the screen texture: ") + SDL_GetError();
+      CloseWindow();
+      return;
+    }
+  }
+  SDL_ShowWindow(window_.get());
+  if (fullscreen_) SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_StartTextInput();
+  cursorHidden_ = false;
+  SDL_ShowCursor(SDL_ENABLE);
+}
+
+void SdlHost::CloseWindow() {
+  if (window_) SDL_StopTextInput();
+  output_.reset();
+  upscaled_.reset();
+  screen_.reset();
+  renderer_.reset();
+  window_.reset();
+  outputW_ = outputH_ = upscaledFactor_ = 0;
+  frame_ = nullptr;
+  if (cursorHidden_) SDL_ShowCursor(SDL_ENABLE);
+  cursorHidden_ = false;
+}
+
+void SdlHost::EmergencyRestore() { CloseWindow(); }
+
+void SdlHost::SetFullscreen(bool on) {
+  fullscreen_ = on;
+  if (window_) SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+PixelRect SdlHost::PictureInDrawable() const {
+  int outW = 0, outH = 0;
+  if (renderer_) SDL_GetRendererOutputSize(renderer_.get(), &outW, &outH);
+  return PictureRect(Mode(), outW, outH);
+}
+
+void SdlHost::Present(const uint16_t* pixels, int width, int height, int pitch_px) {
+  frame_ = pixels;
+  frameW_ = std::min(width, kScreenWidth);
+  frameH_ = std::min(height, kScreenHeight);
+  framePitch_ = pitch_px;
+  if (window_ && pixels && width >= kScreenWidth && height >= kScreenHeight &&
+      (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0) {
+    Render(pixels, width, height, pitch_px);
+  }
+  Pace();
+  PumpEvents();
+}
+
+void SdlHost::Render(const uint16_t* pixels, int width, int height, int pitch_px) {
+  int outW = 0, outH = 0;
+  if (SDL_GetRendererOutputSize(renderer_.get(), &outW, &outH) != 0 || outW <= 0 || outH <= 0) return;
+  if (software_) {
+    RenderSoftware(pixels, width, height, pitch_px, outW, outH);
+  } else {
+    RenderAccelerated(pixels, pitch_px, outW, outH);
+  }
+  SDL_RenderPresent(renderer_.get());
+}
+
+void SdlHost::RenderAccelerated(const uint16_t* pixels, int pitch_px, int outW, int outH) {
+  SDL_Renderer* r = renderer_.get();
+  SDL_UpdateTexture(screen_.get(), nullptr, pixels, pitch_px * 2);
+  PixelRect rect = PictureRect(Mode(), outW, outH);
+  SDL_Rect dest{rect.x, rect.y, rect.w, rect.h};
+  SDL_RenderClear(r);
+  bool whole = rect.w % kScreenWidth == 0 && rect.w / kScreenWidth == rect.h / kScreenHeight &&
+               rect.h % kScreenHeight == 0;
+  if (Mode() != ScaleMode::Sharp || whole) {
+    SDL_SetTextureScaleMode(screen_.get(), SDL_ScaleModeNearest);
+    SDL_RenderCopy(r, screen_.get(), nullptr, &dest);
+    return;
+  }
+  // Sharp: blow the screen up by the largest whole factor the picture holds, with plain
+  // pixels, then let the GPU resize that smoothly; only the seams between pixels blur.
+  int factor = std::max(1, std::min(rect.w / kScreenWidth, rect.h / kScreenHeight));
+  if (factor > 1 && targets_) {
+    if (factor != upscaledFactor_) {
+      upscaled_.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                        factor * kScreenWidth, factor * kScreenHeight));
+      upscaledFactor_ = upscaled_ ? factor : 0;
+      if (upscaled_) SDL_SetTextureScaleMode(upscaled_.get(), SDL_ScaleModeLinear);
+    }
+    if (upscaled_ && SDL_SetRenderTarget(r, upscaled_.get()) == 0) {
+      SDL_SetTextureScaleMode(screen_.get(), SDL_ScaleModeNearest);
+      SDL_RenderCopy(r, screen_.get(), nullptr, nullptr);
+      SDL_SetRenderTarget(r, nullptr);
+      SDL_RenderCopy(r, upscaled_.get(), nullptr, &dest);
+      return;
+    }
+  }
+  SDL_SetTextureScaleMode(screen_.get(), SDL_ScaleModeLinear);
+  SDL_RenderCopy(r, screen_.get(), nullptr, &dest);
+}
+
+void SdlHost::RenderSoftware(const uint16_t* pixels, int width, int height, int pitch_px, int outW,
+                             int outH) {
+  SDL_Renderer* r = renderer_.get();
+  if (!output_ || outW != outputW_ || outH != outputH_) {
+    uint32_t format = SDL_GetWindowPixelFormat(window_.get());
+    if (!LayoutOf(format, &outputLayout_)) {
+      format = SDL_PIXELFORMAT_RGB888;
+      LayoutOf(format, &outputLayout_);
+    }
+    output_.reset(SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_STREAMING, outW, outH));
+    if (!output_) return;
+    SDL_SetTextureBlendMode(output_.get(), SDL_BLENDMODE_NONE);
+    outputW_ = outW;
+    outputH_ = outH;
+  }
+  void* dst = nullptr;
+  int dstPitch = 0;
+  if (SDL_LockTexture(output_.get(), nullptr, &dst, &dstPitch) != 0) return;
+  scaler_.Scale(pixels, kScreenWidth, kScreenHeight, pitch_px, static_cast<uint32_t*>(dst), dstPitch,
+                outW, outH, PictureRect(Mode(), outW, outH), Mode(), outputLayout_);
+  SDL_UnlockTexture(output_.get());
+  SDL_RenderCopy(r, output_.get(), nullptr, nullptr);
+}
+
+void SdlHost::Pace() {
+  if (options_.fps <= 0) return;
+  using Clock = std::chrono::steady_clock;
+  const auto period = std::chrono::nanoseconds(1000000000LL / options_.fps);
+  auto now = Clock::now();
+  if (!paced_) {
+    paced_ = true;
+    nextPass_ = now + period;
+  } else {
+    nextPass_ += period;
+    // Fell behind by more than a pass (a stall, a dragged window): start the rhythm anew
+    // rather than rushing to catch up.
+    if (now > nextPass_ + period) nextPass_ = now;
+  }
+  std::this_thread::sleep_until(nextPass_);
+}
+
+void SdlHost::Idle() {
+  PumpEvents();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+uint32_t SdlHost::Milliseconds() { return SDL_GetTicks() - startTicks_; }
+
+void SdlHost::PumpEvents() {
+  if (!ready_) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) HandleEvent(e);
+}
+
+void SdlHost::PointerAt(int windowX, int windowY) {
+  if (!window_ || !renderer_) return;
+  int winW = 0, winH = 0, outW = 0, outH = 0;
+  SDL_GetWindowSize(window_.get(), &winW, &winH);
+  SDL_GetRendererOutputSize(renderer_.get(), &outW, &outH);
+  if (winW <= 0 || winH <= 0 || outW <= 0 || outH <= 0) return;
+  // Window points to drawable pixels, then into the picture wherever it sits.
+  int64_t px = static_cast<int64_t>(windowX) * outW / winW;
+  int64_t py = static_cast<int64_t>(windowY) * outH / winH;
+  PixelRect rect = PictureRect(Mode(), outW, outH);
+  bool over = px >= rect.x && px < rect.x + rect.w && py >= rect.y && py < rect.y + rect.h;
+  int64_t sx = std::clamp<int64_t>(px - rect.x, 0, rect.w - 1) * kScreenWidth / rect.w;
+  int64_t sy = std::clamp<int64_t>(py - rect.y, 0, rect.h - 1) * kScreenHeight / rect.h;
+  mouse_.SetHardwarePosition(static_cast<int>(sx), static_cast<int>(sy));
+  if (over != cursorHidden_) {
+    SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
+    cursorHidden_ = over;
+  }
+}
+
+void SdlHost::HandleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      closeRequested_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && buttons_) {
+        // A release away from us would never arrive; let go rather than stick.
+        buttons_ = 0;
+        mouse_.SetButtons(0);
+      }
+      if (e.window.event == SDL_WINDOWEVENT_LEAVE && cursorHidden_) {
+        SDL_ShowCursor(SDL_ENABLE);
+        cursorHidden_ = false;
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      PointerAt(e.motion.x, e.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      int bit = e.button.button == SDL_BUTTON_LEFT ? MouseDriver::kButtonLeft
+                : e.button.button == SDL_BUTTON_RIGHT ? MouseDriver::kButtonRight
+                                                      : 0;
+      if (!bit) break;
+      PointerAt(e.button.x, e.button.y);
+      buttons_ = e.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
+      mouse_.SetButtons(buttons_);
+      break;
+    }
+    case SDL_KEYDOWN: {
+      KeyOutcome o = MapKeyDown(e.key.keysym.sym, e.key.keysym.mod, e.key.repeat != 0);
+      swallowText_ = o.swallowText;
+      switch (o.action) {
+        case KeyOutcome::Bytes:
+          if (o.extended) {
+            pc_.Keys().PushExtended(o.code);
+          } else {
+            pc_.Keys().PushAscii(o.code);
+          }
+          break;
+        case KeyOutcome::ToggleFullscreen:
+          SetFullscreen(!fullscreen_);
+          break;
+        case KeyOutcome::Screenshot:
+          SaveScreenshot();
+          break;
+        case KeyOutcome::Close:
+          closeRequested_ = true;
+          break;
+        case KeyOutcome::None:
+          break;
+      }
+      break;
+    }
+    case SDL_TEXTINPUT:
+      if (!swallowText_) {
+        for (char c : MapTextInput(e.text.text)) pc_.Keys().PushAscii(static_cast<uint8_t>(c));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+std::string SdlHost::SaveScreenshot() {
+  if (!frame_ || frameW_ < kScreenWidth || frameH_ < kScreenHeight) {
+    std::fprintf(stderr, "vkmag: no frame to save yet\n");
+    return "";
+  }
+  const char* dirEnv = std::getenv("VKMAG_SHOT_DIR");
+  std::filesystem::path dir = (dirEnv && *dirEnv) ? std::filesystem::path(dirEnv) : std::filesystem::path(".");
+  for (int n = 1; n <= 999; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "vkmag-%03d.png", n);
+    std::filesystem::path path = dir / name;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) || ec) continue;
+    if (!WritePngShot(path.string(), frame_, kScreenWidth, kScreenHeight, framePitch_)) break;
+    std::fprintf(stderr, "vkmag: screenshot saved to %s\n", path.string().c_str());
+    return path.string();
+  }
+  std::fprintf(stderr, "vkmag: cannot save a screenshot in %s\n", dir.string().c_str());
+  return "";
+}

@@ -1,0 +1,84 @@
+#include "run_reader.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "test_magazine.h"
+
+namespace {
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') q += "'\\''";
+    else q += c;
+  }
+  return q + "'";
+}
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+}  // namespace
+
+std::string ReaderBinary() { return std::string(VKMAG_BINARY_DIR) + "/vkmag"; }
+std::string ToolBinary() { return std::string(VKMAG_BINARY_DIR) + "/vkmag-tool"; }
+
+ReaderRun RunCommand(const std::string& command) {
+  std::string dir = MakeTempDir("vkmag-run");
+  std::string out = dir + "/out", err = dir + "/err";
+  std::string full = command + " > " + Quote(out) + " 2> " + Quote(err) + " < /dev/null";
+  int raw = std::system(full.c_str());
+  ReaderRun run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+  run.out = Slurp(out);
+  run.err = Slurp(err);
+  std::filesystem::remove_all(dir);
+  return run;
+}
+
+ReaderRun RunReaderHeadless(const std::string& magazine, const std::string& script,
+                            const std::vector<std::string>& extraArgs) {
+  std::string dir = MakeTempDir("vkmag-script");
+  std::string scriptPath = dir + "/script.txt";
+  WriteFile(scriptPath, Bytes(script.begin(), script.end()));
+  std::string cmd = "SDL_AUDIODRIVER=dummy " + Quote(ReaderBinary()) + " --headless --dir " +
+                    Quote(magazine) + " --script " + Quote(scriptPath);
+  for (const std::string& a : extraArgs) cmd += " " + Quote(a);
+  ReaderRun run = RunCommand(cmd);
+  std::filesystem::remove_all(dir);
+  return run;
+}
+
+bool ReadBtmFrame(const std::string& path, Frame* frame) {
+  Bytes b = ReadFile(path);
+  if (b.size() < 4) return false;
+  frame->width = b[0] | (b[1] << 8);
+  frame->height = b[2] | (b[3] << 8);
+  size_t n = static_cast<size_t>(frame->width) * frame->height;
+  if (b.size() < 4 + 2 * n) return false;
+  frame->pixels.resize(n);
+  for (size_t i = 0; i < n; ++i) frame->pixels[i] = static_cast<uint16_t>(b[4 + 2 * i] | (b[5 + 2 * i] << 8));
+  return true;
+}
+
+std::string FirstDifference(const Frame& actual, const Frame& expected) {
+  if (actual.width != expected.width || actual.height != expected.height)
+    return "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) + " instead of " +
+           std::to_string(expected.width) + "x" + std::to_string(expected.height);
+  for (int y = 0; y < actual.height; ++y)
+    for (int x = 0; x < actual.width; ++x)
+      if (actual.at(x, y) != expected.at(x, y)) {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "first differing pixel (%d, %d): 0x%04X instead of 0x%04X", x, y,
+                      actual.at(x, y), expected.at(x, y));
+        return buf;
+      }
+  return "";
+}

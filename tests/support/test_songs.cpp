@@ -1,0 +1,42 @@
+#include "test_songs.h"
+
+#include "xm_writer.h"
+
+namespace {
+XmSong BaseSong(int patterns, int rows) {
+  XmSong song;
+  song.name = "test";
+  song.channels = 2;
+  XmInstrument inst;
+  inst.name = "square";
+  inst.sample = XmSquareWave(32, true);
+  song.instruments.push_back(inst);
+  for (int p = 0; p < patterns; ++p) {
+    song.patterns.emplace_back(rows, song.channels);
+    song.orders.push_back(static_cast<uint8_t>(p));
+  }
+  return song;
+}
+}  // namespace
+
+std::vector<uint8_t> TestLoopSong(const std::string& name) {
+  XmSong song = BaseSong(1, 16);
+  uint8_t base = static_cast<uint8_t>(37 + name.size() % 12);
+  for (int r = 0; r < 16; r += 4) {
+    XmCell& c = song.patterns[0].At(r, 0);
+    c.note = static_cast<uint8_t>(base + r / 4 * 2);
+    c.instrument = 1;
+  }
+  return WriteXm(song);
+}
+
+std::vector<uint8_t> TestIntroSong() {
+  XmSong song = BaseSong(2, 64);
+  for (int p = 0; p < 2; ++p)
+    for (int r = 0; r < 64; r += 8) {
+      XmCell& c = song.patterns[p].At(r, 0);
+      c.note = static_cast<uint8_t>(49 + (r / 8) % 5);
+      c.instrument = 1;
+    }
+  return WriteXm(song);
+}
