@@ -16,7 +16,7 @@ void MakeLens(Entries* out) {
   for (int i = 0; i < 70; ++i) {
     float x = Noise01(900 + i * 5) * 640, y = Noise01(901 + i * 5) * 320;
     float r = 10 + Noise01(902 + i * 5) * 26;
-    Rgb colour = Hsv(Noise01(903 + i * 5), 0.75f, 0.75f);
+    Rgb colour = Hsv(Noise01(903 + i * 5), 0.7f, 0.6f);
     balls.Sphere(x, y, r, colour);
   }
   out->push_back({"balls.btm", balls.Btm(false)});
