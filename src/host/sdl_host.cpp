@@ -103,7 +103,9 @@ void SdlHost::OpenWindow() {
     return;
   }
   int pixelW = kScreenWidth, pixelH = kScreenHeight;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
   SDL_GetWindowSizeInPixels(window_.get(), &pixelW, &pixelH);
+#endif
   double density = pixelW > 0 ? static_cast<double>(pixelW) / kScreenWidth : 1.0;
   if (density <= 0) density = 1.0;
   int factor = options_.scale;
