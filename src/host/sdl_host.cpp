@@ -59,13 +59,22 @@ SdlHost::SdlHost(Machine& pc, MouseDriver& mouse, const HostOptions& options)
   // still wins over this.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error_ = std::string("no display: ") + SDL_GetError();
+    error_ = SDL_GetError();
+  } else if (IsInvisibleDriver(SDL_GetCurrentVideoDriver()) && !std::getenv("SDL_VIDEODRIVER")) {
+    // With no display SDL falls back to drawing nowhere; a reader nobody can see is worse
+    // than a clear refusal.
+    error_ = "no X11 or Wayland display found";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
   } else {
     ready_ = true;
   }
   startTicks_ = SDL_GetTicks();
   fullscreen_ = options_.fullscreen;
   pc_.SetHost(this);
+}
+
+bool SdlHost::IsInvisibleDriver(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
 SdlHost::~SdlHost() {

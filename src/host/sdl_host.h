@@ -38,6 +38,7 @@ class SdlHost : public HostLink {
   SdlHost& operator=(const SdlHost&) = delete;
 
   bool Ready() const { return ready_; }
+  static bool IsInvisibleDriver(const char* driver);
   const std::string& Error() const { return error_; }
 
   void VideoModeChanged(bool graphics, int width, int height) override;
