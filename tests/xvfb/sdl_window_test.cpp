@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -159,6 +160,38 @@ TEST_F(SdlWindow, PointerPageTurnAndExitHighlightInScreenshots) {
   ASSERT_EQ(pid_, -1) << "Ctrl+Q should end the run";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The disk audio driver writes what the device plays to a file: F5 makes it silent, F2
+// brings a song back.
+int64_t LoudestSampleAfter(const std::string& raw, uintmax_t from) {
+  Bytes b = ReadFile(raw);
+  int64_t loudest = 0;
+  for (size_t i = from & ~uintmax_t{1}; i + 1 < b.size(); i += 2) {
+    int16_t v = static_cast<int16_t>(b[i] | (b[i + 1] << 8));
+    loudest = std::max<int64_t>(loudest, v < 0 ? -int64_t{v} : v);
+  }
+  return loudest;
+}
+
+TEST_F(SdlWindow, FunctionKeysSwitchTheMusicHeard) {
+  Start();
+  const std::string raw = dir_ + "/audio.raw";
+  Pause(800);
+  EXPECT_GT(LoudestSampleAfter(raw, 0), 500) << "the first song plays";
+
+  Key("F5");
+  Pause(600);  // let what was already mixed drain
+  uintmax_t mark = fs::file_size(raw);
+  Pause(600);
+  EXPECT_EQ(LoudestSampleAfter(raw, mark), 0) << "F5 silences the music";
+
+  Key("F2");
+  Pause(600);
+  mark = fs::file_size(raw);
+  Pause(600);
+  EXPECT_GT(LoudestSampleAfter(raw, mark), 500) << "F2 plays sparin.xm";
+  Key("ctrl+q");
 }
 
 }  // namespace
