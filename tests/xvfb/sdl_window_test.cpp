@@ -174,23 +174,28 @@ int64_t LoudestSampleAfter(const std::string& raw, uintmax_t from) {
   return loudest;
 }
 
+// Waits up to 5 s for a stretch of `stretch_ms` of output whose loudest sample satisfies
+// `ok`; the device's own buffering and a loaded machine make any fixed wait a guess.
+template <typename Ok>
+bool AudioBecomes(const std::string& raw, int stretch_ms, Ok ok) {
+  for (int waited = 0; waited < 5000; waited += stretch_ms) {
+    uintmax_t mark = fs::exists(raw) ? fs::file_size(raw) : 0;
+    Pause(stretch_ms);
+    if (ok(LoudestSampleAfter(raw, mark))) return true;
+  }
+  return false;
+}
+
 TEST_F(SdlWindow, FunctionKeysSwitchTheMusicHeard) {
   Start();
   const std::string raw = dir_ + "/audio.raw";
-  Pause(800);
-  EXPECT_GT(LoudestSampleAfter(raw, 0), 500) << "the first song plays";
-
+  auto loud = [](int64_t peak) { return peak > 500; };
+  auto silent = [](int64_t peak) { return peak == 0; };
+  EXPECT_TRUE(AudioBecomes(raw, 300, loud)) << "the first song plays";
   Key("F5");
-  Pause(600);  // let what was already mixed drain
-  uintmax_t mark = fs::file_size(raw);
-  Pause(600);
-  EXPECT_EQ(LoudestSampleAfter(raw, mark), 0) << "F5 silences the music";
-
+  EXPECT_TRUE(AudioBecomes(raw, 300, silent)) << "F5 silences the music";
   Key("F2");
-  Pause(600);
-  mark = fs::file_size(raw);
-  Pause(600);
-  EXPECT_GT(LoudestSampleAfter(raw, mark), 500) << "F2 plays sparin.xm";
+  EXPECT_TRUE(AudioBecomes(raw, 300, loud)) << "F2 plays sparin.xm";
   Key("ctrl+q");
 }
 
