@@ -23,9 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kClosing[] = "Thank you for reading.\r\n";
-// ASan keeps freed blocks in a quarantine of up to 256 MiB, which would look like growth.
+// ASan keeps freed blocks in a quarantine (256 MiB by default), which would look like growth.
 const char kPrefix[] =
-    "ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=4:thread_local_quarantine_size_kb=64 "
+    "ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=0 "
     "prlimit --nofile=64";
 
 bool InExitButton(int x, int y) { return x >= 425 && x <= 517 && y >= 426 && y <= 452; }
