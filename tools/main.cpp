@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "toolkit_commands.h"
 
 namespace {
 
@@ -11,6 +12,13 @@ const ToolCommand kCommands[] = {
     {"list", RunList, "ARCHIVE                     show the entries of an archive"},
     {"extract", RunExtract, "ARCHIVE [NAME...] [-C DIR]  write entries out as files"},
     {"verify", RunVerify, "ARCHIVE                     read and unpack every entry"},
+    {"btm", RunBtm, "encode IN.png OUT.btm [--key] | decode IN.btm OUT.png [--key]"},
+    {"font", RunFont, "build FONT.ttf OUTBASE [...] | preview BASE OUT.png"},
+    {"doc", RunDoc, "build IN.txt OUT.vka [--fonts DIR] | dump IN.vka"},
+    {"render", RunRender, "MAGAZINE DOC PAGE OUT.png   draw the main screen showing a page"},
+    {"export", RunExport, "MAGAZINE OUTDIR             static HTML edition of every page"},
+    {"text", RunText, "MAGAZINE                    the text of every page in reading order"},
+    {"check", RunCheck, "MAGAZINE                    everything the reader asks for is sound"},
 };
 
 void PrintUsage(std::FILE* out) {

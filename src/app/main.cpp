@@ -84,7 +84,12 @@ int main(int argc, char** argv) {
                                                          : HostOptions::Sharp;
     hostOptions.fullscreen = options.fullscreen;
     hostOptions.fps = options.fps;
-    host = std::make_unique<SdlHost>(pc, mouse, hostOptions);
+    auto sdl = std::make_unique<SdlHost>(pc, mouse, hostOptions);
+    if (!sdl->Ready()) {
+      std::fprintf(stderr, "vkmag: no display: %s (--headless runs without one)\n", sdl->Error().c_str());
+      return 1;
+    }
+    host = std::move(sdl);
     sound.interactive = StdioIsTerminal();
   }
   pc.SetHost(host.get());

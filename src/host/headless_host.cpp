@@ -37,6 +37,9 @@ HeadlessHost::HeadlessHost(Machine& pc, MouseDriver& mouse, std::vector<ScriptEv
     return a.ev.frame != b.ev.frame ? a.ev.frame < b.ev.frame : a.rank < b.rank;
   });
   for (Ordered& o : inputs) inputs_.push_back(std::move(o.ev));
+  // No script (or one of comments only) is exhausted before it starts: the run goes through
+  // its start-up and ends in order instead of running unseen for ever.
+  if (events.empty()) closeRequested_ = true;
   std::stable_sort(shots_.begin(), shots_.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
   pc_.SetHost(this);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -29,18 +30,51 @@ bool LayoutOf(uint32_t format, PixelLayout* layout) {
   }
 }
 
+// A GL driver that rasterises on the CPU (what a machine without a GPU offers) is no
+// acceleration: scaling through it costs far more than our own scaler, so such a renderer
+// is set aside for the software one. A renderer the user named is kept whatever it is.
+bool RendersOnTheCpu(SDL_Renderer* renderer, const SDL_RendererInfo& info) {
+  const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (chosen && *chosen) return false;
+  if (SDL_strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  const unsigned kGlRenderer = 0x1F01;
+  const char* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+  if (!name) return false;
+  for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+    if (SDL_strstr(name, cpu)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 SdlHost::SdlHost(Machine& pc, MouseDriver& mouse, const HostOptions& options)
     : pc_(pc), mouse_(mouse), options_(options) {
+  // When we draw in software the window's own framebuffer (shared memory on X11) is the
+  // cheapest way out; SDL would otherwise put a GL texture behind it, which on a machine
+  // with no GPU means a second software rasteriser copying every frame. The environment
+  // still wins over this.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error_ = std::string("no display: ") + SDL_GetError();
+    error_ = SDL_GetError();
+  } else if (IsInvisibleDriver(SDL_GetCurrentVideoDriver()) && !std::getenv("SDL_VIDEODRIVER")) {
+    // With no display SDL falls back to drawing nowhere; a reader nobody can see is worse
+    // than a clear refusal.
+    error_ = "no X11 or Wayland display found";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
   } else {
     ready_ = true;
   }
   startTicks_ = SDL_GetTicks();
   fullscreen_ = options_.fullscreen;
   pc_.SetHost(this);
+}
+
+bool SdlHost::IsInvisibleDriver(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
 SdlHost::~SdlHost() {
@@ -78,7 +112,9 @@ void SdlHost::OpenWindow() {
     return;
   }
   int pixelW = kScreenWidth, pixelH = kScreenHeight;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
   SDL_GetWindowSizeInPixels(window_.get(), &pixelW, &pixelH);
+#endif
   double density = pixelW > 0 ? static_cast<double>(pixelW) / kScreenWidth : 1.0;
   if (density <= 0) density = 1.0;
   int factor = options_.scale;
@@ -95,8 +131,6 @@ void SdlHost::OpenWindow() {
   int pointsH = static_cast<int>(factor * kScreenHeight / density);
   SDL_SetWindowSize(window_.get(), pointsW, pointsH);
   SDL_SetWindowMinimumSize(window_.get(), 160, 120);
-  SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED_DISPLAY(std::max(display, 0)),
-                        SDL_WINDOWPOS_CENTERED_DISPLAY(std::max(display, 0)));
 
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
   if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
@@ -107,6 +141,16 @@ void SdlHost::OpenWindow() {
   }
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer_.get(), &info);
+  if ((info.flags & SDL_RENDERER_SOFTWARE) == 0 && RendersOnTheCpu(renderer_.get(), info)) {
+    renderer_.reset();  // a window takes one renderer at a time
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer_) {
+      error_ = std::string("cannot render into the window: ") + SDL_GetError();
+      window_.reset();
+      return;
+    }
+    SDL_GetRendererInfo(renderer_.get(), &info);
+  }
   software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || SDL_strcmp(info.name, "software") == 0;
   targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
   if (!software_) {
@@ -117,6 +161,12 @@ void SdlHost::OpenWindow() {
       CloseWindow();
       return;
     }
+  }
+  // Centred on the work area by us, once the renderer is made: SDL centres a window by the
+  // size it was created with, and a GL renderer may create it anew.
+  if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+    SDL_SetWindowPosition(window_.get(), usable.x + std::max(0, (usable.w - pointsW) / 2),
+                          usable.y + std::max(0, (usable.h - pointsH) / 2));
   }
   SDL_ShowWindow(window_.get());
   if (fullscreen_) SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -134,7 +184,7 @@ void SdlHost::CloseWindow() {
   renderer_.reset();
   window_.reset();
   outputW_ = outputH_ = upscaledFactor_ = 0;
-  frame_ = nullptr;
+  redraw_ = true;
   if (cursorHidden_) SDL_ShowCursor(SDL_ENABLE);
   cursorHidden_ = false;
 }
@@ -153,23 +203,37 @@ PixelRect SdlHost::PictureInDrawable() const {
 }
 
 void SdlHost::Present(const uint16_t* pixels, int width, int height, int pitch_px) {
-  frame_ = pixels;
-  frameW_ = std::min(width, kScreenWidth);
-  frameH_ = std::min(height, kScreenHeight);
-  framePitch_ = pitch_px;
-  if (window_ && pixels && width >= kScreenWidth && height >= kScreenHeight &&
-      (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0) {
-    Render(pixels, width, height, pitch_px);
+  if (pixels && width >= kScreenWidth && height >= kScreenHeight) {
+    // A frame the same as the one on show costs nothing: passes where nothing moved are
+    // most of a reading session. A window that was uncovered or resized is drawn anew.
+    bool changed = !haveShown_;
+    for (int y = 0; y < kScreenHeight && !changed; ++y) {
+      changed = std::memcmp(pixels + static_cast<size_t>(y) * pitch_px,
+                            shown_.data() + static_cast<size_t>(y) * kScreenWidth, kScreenWidth * 2) != 0;
+    }
+    if (changed) {
+      for (int y = 0; y < kScreenHeight; ++y) {
+        std::memcpy(shown_.data() + static_cast<size_t>(y) * kScreenWidth,
+                    pixels + static_cast<size_t>(y) * pitch_px, kScreenWidth * 2);
+      }
+      haveShown_ = true;
+      redraw_ = true;
+    }
+    if (window_ && redraw_ &&
+        (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0) {
+      Render(shown_.data(), kScreenWidth);
+      redraw_ = false;
+    }
   }
   Pace();
   PumpEvents();
 }
 
-void SdlHost::Render(const uint16_t* pixels, int width, int height, int pitch_px) {
+void SdlHost::Render(const uint16_t* pixels, int pitch_px) {
   int outW = 0, outH = 0;
   if (SDL_GetRendererOutputSize(renderer_.get(), &outW, &outH) != 0 || outW <= 0 || outH <= 0) return;
   if (software_) {
-    RenderSoftware(pixels, width, height, pitch_px, outW, outH);
+    RenderSoftware(pixels, pitch_px, outW, outH);
   } else {
     RenderAccelerated(pixels, pitch_px, outW, outH);
   }
@@ -211,8 +275,7 @@ void SdlHost::RenderAccelerated(const uint16_t* pixels, int pitch_px, int outW, 
   SDL_RenderCopy(r, screen_.get(), nullptr, &dest);
 }
 
-void SdlHost::RenderSoftware(const uint16_t* pixels, int width, int height, int pitch_px, int outW,
-                             int outH) {
+void SdlHost::RenderSoftware(const uint16_t* pixels, int pitch_px, int outW, int outH) {
   SDL_Renderer* r = renderer_.get();
   if (!output_ || outW != outputW_ || outH != outputH_) {
     uint32_t format = SDL_GetWindowPixelFormat(window_.get());
@@ -292,6 +355,10 @@ void SdlHost::HandleEvent(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
+        redraw_ = true;
+      }
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && buttons_) {
         // A release away from us would never arrive; let go rather than stick.
         buttons_ = 0;
@@ -352,7 +419,7 @@ void SdlHost::HandleEvent(const SDL_Event& e) {
 }
 
 std::string SdlHost::SaveScreenshot() {
-  if (!frame_ || frameW_ < kScreenWidth || frameH_ < kScreenHeight) {
+  if (!haveShown_) {
     std::fprintf(stderr, "vkmag: no frame to save yet\n");
     return "";
   }
@@ -364,7 +431,7 @@ std::string SdlHost::SaveScreenshot() {
     std::filesystem::path path = dir / name;
     std::error_code ec;
     if (std::filesystem::exists(path, ec) || ec) continue;
-    if (!WritePngShot(path.string(), frame_, kScreenWidth, kScreenHeight, framePitch_)) break;
+    if (!WritePngShot(path.string(), shown_.data(), kScreenWidth, kScreenHeight, kScreenWidth)) break;
     std::fprintf(stderr, "vkmag: screenshot saved to %s\n", path.string().c_str());
     return path.string();
   }

@@ -38,6 +38,7 @@ class SdlHost : public HostLink {
   SdlHost& operator=(const SdlHost&) = delete;
 
   bool Ready() const { return ready_; }
+  static bool IsInvisibleDriver(const char* driver);
   const std::string& Error() const { return error_; }
 
   void VideoModeChanged(bool graphics, int width, int height) override;
@@ -75,9 +76,9 @@ class SdlHost : public HostLink {
 
   void OpenWindow();
   void CloseWindow();
-  void Render(const uint16_t* pixels, int width, int height, int pitch_px);
+  void Render(const uint16_t* pixels, int pitch_px);
   void RenderAccelerated(const uint16_t* pixels, int pitch_px, int outW, int outH);
-  void RenderSoftware(const uint16_t* pixels, int width, int height, int pitch_px, int outW, int outH);
+  void RenderSoftware(const uint16_t* pixels, int pitch_px, int outW, int outH);
   void Pace();
   void PumpEvents();
   void HandleEvent(const SDL_Event& e);
@@ -104,10 +105,10 @@ class SdlHost : public HostLink {
   bool targets_ = false;
   bool fullscreen_ = false;
 
-  // The card's visible memory is written only right before its retrace, so the last frame
-  // shown is still there for a screenshot.
-  const uint16_t* frame_ = nullptr;
-  int frameW_ = 0, frameH_ = 0, framePitch_ = 0;
+  // The frame on show (for screenshots, and to know when a pass changed nothing).
+  std::vector<uint16_t> shown_ = std::vector<uint16_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+  bool haveShown_ = false;
+  bool redraw_ = true;
 
   int buttons_ = 0;
   bool cursorHidden_ = false;

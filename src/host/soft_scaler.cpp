@@ -13,30 +13,56 @@
 
 namespace {
 
+// Eight pixels at a time in the compiler's vector types, so the loops vectorise at any
+// optimisation level and with either compiler; the AVX2 clone runs them 256 bits wide.
+typedef uint16_t U16x8 __attribute__((vector_size(16)));
+typedef uint32_t U32x8 __attribute__((vector_size(32)));
+
+// A macro rather than a function: vector values in a signature change the calling
+// convention between the plain and the AVX2 build.
+#define VKMAG_CONVERT8(src, rs, gs, bs, opaque, out)                 \
+  do {                                                               \
+    U16x8 raw_;                                                      \
+    std::memcpy(&raw_, (src), sizeof raw_);                          \
+    U32x8 p_ = __builtin_convertvector(raw_, U32x8);                 \
+    U32x8 r_ = (p_ >> 11) & 31u, g_ = (p_ >> 5) & 63u, b_ = p_ & 31u; \
+    r_ = (r_ << 3) | (r_ >> 2);                                      \
+    g_ = (g_ << 2) | (g_ >> 4);                                      \
+    b_ = (b_ << 3) | (b_ >> 2);                                      \
+    (out) = (r_ << (rs)) | (g_ << (gs)) | (b_ << (bs)) | (opaque);   \
+  } while (0)
+
+inline uint32_t Convert1(uint16_t p, int rs, int gs, int bs, uint32_t opaque) {
+  uint32_t r = (p >> 11) & 31u, g = (p >> 5) & 63u, b = p & 31u;
+  r = (r << 3) | (r >> 2);
+  g = (g << 2) | (g >> 4);
+  b = (b << 3) | (b >> 2);
+  return (r << rs) | (g << gs) | (b << bs) | opaque;
+}
+
 VKMAG_HOT void ConvertRow(const uint16_t* __restrict src, uint32_t* __restrict dst, int n,
                           int rs, int gs, int bs, uint32_t opaque) {
-  for (int i = 0; i < n; ++i) {
-    uint32_t p = src[i];
-    uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
-    r = (r << 3) | (r >> 2);
-    g = (g << 2) | (g >> 4);
-    b = (b << 3) | (b >> 2);
-    dst[i] = (r << rs) | (g << gs) | (b << bs) | opaque;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    U32x8 c;
+    VKMAG_CONVERT8(src + i, rs, gs, bs, opaque, c);
+    std::memcpy(dst + i, &c, sizeof c);
   }
+  for (; i < n; ++i) dst[i] = Convert1(src[i], rs, gs, bs, opaque);
 }
 
 VKMAG_HOT void ConvertRowDouble(const uint16_t* __restrict src, uint32_t* __restrict dst, int n,
                                 int rs, int gs, int bs, uint32_t opaque) {
-  for (int i = 0; i < n; ++i) {
-    uint32_t p = src[i];
-    uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
-    r = (r << 3) | (r >> 2);
-    g = (g << 2) | (g >> 4);
-    b = (b << 3) | (b >> 2);
-    uint32_t c = (r << rs) | (g << gs) | (b << bs) | opaque;
-    dst[2 * i] = c;
-    dst[2 * i + 1] = c;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    U32x8 c;
+    VKMAG_CONVERT8(src + i, rs, gs, bs, opaque, c);
+    U32x8 lo = __builtin_shufflevector(c, c, 0, 0, 1, 1, 2, 2, 3, 3);
+    U32x8 hi = __builtin_shufflevector(c, c, 4, 4, 5, 5, 6, 6, 7, 7);
+    std::memcpy(dst + 2 * i, &lo, sizeof lo);
+    std::memcpy(dst + 2 * i + 8, &hi, sizeof hi);
   }
+  for (; i < n; ++i) dst[2 * i] = dst[2 * i + 1] = Convert1(src[i], rs, gs, bs, opaque);
 }
 
 // a * (256 - w) + b * w per byte, w in 0..256, two bytes of each pixel at a time.
@@ -49,7 +75,18 @@ inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
 
 VKMAG_HOT void BlendRows(const uint32_t* __restrict a, const uint32_t* __restrict b,
                          uint32_t* __restrict dst, int n, uint32_t w) {
-  for (int i = 0; i < n; ++i) dst[i] = Blend(a[i], b[i], w);
+  const uint32_t m = 0x00FF00FFu;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    U32x8 va, vb;
+    std::memcpy(&va, a + i, sizeof va);
+    std::memcpy(&vb, b + i, sizeof vb);
+    U32x8 lo = (((va & m) * (256 - w) + (vb & m) * w) >> 8) & m;
+    U32x8 hi = (((va >> 8) & m) * (256 - w) + ((vb >> 8) & m) * w) & ~m;
+    U32x8 out = lo | hi;
+    std::memcpy(dst + i, &out, sizeof out);
+  }
+  for (; i < n; ++i) dst[i] = Blend(a[i], b[i], w);
 }
 
 void FillBlack(uint32_t* row, int n, uint32_t black) { std::fill(row, row + n, black); }

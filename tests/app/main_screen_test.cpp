@@ -2,6 +2,7 @@
 // the pointer, clicks and keys go into the mouse driver and the keyboard buffer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -45,6 +46,19 @@ class MainScreen : public ::testing::Test {
   }
   void TearDown() override {
     ResetMusic();
+    // The reader keeps its fixed pictures, fonts and last document to the end of the run;
+    // a test gives them back so the leak checker sees only real leaks.
+    if (s_) {
+      s_->glass.Close();
+      s_->docView.ReleaseFonts();
+      for (const char* name : kFixedPictureNames) s_->resources.Release(name);
+      for (int i = 1; i <= kAnimationFrames; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "a%02d.btm", i);
+        s_->resources.Release(name);
+      }
+      s_->resources.Release(s_->docView.DocumentName());
+    }
     s_.reset();
     ImsClose();
     std::filesystem::remove_all(dir_);

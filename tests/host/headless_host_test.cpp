@@ -141,12 +141,10 @@ TEST(HeadlessHost, CloseLineIsSeenByThePassOfItsFrame) {
   EXPECT_TRUE(host.CloseRequested());
 }
 
-TEST(HeadlessHost, NoScriptNeverCloses) {
+TEST(HeadlessHost, NoScriptIsExhaustedAtTheStart) {
   Rig rig;
   HeadlessHost host(rig.pc, rig.driver, {});
-  auto screen = Screen(0);
-  for (int i = 0; i < 5; ++i) PresentFrame(host, screen);
-  EXPECT_FALSE(host.CloseRequested());
+  EXPECT_TRUE(host.CloseRequested()) << "a run with nothing to do ends in order, not never";
 }
 
 TEST(HeadlessHost, VirtualClock) {

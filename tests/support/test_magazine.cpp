@@ -8,7 +8,7 @@
 
 #include "archive_writer.h"
 #include "test_songs.h"
-#include "vka_writer.h"
+#include "vka_document.h"
 
 namespace fs = std::filesystem;
 
@@ -55,38 +55,58 @@ namespace {
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+VkaPage Page(int32_t number, const std::string& text, std::vector<VkaPicture> pictures,
+             std::vector<VkaLink> links) {
+  VkaPage p;
+  p.number = number;
+  p.text.assign(text.begin(), text.end());
+  p.pictures = std::move(pictures);
+  p.links = std::move(links);
+  return p;
+}
+
+VkaPicture Picture(const char* name, int32_t x, int32_t y, int32_t transparent) {
+  VkaPicture p;
+  p.name = name;
+  p.x = x;
+  p.y = y;
+  p.transparent = transparent;
+  return p;
+}
+
+VkaLink Link(int32_t l, int32_t t, int32_t r, int32_t b, int32_t page, const char* name) {
+  VkaLink k;
+  k.left = l;
+  k.top = t;
+  k.right = r;
+  k.bottom = b;
+  k.page = page;
+  k.name = name;
+  return k;
+}
+
+Bytes Document(const std::string& title, std::vector<VkaPage> pages) {
+  VkaDocument doc;
+  doc.title = title;
+  doc.pages = std::move(pages);
+  return SerializeDocument(doc);
+}
+
 void AddDocuments(MagazineFiles& m) {
-  VkaDocument menu;
-  menu.title = "Main menu";
-  menu.pages.push_back({1, "\x02Welcome\rto the test magazine", {{"pic1.btm", 400, 100, 0}},
-                        {{100, 20, 300, 40, 1, "article.vka"}, {100, 60, 300, 80, 0, "sparin.xm"},
-                         {100, 100, 300, 120, 0, "silence"}}});
-  menu.pages.push_back({2, "\x03Second page", {}, {}});
-  menu.pages.push_back({3, "\x04Third page", {{"pic2.btm", 20, 60, 1}}, {}});
-  m["mainmenu.vka"] = BuildVka(menu);
-
-  VkaDocument article;
-  article.title = "An article";
-  article.pages.push_back({1, "Article page one", {}, {{10, 10, 200, 30, 2, "mainmenu.vka"}}});
-  article.pages.push_back({2, "Article page two", {}, {}});
-  m["article.vka"] = BuildVka(article);
-
-  VkaDocument help;
-  help.title = "Help";
-  help.pages.push_back({1, "\x02How to use the reader", {}, {}});
-  m["help.vka"] = BuildVka(help);
-
-  VkaDocument music;
-  music.title = "Music";
-  music.pages.push_back({1, "Songs", {},
-                         {{50, 20, 250, 40, 0, "morle.xm"}, {50, 60, 250, 80, 0, "tinko.xm"},
-                          {50, 100, 250, 120, 0, "silence"}}});
-  m["music.vka"] = BuildVka(music);
-
-  VkaDocument credits;
-  credits.title = "Credits";
-  credits.pages.push_back({1, "Made by the tests", {}, {}});
-  m["credits.vka"] = BuildVka(credits);
+  m["mainmenu.vka"] = Document(
+      "Main menu",
+      {Page(1, "\x02Welcome\rto the test magazine", {Picture("pic1.btm", 400, 100, 0)},
+            {Link(100, 20, 300, 40, 1, "article.vka"), Link(100, 60, 300, 80, 0, "sparin.xm"),
+             Link(100, 100, 300, 120, 0, "silence")}),
+       Page(2, "\x03Second page", {}, {}),
+       Page(3, "\x04Third page", {Picture("pic2.btm", 20, 60, 1)}, {})});
+  m["article.vka"] = Document("An article", {Page(1, "Article page one", {}, {Link(10, 10, 200, 30, 2, "mainmenu.vka")}),
+                                             Page(2, "Article page two", {}, {})});
+  m["help.vka"] = Document("Help", {Page(1, "\x02How to use the reader", {}, {})});
+  m["music.vka"] = Document("Music", {Page(1, "Songs", {},
+                                          {Link(50, 20, 250, 40, 0, "morle.xm"), Link(50, 60, 250, 80, 0, "tinko.xm"),
+                                           Link(50, 100, 250, 120, 0, "silence")})});
+  m["credits.vka"] = Document("Credits", {Page(1, "Made by the tests", {}, {})});
 }
 
 }  // namespace

@@ -1,0 +1,217 @@
+// These need a display (an X server or Wayland); without one they are skipped.
+#include "host/sdl_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/mouse_driver.h"
+
+namespace {
+
+bool HaveDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+std::vector<uint16_t> Pattern() {
+  std::vector<uint16_t> s(640 * 480);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) s[y * 640 + x] = static_cast<uint16_t>((x * 97) ^ (y * 331));
+  }
+  return s;
+}
+
+class SdlHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display";
+  }
+  // False when the test cannot go on (skipped for want of a display, or failed).
+  bool Open(HostOptions options) {
+    options.fps = 0;
+    host_ = std::make_unique<SdlHost>(pc_, driver_, options);
+    if (!host_->Ready()) {
+      [this] { GTEST_SKIP() << host_->Error(); }();
+      return false;
+    }
+    host_->VideoModeChanged(true, 640, 480);
+    EXPECT_TRUE(host_->WindowOpen()) << host_->Error();
+    for (int i = 0; i < 5; ++i) host_->Idle();  // let the window settle
+    return host_->WindowOpen();
+  }
+  void Send(SDL_Event e) {
+    SDL_PushEvent(&e);
+    host_->Idle();
+  }
+  void Motion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(host_->Window());
+    e.motion.x = x;
+    e.motion.y = y;
+    Send(e);
+  }
+  void Key(SDL_Keycode key, uint16_t mod, bool repeat = false) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(host_->Window());
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    Send(e);
+  }
+
+  Machine pc_;
+  MouseDriver driver_{pc_};
+  std::unique_ptr<SdlHost> host_;
+};
+
+TEST_F(SdlHostTest, WindowFollowsTheVideoMode) {
+  HostOptions options;
+  options.scale = 1;
+  options.title = "A magazine";
+  if (!Open(options)) return;
+  EXPECT_STREQ(SDL_GetWindowTitle(host_->Window()), "A magazine");
+  int w = 0, h = 0;
+  SDL_GetWindowSize(host_->Window(), &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  EXPECT_TRUE(SDL_GetWindowFlags(host_->Window()) & SDL_WINDOW_RESIZABLE);
+  host_->VideoModeChanged(false, 80, 25);
+  EXPECT_FALSE(host_->WindowOpen());
+}
+
+TEST_F(SdlHostTest, PointerMapsIntoTheScreenAndHidesOverIt) {
+  HostOptions options;
+  options.scale = 2;
+  if (!Open(options)) return;
+  Motion(641, 481);
+  EXPECT_EQ(driver_.X(), 320);
+  EXPECT_EQ(driver_.Y(), 240);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  Motion(1279, 959);
+  EXPECT_EQ(driver_.X(), 639);
+  EXPECT_EQ(driver_.Y(), 479);
+}
+
+TEST_F(SdlHostTest, PointerOverTheBarsIsClampedAndShown) {
+  HostOptions options;
+  options.scale = 2;
+  options.scaling = HostOptions::Integer;
+  if (!Open(options)) return;
+  SDL_SetWindowSize(host_->Window(), 1400, 1000);
+  for (int i = 0; i < 20; ++i) host_->Idle();
+  int w = 0, h = 0;
+  SDL_GetWindowSize(host_->Window(), &w, &h);
+  if (w != 1400 || h != 1000) GTEST_SKIP() << "the window manager kept its size";
+  PixelRect r = host_->PictureInDrawable();
+  EXPECT_EQ(r, (PixelRect{60, 20, 1280, 960}));
+  Motion(60 + 200, 20 + 100);
+  EXPECT_EQ(driver_.X(), 100);
+  EXPECT_EQ(driver_.Y(), 50);
+  Motion(10, 5);
+  EXPECT_EQ(driver_.X(), 0);
+  EXPECT_EQ(driver_.Y(), 0);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+TEST_F(SdlHostTest, KeysAndHotkeys) {
+  HostOptions options;
+  options.scale = 1;
+  if (!Open(options)) return;
+  pc_.Keys().Clear();
+  Key(SDLK_F1, 0);
+  Key(SDLK_ESCAPE, 0);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  text.text.windowID = SDL_GetWindowID(host_->Window());
+  text.text.text[0] = 'x';
+  Send(text);
+  ASSERT_EQ(pc_.Keys().KeysWaiting(), 3);
+  EXPECT_EQ(pc_.Keys().ReadByte(), 0);
+  EXPECT_EQ(pc_.Keys().ReadByte(), 59);
+  EXPECT_EQ(pc_.Keys().ReadByte(), 27);
+  EXPECT_EQ(pc_.Keys().ReadByte(), 'x');
+
+  Key(SDLK_RETURN, KMOD_LALT);
+  EXPECT_TRUE(host_->Fullscreen());
+  Key(SDLK_RETURN, KMOD_LALT, true);  // held: no toggling back and forth
+  EXPECT_TRUE(host_->Fullscreen());
+  Key(SDLK_RETURN, KMOD_RALT);
+  EXPECT_FALSE(host_->Fullscreen());
+  EXPECT_FALSE(pc_.Keys().KeyWaiting());
+  // The text input an Alt press brings is swallowed with it.
+  Key(SDLK_s, KMOD_LALT, true);
+  text.text.text[0] = 's';
+  Send(text);
+  EXPECT_FALSE(pc_.Keys().KeyWaiting());
+
+  EXPECT_FALSE(host_->CloseRequested());
+  Key(SDLK_q, KMOD_LCTRL);
+  EXPECT_TRUE(host_->CloseRequested());
+  EXPECT_TRUE(pc_.CloseRequested());
+}
+
+TEST_F(SdlHostTest, CloseButtonEndsTheRun) {
+  HostOptions options;
+  options.scale = 1;
+  if (!Open(options)) return;
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  e.window.windowID = SDL_GetWindowID(host_->Window());
+  Send(e);
+  EXPECT_TRUE(host_->CloseRequested());
+}
+
+TEST_F(SdlHostTest, AltSSavesTheLastFrame) {
+  auto dir = std::filesystem::temp_directory_path() / "vkmag_sdl_shots";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  setenv("VKMAG_SHOT_DIR", dir.c_str(), 1);
+  HostOptions options;
+  options.scale = 1;
+  if (!Open(options)) return;
+  auto screen = Pattern();
+  host_->Present(screen.data(), 640, 480, 640);
+  Key(SDLK_s, KMOD_LALT);
+  Key(SDLK_s, KMOD_LALT);
+  unsetenv("VKMAG_SHOT_DIR");
+  EXPECT_TRUE(std::filesystem::exists(dir / "vkmag-001.png"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "vkmag-002.png"));
+  EXPECT_GT(std::filesystem::file_size(dir / "vkmag-001.png"), 1000u);
+  std::filesystem::remove_all(dir);
+}
+
+// The software renderer's picture, read back from the window, against the plain doubling.
+TEST_F(SdlHostTest, SoftwareRendererShowsTheExactPicture) {
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  HostOptions options;
+  options.scale = 2;
+  options.scaling = HostOptions::Integer;
+  if (!Open(options)) return;
+  unsetenv("SDL_RENDER_DRIVER");
+  ASSERT_TRUE(host_->SoftwareRendering());
+  auto screen = Pattern();
+  host_->Present(screen.data(), 640, 480, 640);
+  SDL_Renderer* r = SDL_GetRenderer(host_->Window());
+  std::vector<uint32_t> shown(1280 * 960);
+  ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), 1280 * 4), 0)
+      << SDL_GetError();
+  for (int y = 0; y < 960; y += 3) {
+    for (int x = 0; x < 1280; x += 3) {
+      uint16_t p = screen[(y / 2) * 640 + x / 2];
+      uint32_t cr = p >> 11, cg = (p >> 5) & 63, cb = p & 31;
+      uint32_t want = (((cr << 3) | (cr >> 2)) << 16) | (((cg << 2) | (cg >> 4)) << 8) | ((cb << 3) | (cb >> 2));
+      ASSERT_EQ(shown[y * 1280 + x] & 0xFFFFFFu, want) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// Reads a PNG into RGB888 pixels, for tests that look at the reader's own screenshots.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RgbImage {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // 3 bytes a pixel, rows top first
+  uint32_t at(int x, int y) const {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+  }
+};
+bool ReadPngRgb(const std::string& path, RgbImage* out);
+// RGB565 to the RGB888 a screenshot holds (bits widened by repeating the top bits).
+uint32_t Rgb565To888(uint16_t v);

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "magazine_export.h"
+#include "magazine_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(Export, APageForEveryDocumentPageAndEveryAreaLeadsSomewhere) {
+  MagazineFixture m;
+  m.Write();
+  MagazineSource source;
+  std::string error;
+  ASSERT_TRUE(source.Open(m.folder.string(), &error)) << error;
+  MagazineIndex index(source);
+  fs::path out = m.folder / "web";
+  ASSERT_TRUE(ExportMagazine(index, out.string(), nullptr, &error)) << error;
+
+  int pages = 0;
+  for (const auto& [name, doc] : m.documents) {
+    for (size_t n = 1; n <= doc.pages.size(); ++n) {
+      std::string base = PageFileBase(name, static_cast<int>(n));
+      EXPECT_TRUE(fs::exists(out / (base + ".html"))) << base;
+      EXPECT_TRUE(fs::exists(out / (base + ".png"))) << base;
+      ++pages;
+    }
+  }
+  EXPECT_EQ(pages, 7);
+  EXPECT_TRUE(fs::exists(out / "index.html"));
+
+  const std::regex area("<area [^>]*href=\"([^\"]+)\"");
+  int areas = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(out)) {
+    if (e.path().extension() != ".html") continue;
+    std::string html = Slurp(e.path());
+    for (std::sregex_iterator it(html.begin(), html.end(), area), end; it != end; ++it) {
+      ++areas;
+      EXPECT_TRUE(fs::exists(out / (*it)[1].str())) << e.path() << " -> " << (*it)[1];
+    }
+  }
+  EXPECT_GT(areas, 10);
+  // The text of the page is real text, and the song link is listed.
+  std::string menu = Slurp(out / "mainmenu-1.html");
+  EXPECT_NE(menu.find("Welcome"), std::string::npos);
+  EXPECT_NE(menu.find("songs/morle.xm"), std::string::npos);
+  EXPECT_NE(menu.find("href=\"story-2.html\""), std::string::npos);
+  // A story page out of directory order still gets its own file.
+  EXPECT_NE(Slurp(out / "story-2.html").find("The end."), std::string::npos);
+}
+
+TEST(Export, TextInReadingOrder) {
+  MagazineFixture m;
+  m.documents["story.vka"].pages[1].text = {'C', 'a', 'f', 0x82, '\r', '<', '&'};
+  m.Write();
+  MagazineSource source;
+  std::string error;
+  ASSERT_TRUE(source.Open(m.folder.string(), &error)) << error;
+  MagazineIndex index(source);
+  std::string text = MagazineText(index);
+  size_t menu = text.find("== mainmenu.vka: Contents"), story = text.find("== story.vka: A story");
+  ASSERT_NE(menu, std::string::npos) << text;
+  ASSERT_NE(story, std::string::npos) << text;
+  EXPECT_LT(menu, story);
+  EXPECT_NE(text.find("-- page 1\nCaf\xC3\xA9\n<&\n-- page 2\nThe end."), std::string::npos) << text;
+}
+}  // namespace

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include "base/byte_reader.h"
+#include "font_builder.h"
+#include "markup.h"
+#include "vka_document.h"
+
+namespace {
+std::vector<uint8_t> Compile(const std::string& src, const FontWidths& fonts = FontWidths()) {
+  std::vector<uint8_t> out;
+  std::vector<std::string> errors;
+  bool ok = CompileMarkup(src, fonts, &out, &errors);
+  std::string all;
+  for (const std::string& e : errors) all += e + "\n";
+  EXPECT_TRUE(ok) << all;
+  return out;
+}
+
+VkaDocument Parse(const std::vector<uint8_t>& bytes) {
+  VkaDocument doc;
+  std::string error;
+  EXPECT_TRUE(ParseDocument(bytes.data(), bytes.size(), &doc, &error)) << error;
+  return doc;
+}
+
+std::vector<uint8_t> Text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+TEST(Markup, ExpressesEveryField) {
+  std::vector<uint8_t> bytes = Compile(
+      "@head 01 02 03 04\n"
+      "@title Caf\xC3\xA9 & {{friends}\n"
+      "@page 2\n"
+      "@pic logo.btm 10 60 keyed\n"
+      "@pic box.btm 0 35 opaque\n"
+      "@link 1 2 3 4 3 other.vka\n"
+      "@link 5 6 7 8 0 morle.xm\n"
+      "{f2}Head{f1}line\n"
+      "{f3}x{nop}{x0A}{x01}\\\n"
+      "@page 1\n"
+      "\n"
+      "first\n"
+      "\n"
+      "\n");
+  VkaDocument doc = Parse(bytes);
+  EXPECT_EQ(doc.head, (std::array<uint8_t, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(doc.title, "Caf\x82 & {friends}");
+  ASSERT_EQ(doc.pages.size(), 2u);
+  const VkaPage& p2 = doc.pages[0];
+  EXPECT_EQ(p2.number, 2);
+  ASSERT_EQ(p2.pictures.size(), 2u);
+  EXPECT_EQ(p2.pictures[0].name, "logo.btm");
+  EXPECT_EQ(p2.pictures[0].x, 10);
+  EXPECT_EQ(p2.pictures[0].y, 60);
+  EXPECT_EQ(p2.pictures[0].transparent, 1);
+  EXPECT_EQ(p2.pictures[1].transparent, 0);
+  ASSERT_EQ(p2.links.size(), 2u);
+  EXPECT_EQ(p2.links[0].left, 1);
+  EXPECT_EQ(p2.links[0].top, 2);
+  EXPECT_EQ(p2.links[0].right, 3);
+  EXPECT_EQ(p2.links[0].bottom, 4);
+  EXPECT_EQ(p2.links[0].page, 3);
+  EXPECT_EQ(p2.links[0].name, "other.vka");
+  EXPECT_EQ(p2.links[1].page, 0);
+  EXPECT_EQ(p2.text, Text("\x03Head\x02line\r\x04x\x05\x0A\x01"));
+  // Blank lines inside a page are breaks; blank lines at its end are spacing.
+  EXPECT_EQ(doc.pages[1].number, 1);
+  EXPECT_EQ(doc.pages[1].text, Text("\rfirst\r"));
+  ASSERT_NE(doc.FindPage(1), nullptr);
+  EXPECT_EQ(doc.FindPage(1)->number, 1);
+}
+
+TEST(Markup, ReportsFaultsWithTheirLines) {
+  struct Case {
+    const char* what;
+    const char* source;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"text before a page", "hello\n@page 1\n", "1: text before"},
+      {"unknown tag", "@page 1\n{bold}x\n", "2: unknown tag"},
+      {"open brace", "@page 1\nx{f1\n", "2: '{' without '}'"},
+      {"end byte", "@page 1\n{xFF}\n", "would end the text"},
+      {"long picture name", "@page 1\n@pic abcdefghijklm.btm 0 35\n", "longer than 12"},
+      {"bad link", "@page 1\n@link 1 2 3 x 1 a.vka\n", "2: @link"},
+      {"unclosed text link", "@page 1\n{link a.vka 1}x\n", "not closed"},
+      {"text link without widths", "@page 1\n{link a.vka 1}x{/link}\n", "width table of font 1"},
+      {"no cp437 character", "@page 1\n\xE2\x82\xAC\n", "no code page 437"},
+      {"tab", "@page 1\na\tb\n", "tab"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(CompileMarkup(c.source, FontWidths(), &out, &errors)) << c.what;
+    EXPECT_TRUE(out.empty()) << c.what;
+    ASSERT_FALSE(errors.empty()) << c.what;
+    bool named = false;
+    for (const std::string& e : errors) named = named || e.find(c.message) != std::string::npos;
+    EXPECT_TRUE(named) << c.what << ": " << errors[0];
+  }
+}
+
+// Documents as other programs may have written them, byte by byte.
+std::vector<uint8_t> Canonical(const VkaDocument& doc) { return SerializeDocument(doc); }
+
+std::vector<std::vector<uint8_t>> RoundTripCases() {
+  std::vector<std::vector<uint8_t>> out;
+  VkaDocument plain;
+  plain.title = "Plain";
+  VkaPage page;
+  page.number = 1;
+  page.text = Text("\x02Hello\rworld");
+  plain.pages.push_back(page);
+  out.push_back(Canonical(plain));
+
+  VkaDocument rich = plain;
+  rich.head = {0xDE, 0xAD, 0xBE, 0xEF};
+  rich.title = " leading blank, {brace}, \x01 and \x9B\\";
+  rich.pages[0].text = Text("#not a comment\r@not a directive\r\r  spaced  \rends with \\\r\r\r");
+  rich.pages[0].pictures.push_back({"pic.btm", -3, 40, 7, true});
+  rich.pages[0].links.push_back({10, 20, 30, 40, 0, "silence", true});
+  VkaPage second;
+  second.number = 7;
+  second.text = Text("\r");
+  rich.pages.push_back(second);
+  VkaPage empty;
+  empty.number = 3;
+  rich.pages.push_back(empty);
+  VkaPage controls;
+  controls.number = 2;
+  controls.text = Text(std::string("\x00\x01\x06\x0A\x7F\xFE{", 7));
+  rich.pages.push_back(controls);
+  out.push_back(Canonical(rich));
+
+  VkaDocument none;
+  out.push_back(Canonical(none));
+
+  // A gap between the directory and the record, and bytes after the end.
+  std::vector<uint8_t> gap = Canonical(plain);
+  gap.insert(gap.begin() + 96, {0xAA, 0xBB});
+  PutU32(&gap[92], GetU32(&gap[92]) + 2);
+  PutU32(&gap[98], GetU32(&gap[98]) + 2);
+  gap.push_back(0x55);
+  out.push_back(gap);
+
+  // Two directory entries sharing one record.
+  VkaDocument twice = plain;
+  twice.pages.push_back(page);
+  std::vector<uint8_t> shared = Canonical(twice);
+  PutU32(&shared[100], GetU32(&shared[92]));
+  out.push_back(shared);
+
+  // Garbage after a name's terminator, and a title with no terminator at all.
+  std::vector<uint8_t> garbage = Canonical(rich);
+  garbage[8 + 60] = 'Z';
+  std::fill(garbage.begin() + 8, garbage.begin() + 88, 'T');
+  out.push_back(garbage);
+
+  // Not a document at all.
+  out.push_back({1, 2, 3});
+  out.push_back({});
+  return out;
+}
+
+TEST(Markup, DumpThenBuildGivesTheSameBytes) {
+  int index = 0;
+  for (const std::vector<uint8_t>& bytes : RoundTripCases()) {
+    std::string text = DumpMarkup(bytes.data(), bytes.size());
+    std::vector<uint8_t> again = Compile(text);
+    EXPECT_EQ(again, bytes) << "case " << index << "\n" << text;
+    ++index;
+  }
+}
+
+TEST(Markup, CanonicalDocumentsDumpStructured) {
+  std::vector<std::vector<uint8_t>> cases = RoundTripCases();
+  EXPECT_EQ(DumpMarkup(cases[0].data(), cases[0].size()).find("@raw"), std::string::npos);
+  EXPECT_EQ(DumpMarkup(cases[1].data(), cases[1].size()).find("@raw"), std::string::npos);
+  EXPECT_NE(DumpMarkup(cases[3].data(), cases[3].size()).find("@raw"), std::string::npos);
+}
+
+// A reference of the page layout for one line of text: glyph cells copied whole.
+std::vector<uint16_t> LayOut(const VkaPage& page, const BuiltFont& font) {
+  std::vector<uint16_t> canvas(640 * 320, 0);
+  int x = 50, row = 5;
+  for (uint8_t b : page.text) {
+    if (b >= 2 && b <= 5) continue;
+    if (b == '\r') {
+      x = 50;
+      row += 13;
+      continue;
+    }
+    int g = CellIndex(b);
+    for (int y = 0; y < 13; ++y)
+      for (int c = 0; c < 10; ++c)
+        canvas[static_cast<size_t>(row + y) * 640 + x + c] =
+            GetU16(&font.sheet[(static_cast<size_t>(g) * 130 + static_cast<size_t>(y) * 10 + c) * 2]);
+    x += font.widths[static_cast<size_t>(g)];
+  }
+  return canvas;
+}
+
+TEST(Markup, TextLinkRectangleHoldsExactlyItsText) {
+  BuiltFont font;
+  std::string error;
+  ASSERT_TRUE(BuildFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", FontLook(), &font, &error)) << error;
+  FontWidths fonts;
+  fonts.table = {font.widths, font.widths, font.widths};
+  // Only the linked word is drawn, so every ink pixel belongs to it.
+  VkaDocument doc = Parse(Compile("@page 1\n\n{link story.vka 2}Hello{/link}\n", fonts));
+  const VkaPage& p = doc.pages[0];
+  ASSERT_EQ(p.links.size(), 1u);
+  const VkaLink& l = p.links[0];
+  EXPECT_EQ(l.name, "story.vka");
+  EXPECT_EQ(l.page, 2);
+  int advance = 0;
+  for (char c : std::string("Hello")) advance += font.widths[static_cast<size_t>(CellIndex(static_cast<uint8_t>(c)))];
+  // Screen rows: the text's second line starts at PageCanvas row 18, screen row 98.
+  EXPECT_EQ(l.left, 49);
+  EXPECT_EQ(l.right, 50 + advance);
+  EXPECT_EQ(l.top + 40, 97);
+  EXPECT_EQ(l.bottom + 40, 98 + 13);
+  std::vector<uint16_t> canvas = LayOut(p, font);
+  int ink = 0;
+  for (int row = 0; row < 320; ++row)
+    for (int x = 0; x < 640; ++x) {
+      if (canvas[static_cast<size_t>(row) * 640 + x] == 0) continue;
+      ++ink;
+      int sy = row + 80;
+      EXPECT_TRUE(l.left < x && x < l.right && l.top + 40 < sy && sy < l.bottom + 40) << x << "," << sy;
+    }
+  EXPECT_GT(ink, 20);
+}
+
+TEST(Markup, TextLinkOverALineBreakBecomesOneLinkALine) {
+  FontWidths fonts;
+  fonts.table[0].assign(256, 6);
+  fonts.table[1].assign(256, 8);
+  VkaDocument doc = Parse(Compile("@page 1\nab{link a.vka 1}cd\n{f2}ef{/link}gh\n{play morle.xm}x{/link}\n", fonts));
+  const std::vector<VkaLink>& links = doc.pages[0].links;
+  ASSERT_EQ(links.size(), 3u);
+  EXPECT_EQ(links[0].left, 50 + 12 - 1);
+  EXPECT_EQ(links[0].right, 50 + 24);
+  EXPECT_EQ(links[0].top, 5 + 39);
+  EXPECT_EQ(links[1].left, 49);
+  EXPECT_EQ(links[1].right, 50 + 16);
+  EXPECT_EQ(links[1].top, 18 + 39);
+  EXPECT_EQ(links[1].name, "a.vka");
+  EXPECT_EQ(links[2].page, 0);
+  EXPECT_EQ(links[2].name, "morle.xm");
+  EXPECT_EQ(links[2].right, 50 + 8) << "font 2 carries over the line break";
+}
+}  // namespace

@@ -1,0 +1,197 @@
+// The real SDL host driven as a user would: the reader runs in an X display (Xvfb in CI) at
+// window scale 2, xdotool moves and clicks the X pointer and presses keys, and the test
+// reads the reader's own Alt+S screenshots. Skipped when there is no display or no xdotool.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "png_read.h"
+#include "run_reader.h"
+#include "test_magazine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+class SdlWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display";
+    if (Shell("command -v xdotool").empty()) GTEST_SKIP() << "no xdotool";
+    files_ = StandardMagazine();
+    dir_ = MakeTempDir("vkmag-xvfb");
+    WriteArchive(files_, dir_);
+    shots_ = dir_ + "/shots";
+    fs::create_directories(shots_);
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  void Start() {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setenv("SDL_AUDIODRIVER", "disk", 1);
+      setenv("SDL_DISKAUDIOFILE", (dir_ + "/audio.raw").c_str(), 1);
+      setenv("VKMAG_SHOT_DIR", shots_.c_str(), 1);
+      std::string bin = ReaderBinary();
+      execl(bin.c_str(), bin.c_str(), "--dir", dir_.c_str(), "--scale", "2", "--scaling", "integer",
+            "/nointro", "/noanim", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    window_ = Shell("xdotool search --sync --onlyvisible --name vkmag | head -1");
+    ASSERT_FALSE(window_.empty()) << "the reader's window did not appear";
+    Pause(500);
+  }
+  // Moves the X pointer to a point of the 640x480 picture (the window shows it at scale 2).
+  void MoveTo(int x, int y) {
+    Shell("xdotool mousemove --window " + window_ + " " + std::to_string(2 * x + 1) + " " +
+          std::to_string(2 * y + 1));
+    Pause(150);
+  }
+  void Key(const std::string& keys) {
+    Shell("xdotool windowactivate --sync " + window_ + " >/dev/null 2>&1; xdotool key " + keys);
+    Pause(150);
+  }
+  void ClickLeft() {
+    // Held for a few passes, as a hand does: a press and release between two polls of the
+    // mouse is not seen, on DOS as here.
+    Shell("xdotool mousedown 1");
+    Pause(100);
+    Shell("xdotool mouseup 1");
+    Pause(50);
+  }
+  // Alt+S, then the newest screenshot.
+  RgbImage Screenshot() {
+    size_t before = Count();
+    Key("alt+s");
+    for (int i = 0; i < 40 && Count() == before; ++i) Pause(50);
+    RgbImage img;
+    std::string newest;
+    for (const auto& e : fs::directory_iterator(shots_))
+      if (e.path().string() > newest) newest = e.path().string();
+    EXPECT_TRUE(ReadPngRgb(newest, &img)) << newest;
+    return img;
+  }
+  size_t Count() const {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(shots_)) n += e.is_regular_file();
+    return n;
+  }
+  uint32_t Colour(const std::string& picture, int x = 0, int y = 0) const {
+    const Bytes& b = files_.at(picture);
+    int w = b[0] | (b[1] << 8);
+    size_t at = 4 + 2 * (static_cast<size_t>(y) * w + x);
+    return Rgb565To888(static_cast<uint16_t>(b[at] | (b[at + 1] << 8)));
+  }
+
+  MagazineFiles files_;
+  std::string dir_, shots_, window_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(SdlWindow, PointerPageTurnAndExitHighlightInScreenshots) {
+  Start();
+  // Over the left half away from links: the left arrow, drawn at the pointer's position.
+  MoveTo(100, 300);
+  RgbImage a = Screenshot();
+  ASSERT_EQ(a.width, 640);
+  ASSERT_EQ(a.height, 480);
+  EXPECT_EQ(a.at(101, 310), Colour("k_left.btm", 1, 10)) << "left arrow under the pointer";
+
+  // Over a button: the normal pointer.
+  MoveTo(50, 440);
+  RgbImage b = Screenshot();
+  EXPECT_EQ(b.at(51, 450), Colour("k_normal.btm", 1, 10));
+
+  // A click on the right half turns the page: the page number changes.
+  MoveTo(500, 300);
+  EXPECT_EQ(Screenshot().at(501, 310), Colour("k_right.btm", 1, 10));
+  RgbImage before = Screenshot();
+  ClickLeft();
+  Pause(200);
+  RgbImage after = Screenshot();
+  bool pageNumberChanged = false;
+  for (int y = 410; y < 424 && !pageNumberChanged; ++y)
+    for (int x = 588; x < 638; ++x)
+      if (before.at(x, y) != after.at(x, y)) pageNumberChanged = true;
+  EXPECT_TRUE(pageNumberChanged) << "1/3 should have become 2/3";
+
+  // The exit button's highlight stays 39 frames: a screenshot right after the press sees it.
+  MoveTo(470, 446);
+  ClickLeft();
+  RgbImage exitShown = Screenshot();
+  EXPECT_EQ(exitShown.at(440, 440), Colour("exit.btm")) << "exit highlight after one press";
+
+  Key("ctrl+q");
+  int status = -1;
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      break;
+    }
+    Pause(50);
+  }
+  ASSERT_EQ(pid_, -1) << "Ctrl+Q should end the run";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The disk audio driver writes what the device plays to a file: F5 makes it silent, F2
+// brings a song back.
+int64_t LoudestSampleAfter(const std::string& raw, uintmax_t from) {
+  Bytes b = ReadFile(raw);
+  int64_t loudest = 0;
+  for (size_t i = from & ~uintmax_t{1}; i + 1 < b.size(); i += 2) {
+    int16_t v = static_cast<int16_t>(b[i] | (b[i + 1] << 8));
+    loudest = std::max<int64_t>(loudest, v < 0 ? -int64_t{v} : v);
+  }
+  return loudest;
+}
+
+TEST_F(SdlWindow, FunctionKeysSwitchTheMusicHeard) {
+  Start();
+  const std::string raw = dir_ + "/audio.raw";
+  Pause(800);
+  EXPECT_GT(LoudestSampleAfter(raw, 0), 500) << "the first song plays";
+
+  Key("F5");
+  Pause(600);  // let what was already mixed drain
+  uintmax_t mark = fs::file_size(raw);
+  Pause(600);
+  EXPECT_EQ(LoudestSampleAfter(raw, mark), 0) << "F5 silences the music";
+
+  Key("F2");
+  Pause(600);
+  mark = fs::file_size(raw);
+  Pause(600);
+  EXPECT_GT(LoudestSampleAfter(raw, mark), 500) << "F2 plays sparin.xm";
+  Key("ctrl+q");
+}
+
+}  // namespace
