@@ -8,7 +8,7 @@
 #include "pages/font.h"
 #include "test_magazine.h"
 #include "video/btm.h"
-#include "vka_writer.h"
+#include "robustness/simple_vka.h"
 
 namespace {
 
@@ -17,12 +17,10 @@ const char kDocument[] = "fonts.vka";
 CResource& Resources() {
   static CResource* res = [] {
     for (const auto& [name, bytes] : StandardMagazine(false)) WriteEntry(name, bytes);
-    VkaDocument doc;
-    doc.title = std::string("\x01\x7F\x80\xFE", 4) + "Title";
     std::string every;
     for (int c = 1; c < 255; ++c) every += static_cast<char>(c);
-    doc.pages.push_back({1, "\x02" + every + "\x03" + every + "\x04" + every, {}, {}});
-    WriteEntry(kDocument, BuildVka(doc));
+    WriteEntry(kDocument, SimpleVka(std::string("\x01\x7F\x80\xFE", 4) + "Title",
+                                    {{1, "\x02" + every + "\x03" + every + "\x04" + every, {}, {}}}));
     auto* r = new CResource;
     r->SetFolder(FuzzFolder());
     InstallEscapingFatal(*r);

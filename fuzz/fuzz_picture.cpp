@@ -8,7 +8,7 @@
 #include "test_magazine.h"
 #include "video/btm.h"
 #include "video/video.h"
-#include "vka_writer.h"
+#include "robustness/simple_vka.h"
 
 namespace {
 
@@ -22,12 +22,11 @@ struct Rig {
   CResource res;
   Rig() {
     for (const auto& [name, bytes] : StandardMagazine(false)) WriteEntry(name, bytes);
-    VkaDocument doc;
-    doc.title = "Placed";
     // Inside, across the left and top edges, across the right and bottom, and far outside.
-    doc.pages.push_back({1, "Text", {{kPicture, 10, 60, 0}, {kPicture, -7, 20, 1}, {kPicture, 600, 330, 0},
-                                     {kPicture, 635, 354, 1}, {kPicture, -70000, 99999, 1}}, {}});
-    WriteEntry(kDocument, BuildVka(doc));
+    WriteEntry(kDocument, SimpleVka("Placed", {{1, "Text",
+                                                {{kPicture, 10, 60, 0}, {kPicture, -7, 20, 1}, {kPicture, 600, 330, 0},
+                                                 {kPicture, 635, 354, 1}, {kPicture, -70000, 99999, 1}},
+                                                {}}}));
     res.SetFolder(FuzzFolder());
     InstallEscapingFatal(res);
     res.Open(nullptr);

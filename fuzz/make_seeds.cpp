@@ -8,7 +8,7 @@
 #include "archive_writer.h"
 #include "test_magazine.h"
 #include "test_songs.h"
-#include "vka_writer.h"
+#include "robustness/simple_vka.h"
 
 namespace fs = std::filesystem;
 
@@ -41,14 +41,11 @@ void ArchiveSeeds(const MagazineFiles& m) {
 
 void DocumentSeeds(const MagazineFiles& m) {
   for (const char* name : {"mainmenu.vka", "article.vka", "music.vka"}) Seed("docview", name, m.at(name));
-  VkaDocument many;
-  many.title = std::string(80, 'T');
-  VkaPage page{7, "\x03" + std::string(300, 'W') + "\r\r\x04tail", {{"pic1.btm", 630, 350, 1}}, {}};
-  for (int i = 0; i < 41; ++i) page.links.push_back({i, i, i + 5, i + 5, i % 3, "article.vka"});
-  many.pages.push_back(page);
-  many.pages.push_back({-2, "", {}, {}});
-  many.pageCount = 5;
-  Seed("docview", "odd.vka", BuildVka(many));
+  SimplePage page{7, "\x03" + std::string(300, 'W') + "\r\r\x04tail", {{"pic1.btm", 630, 350, 1}}, {}};
+  for (int i = 0; i < 41; ++i) page.links.push_back(VkaLink{i, i, i + 5, i + 5, i % 3, "article.vka"});
+  Bytes odd = SimpleVka(std::string(80, 'T'), {page, {-2, "", {}, {}}});
+  odd[4] = 5;  // a page count larger than the directory
+  Seed("docview", "odd.vka", odd);
   Bytes cut = m.at("mainmenu.vka");
   cut.resize(cut.size() / 2);
   Seed("docview", "cut.vka", cut);

@@ -12,7 +12,7 @@
 #include "archive_writer.h"
 #include "robust_run.h"
 #include "test_magazine.h"
-#include "vka_writer.h"
+#include "simple_vka.h"
 
 namespace {
 
@@ -40,13 +40,8 @@ std::vector<ArchiveInput> Inputs(const MagazineFiles& m, int compress) {
 }
 
 // The main menu with its first page replaced (pages 2 and 3 stay).
-Bytes MenuWithFirstPage(const VkaPage& first) {
-  VkaDocument menu;
-  menu.title = "Main menu";
-  menu.pages.push_back(first);
-  menu.pages.push_back({2, "\x03Second page", {}, {}});
-  menu.pages.push_back({3, "\x04Third page", {{"pic2.btm", 20, 60, 1}}, {}});
-  return BuildVka(menu);
+Bytes MenuWithFirstPage(const SimplePage& first) {
+  return SimpleVka("Main menu", {first, {2, "\x03Second page", {}, {}}, {3, "\x04Third page", {{"pic2.btm", 20, 60, 1}}, {}}});
 }
 
 Bytes Cut(Bytes b, size_t n) {
@@ -62,6 +57,9 @@ struct BadMagazine {
   bool closingText;       // stdout is the closing text; otherwise it must be empty
   const char* errNames;   // what stderr must name ("" = nothing is asked of it)
   const char* out = nullptr;  // stdout instead of the closing text
+  // What `vkmag-tool check` must name on a line of its output (it then exits 1); null when
+  // only a clean ending (0 or 1, no signal) is asked of it.
+  const char* checkNames = nullptr;
 };
 
 const BadMagazine kRows[] = {
@@ -76,7 +74,7 @@ const BadMagazine kRows[] = {
        Bytes a = BuildArchive(Inputs(m, 0));
        WriteFile(dir + "/vk_nerol.dat", Cut(a, a.size() / 2));
      },
-     kWander, 1, false, "vkmag: entry \""},
+     kWander, 1, false, "vkmag: entry \"", nullptr, ""},
     {"HugeCountFallsBackToData",
      [](MagazineFiles& m, const std::string& dir) {
        WriteDataFolder(m, dir);
@@ -105,7 +103,7 @@ const BadMagazine kRows[] = {
        m["k_left.btm"] = Cut(m["k_left.btm"], 100);
        WriteArchive(m, dir);
      },
-     kWander, 1, false, "\"k_left.btm\""},
+     kWander, 1, false, "\"k_left.btm\"", nullptr, "k_left.btm"},
     {"PagePictureShorterThanItsHeaderIsSkipped",
      [](MagazineFiles& m, const std::string& dir) {
        m["pic1.btm"] = Cut(m["pic1.btm"], 4 + 2 * 50 * 39);
@@ -133,14 +131,14 @@ const BadMagazine kRows[] = {
        m["bgrnd.btm"] = MakePicture(0, 0, nullptr);
        WriteArchive(m, dir);
      },
-     kWander, 1, false, "\"bgrnd.btm\""},
+     kWander, 1, false, "\"bgrnd.btm\"", nullptr, "bgrnd.btm"},
     // A zero-byte entry cannot be loaded at all (an empty block is a failed allocation).
     {"ZeroByteEntryIsNotFound",
      [](MagazineFiles& m, const std::string& dir) {
        m["help.btm"] = Bytes{};
        WriteDataFolder(m, dir);
      },
-     kWander, 1, false, "\"help.btm\" not found"},
+     kWander, 1, false, "\"help.btm\" not found", nullptr, "help.btm"},
     {"DocumentOffsetsPastTheEndShowEmptyPages",
      [](MagazineFiles& m, const std::string& dir) {
        Bytes& doc = m["mainmenu.vka"];
@@ -158,9 +156,9 @@ const BadMagazine kRows[] = {
      kWander, 0, true, ""},
     {"LinksPastTheFortiethAreIgnored",
      [](MagazineFiles& m, const std::string& dir) {
-       VkaPage first{1, "\x02Many links", {}, {}};
+       SimplePage first{1, "\x02Many links", {}, {}};
        for (int i = 0; i < 41; ++i) first.links.push_back({i * 10, 200, i * 10 + 9, 220, 1, "article.vka"});
-       first.links.back() = {400, 250, 600, 280, 1, "nowhere.vka"};  // the 41st: never followed
+       first.links.back() = VkaLink{400, 250, 600, 280, 1, "nowhere.vka"};  // the 41st: never followed
        m["mainmenu.vka"] = MenuWithFirstPage(first);
        WriteArchive(m, dir);
      },
@@ -187,7 +185,7 @@ const BadMagazine kRows[] = {
        m["glass.gry"] = Cut(m["glass.gry"], 10);
        WriteArchive(m, dir);
      },
-     kWander, 1, false, "\"glass.gry\""},
+     kWander, 1, false, "\"glass.gry\"", nullptr, "glass.gry"},
     {"SongsThatAreNotXmStaySilent",
      [](MagazineFiles& m, const std::string& dir) {
        for (const char* song : {"morle.xm", "sparin.xm", "dulvaset.xm", "tinko.xm", "intro.xm"})
@@ -208,28 +206,28 @@ const BadMagazine kRows[] = {
        WriteDataFolder(m, dir);
        WriteFile(dir + "/help.vka", m["help.vka"]);  // what the name would reach
      },
-     kFirstLink, 1, false, "\"../help.vka\" not found"},
+     kFirstLink, 1, false, "\"../help.vka\" not found", nullptr, "../help.vka"},
     {"LinkNameWithSlashIsFoundNowhere",
      [](MagazineFiles& m, const std::string& dir) {
        m["mainmenu.vka"] = MenuWithFirstPage({1, "Out", {}, {{100, 20, 300, 40, 1, "x/help.vka"}}});
        WriteDataFolder(m, dir);
        WriteFile(dir + "/data/x/help.vka", m["help.vka"]);
      },
-     kFirstLink, 1, false, "\"x/help.vka\" not found"},
+     kFirstLink, 1, false, "\"x/help.vka\" not found", nullptr, "x/help.vka"},
     {"PictureNameWithSlashIsFoundNowhere",
      [](MagazineFiles& m, const std::string& dir) {
        m["mainmenu.vka"] = MenuWithFirstPage({1, "Pic", {{"p/pic1.btm", 10, 60, 0}}, {}});
        WriteDataFolder(m, dir);
        WriteFile(dir + "/data/p/pic1.btm", m["pic1.btm"]);
      },
-     kWander, 1, false, "\"p/pic1.btm\" not found"},
+     kWander, 1, false, "\"p/pic1.btm\" not found", nullptr, "p/pic1.btm"},
     {"PictureNameWithDotDotIsFoundNowhere",
      [](MagazineFiles& m, const std::string& dir) {
        m["mainmenu.vka"] = MenuWithFirstPage({1, "Pic", {{"../pic1.btm", 10, 60, 0}}, {}});
        WriteArchive(m, dir);
        WriteFile(dir + "/pic1.btm", m["pic1.btm"]);
      },
-     kWander, 1, false, "\"../pic1.btm\" not found"},
+     kWander, 1, false, "\"../pic1.btm\" not found", nullptr, "../pic1.btm"},
 };
 
 class BadMagazines : public ::testing::TestWithParam<BadMagazine> {};
@@ -240,7 +238,15 @@ TEST_P(BadMagazines, EndAsDocumented) {
   std::string dir = MakeTempDir("vkmag-bad");
   row.build(m, dir);
   ReaderRun run = RunReaderRobust(dir, row.script, {"/nointro"});
+  ReaderRun check = RunCommand("'" + ToolBinary() + "' check '" + dir + "'");
   fs::remove_all(dir);
+
+  EXPECT_LT(check.status, 128) << "vkmag-tool check ended by a signal";
+  EXPECT_TRUE(check.status == 0 || check.status == 1) << check.status << " " << check.err;
+  if (row.checkNames) {
+    EXPECT_EQ(check.status, 1) << check.out << check.err;
+    EXPECT_NE(check.out.find(row.checkNames), std::string::npos) << check.out;
+  }
 
   EXPECT_EQ(CrashOrSanitizerReport(run), "");
   EXPECT_EQ(run.status, row.status) << run.err;
