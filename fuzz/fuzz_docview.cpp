@@ -28,7 +28,8 @@ void Visit(CDocView& doc, int32_t page) {
   doc.Open(kDocument, page, 1);
   volatile uint32_t sum = 0;
   for (int i = 0; i < kLinkCount; ++i)
-    sum = sum + static_cast<uint32_t>(doc.Links()[i].left) + static_cast<uint8_t>(doc.Links()[i].name[0]);
+    sum = sum + static_cast<uint32_t>(doc.Links()[i].left) +
+          static_cast<uint8_t>(doc.Links()[i].name[0]);
 }
 
 }  // namespace

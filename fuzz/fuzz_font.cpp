@@ -6,9 +6,9 @@
 #include "fuzz_support.h"
 #include "pages/docview.h"
 #include "pages/font.h"
+#include "robustness/simple_vka.h"
 #include "test_magazine.h"
 #include "video/btm.h"
-#include "robustness/simple_vka.h"
 
 namespace {
 
@@ -19,8 +19,9 @@ CResource& Resources() {
     for (const auto& [name, bytes] : StandardMagazine(false)) WriteEntry(name, bytes);
     std::string every;
     for (int c = 1; c < 255; ++c) every += static_cast<char>(c);
-    WriteEntry(kDocument, SimpleVka(std::string("\x01\x7F\x80\xFE", 4) + "Title",
-                                    {{1, "\x02" + every + "\x03" + every + "\x04" + every, {}, {}}}));
+    WriteEntry(kDocument,
+               SimpleVka(std::string("\x01\x7F\x80\xFE", 4) + "Title",
+                         {{1, "\x02" + every + "\x03" + every + "\x04" + every, {}, {}}}));
     auto* r = new CResource;
     r->SetFolder(FuzzFolder());
     InstallEscapingFatal(*r);

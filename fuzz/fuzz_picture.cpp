@@ -5,10 +5,10 @@
 #include "pages/docview.h"
 #include "platform/machine.h"
 #include "platform/vbe_card.h"
+#include "robustness/simple_vka.h"
 #include "test_magazine.h"
 #include "video/btm.h"
 #include "video/video.h"
-#include "robustness/simple_vka.h"
 
 namespace {
 
@@ -23,9 +23,13 @@ struct Rig {
   Rig() {
     for (const auto& [name, bytes] : StandardMagazine(false)) WriteEntry(name, bytes);
     // Inside, across the left and top edges, across the right and bottom, and far outside.
-    WriteEntry(kDocument, SimpleVka("Placed", {{1, "Text",
-                                                {{kPicture, 10, 60, 0}, {kPicture, -7, 20, 1}, {kPicture, 600, 330, 0},
-                                                 {kPicture, 635, 354, 1}, {kPicture, -70000, 99999, 1}},
+    WriteEntry(kDocument, SimpleVka("Placed", {{1,
+                                                "Text",
+                                                {{kPicture, 10, 60, 0},
+                                                 {kPicture, -7, 20, 1},
+                                                 {kPicture, 600, 330, 0},
+                                                 {kPicture, 635, 354, 1},
+                                                 {kPicture, -70000, 99999, 1}},
                                                 {}}}));
     res.SetFolder(FuzzFolder());
     InstallEscapingFatal(res);

@@ -6,9 +6,10 @@
 #include <string>
 
 #include "archive_writer.h"
+#include "markup.h"
+#include "robustness/simple_vka.h"
 #include "test_magazine.h"
 #include "test_songs.h"
-#include "robustness/simple_vka.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +21,9 @@ void Seed(const std::string& target, const std::string& name, const Bytes& bytes
   WriteFile(g_root + "/" + target + "/" + name, bytes);
 }
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Text(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
 
 void ArchiveSeeds(const MagazineFiles& m) {
   std::vector<ArchiveInput> small;
@@ -29,8 +32,8 @@ void ArchiveSeeds(const MagazineFiles& m) {
   Seed("archive", "packed", BuildArchive(small));
   for (ArchiveInput& in : small) in.compress = 0;
   Seed("archive", "plain", BuildArchive(small));
-  std::vector<RawArchiveEntry> raw = PrepareArchiveEntries({{"pic1.btm", m.at("pic1.btm"), 1},
-                                                            {"total.txt", m.at("total.txt"), 0}});
+  std::vector<RawArchiveEntry> raw = PrepareArchiveEntries(
+      {{"pic1.btm", m.at("pic1.btm"), 1}, {"total.txt", m.at("total.txt"), 0}});
   Seed("archive", "huge-count", BuildRawArchive(raw, 0x7FFFFFFF));
   Seed("archive", "negative-count", BuildRawArchive(raw, -3));
   raw[0].stored.resize(raw[0].stored.size() / 2);
@@ -40,9 +43,12 @@ void ArchiveSeeds(const MagazineFiles& m) {
 }
 
 void DocumentSeeds(const MagazineFiles& m) {
-  for (const char* name : {"mainmenu.vka", "article.vka", "music.vka"}) Seed("docview", name, m.at(name));
-  SimplePage page{7, "\x03" + std::string(300, 'W') + "\r\r\x04tail", {{"pic1.btm", 630, 350, 1}}, {}};
-  for (int i = 0; i < 41; ++i) page.links.push_back(VkaLink{i, i, i + 5, i + 5, i % 3, "article.vka"});
+  for (const char* name : {"mainmenu.vka", "article.vka", "music.vka"})
+    Seed("docview", name, m.at(name));
+  SimplePage page{
+      7, "\x03" + std::string(300, 'W') + "\r\r\x04tail", {{"pic1.btm", 630, 350, 1}}, {}};
+  for (int i = 0; i < 41; ++i)
+    page.links.push_back(VkaLink{i, i, i + 5, i + 5, i % 3, "article.vka"});
   Bytes odd = SimpleVka(std::string(80, 'T'), {page, {-2, "", {}, {}}});
   odd[4] = 5;  // a page count larger than the directory
   Seed("docview", "odd.vka", odd);
@@ -51,9 +57,19 @@ void DocumentSeeds(const MagazineFiles& m) {
   Seed("docview", "cut.vka", cut);
 }
 
+// The markup of the test magazine's documents, as `doc dump` writes it.
+void MarkupSeeds(const MagazineFiles& m) {
+  for (const char* name : {"mainmenu.vka", "article.vka", "music.vka"}) {
+    std::string text = DumpMarkup(m.at(name).data(), m.at(name).size());
+    Seed("markup", std::string(name) + ".txt", Bytes(text.begin(), text.end()));
+  }
+}
+
 void PictureSeeds() {
-  Seed("picture", "3x2", MakePicture(3, 2, [](int x, int y) { return static_cast<uint16_t>(x * 7 + y); }));
-  Seed("picture", "keyed", MakePicture(20, 9, [](int x, int y) { return (x + y) % 3 ? 0xF800 : 0; }));
+  Seed("picture", "3x2",
+       MakePicture(3, 2, [](int x, int y) { return static_cast<uint16_t>(x * 7 + y); }));
+  Seed("picture", "keyed",
+       MakePicture(20, 9, [](int x, int y) { return (x + y) % 3 ? 0xF800 : 0; }));
   Seed("picture", "wide", SolidPicture(700, 2, 0x1234));
   Seed("picture", "empty-0x0", MakePicture(0, 0, nullptr));
   Seed("picture", "empty-0x5", MakePicture(0, 5, nullptr));
@@ -70,9 +86,13 @@ void FontSeeds() {
     return b;
   };
   Bytes sheet = TestFontSheet(1), widths = TestFontWidths(1);
-  Seed("font", "one-glyph", font(Bytes(widths.begin(), widths.begin() + 1), Bytes(sheet.begin(), sheet.begin() + 260)));
-  Seed("font", "forty-glyphs", font(Bytes(widths.begin(), widths.begin() + 40), Bytes(sheet.begin(), sheet.begin() + 40 * 260)));
-  Seed("font", "odd-sheet", font(Bytes(widths.begin(), widths.begin() + 3), Bytes(sheet.begin(), sheet.begin() + 777)));
+  Seed("font", "one-glyph",
+       font(Bytes(widths.begin(), widths.begin() + 1), Bytes(sheet.begin(), sheet.begin() + 260)));
+  Seed("font", "forty-glyphs",
+       font(Bytes(widths.begin(), widths.begin() + 40),
+            Bytes(sheet.begin(), sheet.begin() + 40 * 260)));
+  Seed("font", "odd-sheet",
+       font(Bytes(widths.begin(), widths.begin() + 3), Bytes(sheet.begin(), sheet.begin() + 777)));
   Seed("font", "wide-advances", font(Bytes(256, 0xFF), Bytes(sheet.begin(), sheet.begin() + 2600)));
 }
 
@@ -85,8 +105,9 @@ void GlassSeeds(const MagazineFiles& m) {
   for (size_t i = 1; i < full.size(); ++i) full[i] = 255;
   Seed("glass", "lens-255", full);
   const uint32_t ballsBytes = 4 + 2 * 640 * 320;
-  Seed("glass", "balls", Bytes{1, static_cast<uint8_t>(ballsBytes), static_cast<uint8_t>(ballsBytes >> 8),
-                               static_cast<uint8_t>(ballsBytes >> 16), 0x80, 0x02, 0x40, 0x01});
+  Seed("glass", "balls",
+       Bytes{1, static_cast<uint8_t>(ballsBytes), static_cast<uint8_t>(ballsBytes >> 8),
+             static_cast<uint8_t>(ballsBytes >> 16), 0x80, 0x02, 0x40, 0x01});
   Seed("glass", "balls-short", Bytes{1, 0x10, 0x27, 0x00, 0x80, 0x02, 0x40, 0x01});
 }
 
@@ -100,7 +121,8 @@ void SongSeeds(const MagazineFiles& m) {
 }
 
 void ScriptSeeds() {
-  Seed("script", "moves", Text("1 move 150 70\n2 click left\n3 key right\n4 key esc\n# done\n5 close\n"));
+  Seed("script", "moves",
+       Text("1 move 150 70\n2 click left\n3 key right\n4 key esc\n# done\n5 close\n"));
   Seed("script", "keys", Text("1 key f1\n1 key a\n2 down right\n3 up right\n4 key backspace\n"));
   Seed("script", "shot", Text("10 shot /tmp/x.btm\n11 shot y.png\n"));
   Seed("script", "bad", Text("0 move 1 1\n1 jump\n"));
@@ -123,5 +145,6 @@ int main(int argc, char** argv) {
   GlassSeeds(m);
   SongSeeds(m);
   ScriptSeeds();
+  MarkupSeeds(m);
   return 0;
 }

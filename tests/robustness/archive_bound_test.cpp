@@ -15,7 +15,8 @@ namespace {
 TEST(ArchiveBound, PackedEntryClaimingMoreThanLzoCanYieldIsRefused) {
   ArchiveFolder folder;
   std::vector<uint8_t> text = RepeatedBytes(2000, "vkmag ");
-  std::vector<RawArchiveEntry> raw = PrepareArchiveEntries({{"big.txt", text, 1}, {"ok.txt", text, 1}});
+  std::vector<RawArchiveEntry> raw =
+      PrepareArchiveEntries({{"big.txt", text, 1}, {"ok.txt", text, 1}});
   ASSERT_EQ(raw[0].flags & 1u, 1u);
   raw[0].size = 0x7FFFFFF0u;
   folder.WriteRawArchive("vk_nerol.dat", raw);

@@ -11,8 +11,8 @@
 
 #include "archive_writer.h"
 #include "robust_run.h"
-#include "test_magazine.h"
 #include "simple_vka.h"
+#include "test_magazine.h"
 
 namespace {
 
@@ -41,7 +41,9 @@ std::vector<ArchiveInput> Inputs(const MagazineFiles& m, int compress) {
 
 // The main menu with its first page replaced (pages 2 and 3 stay).
 Bytes MenuWithFirstPage(const SimplePage& first) {
-  return SimpleVka("Main menu", {first, {2, "\x03Second page", {}, {}}, {3, "\x04Third page", {{"pic2.btm", 20, 60, 1}}, {}}});
+  return SimpleVka("Main menu", {first,
+                                 {2, "\x03Second page", {}, {}},
+                                 {3, "\x04Third page", {{"pic2.btm", 20, 60, 1}}, {}}});
 }
 
 Bytes Cut(Bytes b, size_t n) {
@@ -54,8 +56,8 @@ struct BadMagazine {
   std::function<void(MagazineFiles& m, const std::string& dir)> build;  // writes the folder
   const char* script;
   int status;
-  bool closingText;       // stdout is the closing text; otherwise it must be empty
-  const char* errNames;   // what stderr must name ("" = nothing is asked of it)
+  bool closingText;           // stdout is the closing text; otherwise it must be empty
+  const char* errNames;       // what stderr must name ("" = nothing is asked of it)
   const char* out = nullptr;  // stdout instead of the closing text
   // What `vkmag-tool check` must name on a line of its output (it then exits 1); null when
   // only a clean ending (0 or 1, no signal) is asked of it.
@@ -78,7 +80,8 @@ const BadMagazine kRows[] = {
     {"HugeCountFallsBackToData",
      [](MagazineFiles& m, const std::string& dir) {
        WriteDataFolder(m, dir);
-       WriteFile(dir + "/vk_nerol.dat", BuildRawArchive(PrepareArchiveEntries(Inputs(m, -1)), 0x7FFFFFFF));
+       WriteFile(dir + "/vk_nerol.dat",
+                 BuildRawArchive(PrepareArchiveEntries(Inputs(m, -1)), 0x7FFFFFFF));
      },
      kWander, 0, true, ""},
     {"DamagedLzoStreamsAreReadFromTheLooseFilesBehindThem",
@@ -143,7 +146,7 @@ const BadMagazine kRows[] = {
      [](MagazineFiles& m, const std::string& dir) {
        Bytes& doc = m["mainmenu.vka"];
        Put32(doc, 88 + 4, static_cast<uint32_t>(doc.size()) + 100);  // page 1's record
-       Put32(doc, Get32(doc, 88 + 8 + 4), 0xFFFFFFF0u);                // page 2's text
+       Put32(doc, Get32(doc, 88 + 8 + 4), 0xFFFFFFF0u);              // page 2's text
        WriteArchive(m, dir);
      },
      kWander, 0, true, ""},
@@ -157,8 +160,10 @@ const BadMagazine kRows[] = {
     {"LinksPastTheFortiethAreIgnored",
      [](MagazineFiles& m, const std::string& dir) {
        SimplePage first{1, "\x02Many links", {}, {}};
-       for (int i = 0; i < 41; ++i) first.links.push_back({i * 10, 200, i * 10 + 9, 220, 1, "article.vka"});
-       first.links.back() = VkaLink{400, 250, 600, 280, 1, "nowhere.vka"};  // the 41st: never followed
+       for (int i = 0; i < 41; ++i)
+         first.links.push_back({i * 10, 200, i * 10 + 9, 220, 1, "article.vka"});
+       first.links.back() =
+           VkaLink{400, 250, 600, 280, 1, "nowhere.vka"};  // the 41st: never followed
        m["mainmenu.vka"] = MenuWithFirstPage(first);
        WriteArchive(m, dir);
      },
@@ -166,8 +171,10 @@ const BadMagazine kRows[] = {
     {"TextRunningOffTheCanvasIsClipped",
      [](MagazineFiles& m, const std::string& dir) {
        std::string text = "\x04";
-       for (int line = 0; line < 40; ++line) text += std::string(300, static_cast<char>('A' + line % 26)) + "\r";
-       m["mainmenu.vka"] = MenuWithFirstPage({1, text, {{"pic1.btm", 620, 370, 0}, {"pic2.btm", -20, 0, 1}}, {}});
+       for (int line = 0; line < 40; ++line)
+         text += std::string(300, static_cast<char>('A' + line % 26)) + "\r";
+       m["mainmenu.vka"] =
+           MenuWithFirstPage({1, text, {{"pic1.btm", 620, 370, 0}, {"pic2.btm", -20, 0, 1}}, {}});
        WriteArchive(m, dir);
      },
      kWander, 0, true, ""},
@@ -192,8 +199,8 @@ const BadMagazine kRows[] = {
          m[song] = Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'n', 'g'};
        WriteArchive(m, dir);
      },
-     "1 key f1\n2 key f2\n3 key f3\n4 key f4\n5 move 150 110\n6 click left\n8 key f5\n9 key f2\n", 0, true,
-     ""},
+     "1 key f1\n2 key f2\n3 key f3\n4 key f4\n5 move 150 110\n6 click left\n8 key f5\n9 key f2\n",
+     0, true, ""},
     {"ClosingTextWithoutZeroIsPrintedWhole",
      [](MagazineFiles& m, const std::string& dir) {
        m["total.txt"] = Bytes{'N', 'o', ' ', 'e', 'n', 'd'};
@@ -202,7 +209,8 @@ const BadMagazine kRows[] = {
      kWander, 0, false, "", "No end"},
     {"LinkNameWithDotDotIsFoundNowhere",
      [](MagazineFiles& m, const std::string& dir) {
-       m["mainmenu.vka"] = MenuWithFirstPage({1, "Out", {}, {{100, 20, 300, 40, 1, "../help.vka"}}});
+       m["mainmenu.vka"] =
+           MenuWithFirstPage({1, "Out", {}, {{100, 20, 300, 40, 1, "../help.vka"}}});
        WriteDataFolder(m, dir);
        WriteFile(dir + "/help.vka", m["help.vka"]);  // what the name would reach
      },
@@ -265,7 +273,9 @@ TEST_P(BadMagazines, EndAsDocumented) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reader, BadMagazines, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<BadMagazine>& row) { return row.param.name; });
+                         [](const ::testing::TestParamInfo<BadMagazine>& row) {
+                           return row.param.name;
+                         });
 
 // Found by fuzzing the script parser: a line holding only vertical tabs or form feeds is
 // not trimmed as blank, yet splits into no words, and the parser read its first word from

@@ -20,9 +20,9 @@ ReaderRun RunReaderRobust(const std::string& magazine, const std::string& script
   std::string scriptPath = dir + "/script.txt";
   WriteFile(scriptPath, Bytes(script.begin(), script.end()));
   std::string cmd = "SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=" +
-                    Quote(std::string(VKMAG_SOURCE_DIR) + "/scripts/lsan.supp") + ":print_suppressions=0 " +
-                    prefix + " " + Quote(ReaderBinary()) + " --headless --dir " + Quote(magazine) +
-                    " --script " + Quote(scriptPath);
+                    Quote(std::string(VKMAG_SOURCE_DIR) + "/scripts/lsan.supp") +
+                    ":print_suppressions=0 " + prefix + " " + Quote(ReaderBinary()) +
+                    " --headless --dir " + Quote(magazine) + " --script " + Quote(scriptPath);
   for (const std::string& a : args) cmd += " " + Quote(a);
   ReaderRun run = RunCommand(cmd);
   std::filesystem::remove_all(dir);
@@ -32,7 +32,8 @@ ReaderRun RunReaderRobust(const std::string& magazine, const std::string& script
 std::string CrashOrSanitizerReport(const ReaderRun& run) {
   if (run.status >= 128) return "ended by signal " + std::to_string(run.status - 128);
   for (const char* mark : {"Sanitizer", "runtime error:", "LeakSanitizer"}) {
-    if (run.err.find(mark) != std::string::npos) return "sanitizer report: " + run.err.substr(0, 2000);
+    if (run.err.find(mark) != std::string::npos)
+      return "sanitizer report: " + run.err.substr(0, 2000);
   }
   return "";
 }

@@ -15,7 +15,8 @@ struct SimplePage {
   std::vector<VkaLink> links;
 };
 
-inline std::vector<uint8_t> SimpleVka(const std::string& title, const std::vector<SimplePage>& pages) {
+inline std::vector<uint8_t> SimpleVka(const std::string& title,
+                                      const std::vector<SimplePage>& pages) {
   VkaDocument doc;
   doc.title = title;
   for (const SimplePage& p : pages) {

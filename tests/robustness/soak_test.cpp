@@ -28,14 +28,16 @@ const char kPrefix[] =
     "ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=0 "
     "prlimit --nofile=64";
 
-bool InExitButton(int x, int y) { return x >= 425 && x <= 517 && y >= 426 && y <= 452; }
+bool InExitButton(int x, int y) {
+  return x >= 425 && x <= 517 && y >= 426 && y <= 452;
+}
 
 // Events for each of `passes` frames; the last frame is shot, which proves the run got there.
 std::string RandomScript(int passes, uint32_t seed, const std::string& lastShot) {
   std::mt19937 rng(seed);
   auto chance = [&rng](int percent) { return static_cast<int>(rng() % 100) < percent; };
-  const char* keys[] = {"f1", "f2", "f3", "f4", "f5", "up", "down", "left", "right", "backspace",
-                        "enter", "space", "a", "z", "7"};
+  const char* keys[] = {"f1",    "f2",        "f3",    "f4",    "f5", "up", "down", "left",
+                        "right", "backspace", "enter", "space", "a",  "z",  "7"};
   std::ostringstream s;
   int x = 250, y = 250, lastClick = -10;
   for (int frame = 1; frame < passes; ++frame) {
@@ -93,7 +95,8 @@ class Soak : public ::testing::Test {
 TEST_F(Soak, TenThousandPassesKeepTheirMemoryAndDescriptors) {
   const long shortRun = Run(1000);
   const long longRun = Run(10000);
-  std::cout << "max resident: 1,000 passes " << shortRun << " KiB, 10,000 passes " << longRun << " KiB\n";
+  std::cout << "max resident: 1,000 passes " << shortRun << " KiB, 10,000 passes " << longRun
+            << " KiB\n";
   EXPECT_LT(longRun - shortRun, 4 * 1024) << "KiB of growth over 9,000 more passes";
 }
 
@@ -106,7 +109,8 @@ TEST_F(Soak, LongRun) {
   const long scriptOnly = Run(n, true);
   const auto start = std::chrono::steady_clock::now();
   const long longRun = Run(n);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cout << "soak: " << n << " passes in " << seconds << " s; max resident: the script alone "
             << scriptOnly << " KiB, all passes " << longRun << " KiB\n";
   EXPECT_LT(longRun - scriptOnly, 4 * 1024) << "KiB of growth over the passes";
