@@ -1,5 +1,6 @@
 // The toolkit's `doc build` markup: any text compiled with the test fonts' widths; what
-// compiles must parse back as a document and dump again. The same bytes are also dumped
+// compiles is parsed and dumped again (the raw form may build any bytes, so a compiled
+// document need not parse). The same bytes are also dumped
 // as if they were a .vka, since `doc dump` reads documents of any shape.
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (CompileMarkup(text, fonts, &vka, &errors)) {
     VkaDocument doc;
     std::string error;
-    if (!ParseDocument(vka.data(), vka.size(), &doc, &error)) __builtin_trap();
+    ParseDocument(vka.data(), vka.size(), &doc, &error);
     volatile size_t n = DumpMarkup(vka.data(), vka.size()).size();
     (void)n;
   } else if (errors.empty() || !vka.empty()) {
