@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,14 @@ const std::string& FuzzFolder() {
     fs::create_directories(p / "data");
     return p.string();
   }();
+  static const bool removedAtExit = [] {
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    });
+    return true;
+  }();
+  (void)removedAtExit;
   return folder;
 }
 
