@@ -31,6 +31,14 @@ bool StoredInFile(uint64_t offset, const ArchiveEntry& entry, uint64_t fileLengt
   return offset <= fileLength && StoredLength(entry) <= fileLength - offset;
 }
 
+// An LZO1X stream gains at most 255 bytes of output per byte of input (a run length grows
+// by 255 for each zero byte), so a packed entry claiming more than this cannot unpack to
+// its size. Refusing it before the block is allocated keeps a damaged size from costing
+// gigabytes; the unpacking would have failed anyway.
+bool UnpackedSizePossible(const ArchiveEntry& entry) {
+  return entry.size <= 256 * static_cast<uint64_t>(entry.packedSize) + 256;
+}
+
 }  // namespace
 
 int CResource::Open(const char* name) {
@@ -146,6 +154,7 @@ uint8_t* CResource::ReadFromArchive(const char* name, int* size) {
   // The block's length is handed back as an int, so larger entries cannot be represented.
   if (entry.size == 0 || entry.size > static_cast<uint32_t>(INT_MAX)) return nullptr;
   if (!StoredInFile(offsets[index], entry, archive_.Length())) return nullptr;
+  if (IsPacked(entry) && !UnpackedSizePossible(entry)) return nullptr;
   if (!archive_.Seek(offsets[index])) return nullptr;
 
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[entry.size]);

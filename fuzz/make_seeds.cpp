@@ -1,0 +1,150 @@
+// Writes the seed corpus of every fuzz target into DIR/<target>/, made with the tests' own
+// builders: whole and damaged archives, documents, pictures, fonts, lens maps, songs and
+// scripts. Run again to refresh; the seeds are small so that mutations stay fast.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "archive_writer.h"
+#include "markup.h"
+#include "robustness/simple_vka.h"
+#include "test_magazine.h"
+#include "test_songs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string g_root;
+
+void Seed(const std::string& target, const std::string& name, const Bytes& bytes) {
+  WriteFile(g_root + "/" + target + "/" + name, bytes);
+}
+
+Bytes Text(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
+
+void ArchiveSeeds(const MagazineFiles& m) {
+  std::vector<ArchiveInput> small;
+  for (const char* name : {"mainmenu.vka", "total.txt", "pic2.btm", "help.vka"})
+    small.push_back({name, m.at(name), -1});
+  Seed("archive", "packed", BuildArchive(small));
+  for (ArchiveInput& in : small) in.compress = 0;
+  Seed("archive", "plain", BuildArchive(small));
+  std::vector<RawArchiveEntry> raw = PrepareArchiveEntries(
+      {{"pic1.btm", m.at("pic1.btm"), 1}, {"total.txt", m.at("total.txt"), 0}});
+  Seed("archive", "huge-count", BuildRawArchive(raw, 0x7FFFFFFF));
+  Seed("archive", "negative-count", BuildRawArchive(raw, -3));
+  raw[0].stored.resize(raw[0].stored.size() / 2);
+  Seed("archive", "short-stream", BuildRawArchive(raw));
+  raw[1].size = 0xFFFFFFF0u;
+  Seed("archive", "huge-size", BuildRawArchive(raw));
+}
+
+void DocumentSeeds(const MagazineFiles& m) {
+  for (const char* name : {"mainmenu.vka", "article.vka", "music.vka"})
+    Seed("docview", name, m.at(name));
+  SimplePage page{
+      7, "\x03" + std::string(300, 'W') + "\r\r\x04tail", {{"pic1.btm", 630, 350, 1}}, {}};
+  for (int i = 0; i < 41; ++i)
+    page.links.push_back(VkaLink{i, i, i + 5, i + 5, i % 3, "article.vka"});
+  Bytes odd = SimpleVka(std::string(80, 'T'), {page, {-2, "", {}, {}}});
+  odd[4] = 5;  // a page count larger than the directory
+  Seed("docview", "odd.vka", odd);
+  Bytes cut = m.at("mainmenu.vka");
+  cut.resize(cut.size() / 2);
+  Seed("docview", "cut.vka", cut);
+}
+
+// The markup of the test magazine's documents, as `doc dump` writes it.
+void MarkupSeeds(const MagazineFiles& m) {
+  for (const char* name : {"mainmenu.vka", "article.vka", "music.vka"}) {
+    std::string text = DumpMarkup(m.at(name).data(), m.at(name).size());
+    Seed("markup", std::string(name) + ".txt", Bytes(text.begin(), text.end()));
+  }
+}
+
+void PictureSeeds() {
+  Seed("picture", "3x2",
+       MakePicture(3, 2, [](int x, int y) { return static_cast<uint16_t>(x * 7 + y); }));
+  Seed("picture", "keyed",
+       MakePicture(20, 9, [](int x, int y) { return (x + y) % 3 ? 0xF800 : 0; }));
+  Seed("picture", "wide", SolidPicture(700, 2, 0x1234));
+  Seed("picture", "empty-0x0", MakePicture(0, 0, nullptr));
+  Seed("picture", "empty-0x5", MakePicture(0, 5, nullptr));
+  Bytes claims = SolidPicture(10, 10, 0x0F0F);
+  claims.resize(50);
+  Seed("picture", "short", claims);
+}
+
+void FontSeeds() {
+  auto font = [](const Bytes& widths, const Bytes& sheet) {
+    Bytes b = {static_cast<uint8_t>(widths.size()), static_cast<uint8_t>(widths.size() >> 8)};
+    b.insert(b.end(), widths.begin(), widths.end());
+    b.insert(b.end(), sheet.begin(), sheet.end());
+    return b;
+  };
+  Bytes sheet = TestFontSheet(1), widths = TestFontWidths(1);
+  Seed("font", "one-glyph",
+       font(Bytes(widths.begin(), widths.begin() + 1), Bytes(sheet.begin(), sheet.begin() + 260)));
+  Seed("font", "forty-glyphs",
+       font(Bytes(widths.begin(), widths.begin() + 40),
+            Bytes(sheet.begin(), sheet.begin() + 40 * 260)));
+  Seed("font", "odd-sheet",
+       font(Bytes(widths.begin(), widths.begin() + 3), Bytes(sheet.begin(), sheet.begin() + 777)));
+  Seed("font", "wide-advances", font(Bytes(256, 0xFF), Bytes(sheet.begin(), sheet.begin() + 2600)));
+}
+
+void GlassSeeds(const MagazineFiles& m) {
+  Bytes lens = {0};
+  lens.insert(lens.end(), m.at("glass.gry").begin(), m.at("glass.gry").end());
+  Seed("glass", "lens", lens);
+  Seed("glass", "lens-10-bytes", Bytes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  Bytes full = lens;
+  for (size_t i = 1; i < full.size(); ++i) full[i] = 255;
+  Seed("glass", "lens-255", full);
+  const uint32_t ballsBytes = 4 + 2 * 640 * 320;
+  Seed("glass", "balls",
+       Bytes{1, static_cast<uint8_t>(ballsBytes), static_cast<uint8_t>(ballsBytes >> 8),
+             static_cast<uint8_t>(ballsBytes >> 16), 0x80, 0x02, 0x40, 0x01});
+  Seed("glass", "balls-short", Bytes{1, 0x10, 0x27, 0x00, 0x80, 0x02, 0x40, 0x01});
+}
+
+void SongSeeds(const MagazineFiles& m) {
+  Seed("xm", "loop.xm", TestLoopSong("morle.xm"));
+  Seed("xm", "intro.xm", TestIntroSong());
+  Bytes cut = TestIntroSong();
+  cut.resize(cut.size() / 3);
+  Seed("xm", "cut.xm", cut);
+  Seed("xm", "not-xm", m.at("total.txt"));
+}
+
+void ScriptSeeds() {
+  Seed("script", "moves",
+       Text("1 move 150 70\n2 click left\n3 key right\n4 key esc\n# done\n5 close\n"));
+  Seed("script", "keys", Text("1 key f1\n1 key a\n2 down right\n3 up right\n4 key backspace\n"));
+  Seed("script", "shot", Text("10 shot /tmp/x.btm\n11 shot y.png\n"));
+  Seed("script", "bad", Text("0 move 1 1\n1 jump\n"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: vkmag_fuzz_seeds DIR\n");
+    return 2;
+  }
+  g_root = argv[1];
+  fs::create_directories(g_root);
+  MagazineFiles m = StandardMagazine(false);
+  ArchiveSeeds(m);
+  DocumentSeeds(m);
+  PictureSeeds();
+  FontSeeds();
+  GlassSeeds(m);
+  SongSeeds(m);
+  ScriptSeeds();
+  MarkupSeeds(m);
+  return 0;
+}
