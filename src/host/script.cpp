@@ -59,15 +59,21 @@ bool EndsWithNoCase(const std::string& s, const char* suffix) {
 }
 
 std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r");
+  // The same blanks that separate words, so a line of blanks is a blank line.
+  static const char kBlanks[] = " \t\r\n\v\f";
+  size_t b = s.find_first_not_of(kBlanks);
   if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t\r");
+  size_t e = s.find_last_not_of(kBlanks);
   return s.substr(b, e - b + 1);
 }
 
 // Parses one line that holds more than a comment. Returns false with the message part.
 bool ParseLine(const std::string& content, ScriptEvent* ev, std::string* what) {
   std::vector<std::string> w = Words(content);
+  if (w.empty()) {
+    *what = "no event";
+    return false;
+  }
   if (!ParseInt(w[0], false, &ev->frame)) {
     *what = "bad frame '" + w[0] + "'";
     return false;

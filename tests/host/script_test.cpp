@@ -135,3 +135,12 @@ TEST(Script, EmptyTextIsNoEvents) {
 }
 
 }  // namespace
+
+// Found by fuzzing: a line of vertical tabs or form feeds is blank, not a crash.
+TEST(Script, LinesOfOtherBlanksAreBlank) {
+  std::vector<ScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(ParseScript("\v\n\f \t\n1 move 3 4\n", "s.txt", &events, &error)) << error;
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].line, 3);
+}

@@ -277,18 +277,17 @@ INSTANTIATE_TEST_SUITE_P(Reader, BadMagazines, ::testing::ValuesIn(kRows),
                            return row.param.name;
                          });
 
-// Found by fuzzing the script parser: a line holding only vertical tabs or form feeds is
-// not trimmed as blank, yet splits into no words, and the parser read its first word from
-// an empty list (a crash before the run starts). Enable once src/host/script.cpp treats
-// such a line as blank (or refuses it with status 2).
-TEST(ScriptFindings, DISABLED_LineOfOnlyVerticalTabsDoesNotCrash) {
-  MagazineFiles m = StandardMagazine(false);
+// Found by fuzzing the script parser: a line holding only vertical tabs or form feeds was
+// not trimmed as blank, yet split into no words, and the parser read its first word from
+// an empty list (a crash before the run started). Such a line is now a blank line.
+TEST(ScriptFindings, LineOfOnlyVerticalTabsDoesNotCrash) {
+  MagazineFiles m = StandardMagazine();
   std::string dir = MakeTempDir("vkmag-bad");
   WriteArchive(m, dir);
   ReaderRun run = RunReaderRobust(dir, "\n  \v  \n1 move 10 10\n", {"/nointro"});
   fs::remove_all(dir);
   EXPECT_EQ(CrashOrSanitizerReport(run), "");
-  EXPECT_TRUE(run.status == 0 || run.status == 2) << run.status << " " << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
 }
 
 }  // namespace
