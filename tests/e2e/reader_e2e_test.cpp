@@ -214,6 +214,15 @@ TEST_F(ReaderE2E, IntroBuildsTheCoverOnItsRows) {
   EXPECT_EQ(FirstDifference(Read(25), MainScreen({{"mainmenu.vka", 1}}, 250, 250, "k_left.btm")), "");
 }
 
+TEST_F(ReaderE2E, KeysAndClicksDuringTheIntroNeverReachTheMainScreen) {
+  // Right arrow and Backspace pressed while the cover builds, a click on the right half too.
+  std::string script = "1 move 500 300\n3 key right\n4 key backspace\n5 click left\n" + ShotLines(25, 27);
+  ReaderRun run = RunReaderHeadless(dir_, script, {"/noanim"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Frame expected = MainScreen({{"mainmenu.vka", 1}}, 500, 300, "k_right.btm");
+  for (int f = 25; f <= 27; ++f) EXPECT_EQ(FirstDifference(Read(f), expected), "") << "frame " << f;
+}
+
 TEST_F(ReaderE2E, MissingEntryEndsWithStatusOneAndNoOutput) {
   files_.erase("bgrnd.btm");
   fs::remove_all(dir_);
