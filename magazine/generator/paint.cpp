@@ -121,8 +121,8 @@ void Canvas::Sphere(float cx, float cy, float r, const Rgb& c) {
       if (cov <= 0) continue;
       float nz = std::sqrt(std::max(0.0f, 1 - d2));
       float light = std::max(0.0f, -0.45f * nx - 0.55f * ny + 0.7f * nz);
-      float spec = std::pow(std::max(0.0f, light), 24.0f);
-      Rgb shade = Lerp(Scale(c, 0.18f + 0.82f * light), Rgb{1, 1, 1}, spec * 0.8f);
+      float specular = std::pow(std::max(0.0f, light), 24.0f);
+      Rgb shade = Lerp(Scale(c, 0.18f + 0.82f * light), Rgb{1, 1, 1}, specular * 0.8f);
       Blend(x, y, shade, cov);
     }
 }

@@ -9,13 +9,13 @@ namespace pagestest {
 namespace {
 
 struct FontData {
-  TestFont spec;
+  TestFont source;
   std::vector<uint8_t> sheet, widths;
   Font font;
-  explicit FontData(TestFont s) : spec(std::move(s)) {
-    sheet = vka::GlyphSheet(spec.glyphs,
-                            [&](int g, int r, int c) { return FontPixel(spec.number, g, r, c); });
-    widths = spec.widths;
+  explicit FontData(TestFont s) : source(std::move(s)) {
+    sheet = vka::GlyphSheet(source.glyphs,
+                            [&](int g, int r, int c) { return FontPixel(source.number, g, r, c); });
+    widths = source.widths;
     font = {sheet.data(), static_cast<uint32_t>(sheet.size()), widths.data(),
             static_cast<uint32_t>(widths.size())};
   }
@@ -83,7 +83,7 @@ TEST(DrawGlyph, ClipsCellsPartlyOutsideOnEverySide) {
   uint8_t glyph = 33;
   for (const At& at : places) {
     EXPECT_EQ(DrawGlyph(picture.data(), 30, data.font, at.x, at.row, glyph), 7);
-    ref.Glyph(data.spec, at.x, at.row, glyph);
+    ref.Glyph(data.source, at.x, at.row, glyph);
     ++glyph;
   }
   EXPECT_TRUE(SamePicture(picture.data(), ref));
