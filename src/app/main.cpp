@@ -9,6 +9,8 @@
 
 #include "app/command_line.h"
 #include "app/viewer.h"
+#include "base/byte_reader.h"
+#include "resource/resource.h"
 #include "host/headless_host.h"
 #include "host/host_options.h"
 #include "host/script.h"
@@ -19,7 +21,24 @@
 
 namespace {
 
+// The title of the magazine's main menu, read without ending the run when it is missing
+// (the reader itself will say so in order), else the folder's name.
 std::string WindowTitle(const std::string& dir) {
+  CResource resources;
+  resources.SetFolder(dir);
+  if (resources.Open("vk_nerol.dat") || resources.Open(nullptr)) {
+    int size = 0;
+    uint8_t* menu = resources.ReadFromArchive("mainmenu.vka", &size);
+    if (!menu) menu = resources.ReadLooseFile("mainmenu.vka", &size);
+    std::string title;
+    if (menu) {
+      ByteReader reader(menu, static_cast<size_t>(size));
+      reader.Seek(8);
+      title = reader.FixedString(80);
+      delete[] menu;
+    }
+    if (!title.empty()) return "vkmag - " + Cp437ToUtf8(title);
+  }
   std::string name = dir;
   while (name.size() > 1 && name.back() == '/') name.pop_back();
   size_t slash = name.find_last_of('/');
