@@ -24,10 +24,11 @@ constexpr uint32_t kGlassReachPixels = 640u * 399u;
 
 struct SpritePlacement {
   MainSprite sprite;
-  int picture;  // a FixedPicture, or -1..-3 for the page, title and page-number canvases
+  int picture;  // a FixedPicture, or one of the pictures below
   int32_t x, y, layer;
   uint32_t flags;
 };
+// The pictures that are not fixed: the document view's three canvases and frame 0.
 constexpr int kPageCanvas = -1, kTitleCanvas = -2, kPageNumberCanvas = -3, kFrame0 = -4;
 const SpritePlacement kMainSprites[] = {
     {kSprPointer, kPicPointerNormal, 320, 240, 10, 3},
@@ -66,10 +67,6 @@ void LoadMainScreenPictures(ViewerState& s) {
     s.resources.FailEntry(kFixedPictureNames[kPicBackground]);
 }
 
-namespace {
-
-}  // namespace
-
 void CreateMainScreen(ViewerState& s) {
   const uint8_t* background = s.fixedPictures[kPicBackground];
   s.sprites[kSprBackground] = s.video.CreateCentredSprite(background, SPRITE_VISIBLE);
@@ -83,11 +80,6 @@ void CreateMainScreen(ViewerState& s) {
 }
 
 namespace {
-
-const MainSprite kDeletionOrder[kMainSpriteCount] = {
-    kSprBackground, kSprPointer, kSprPage, kSprTitle, kSprPageNumber, kSprHelpHighlight,
-    kSprMusicHighlight, kSprMenuHighlight, kSprBackHighlight, kSprAnimHighlight,
-    kSprExitHighlight, kSprCornerAnimation};
 
 void PrintClosingText(ViewerState& s) {
   uint32_t size = 0;
@@ -167,7 +159,8 @@ int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound
   RunMainLoop(s);
 
   // Shutdown.
-  for (MainSprite sprite : kDeletionOrder) s.video.DeleteSprite(s.sprites[sprite]);
+  // In the order of creation, which is the order of MainSprite.
+  for (int32_t id : s.sprites) s.video.DeleteSprite(id);
   ShowEndCover(pc, s.resources, s.video, s.mouse);
   PlayMusic("silence", s.resources);
   ImsClose();
