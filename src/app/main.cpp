@@ -15,6 +15,7 @@
 #include "host/host_options.h"
 #include "host/script.h"
 #include "host/sdl_host.h"
+#include "platform/ims.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/vbe_card.h"
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     host = std::move(sdl);
-    sound.interactive = StdioIsTerminal();
+    sound.interactive = ImsTerminalIsInteractive();
   }
   pc.SetHost(host.get());
   int status = RunViewer(pc, options, sound);

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 // Code page 437, 0x80 to 0xFF.
 constexpr char32_t kHigh[128] = {
@@ -75,5 +73,3 @@ void Console::Error(const std::string& line) {
   std::fwrite(utf8.data(), 1, utf8.size(), stderr);
   std::fflush(stderr);
 }
-
-bool StdioIsTerminal() { return isatty(0) == 1 && isatty(1) == 1; }

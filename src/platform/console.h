@@ -26,6 +26,3 @@ class Console {
 char32_t Cp437ToUnicode(unsigned char byte);
 std::string Cp437ToUtf8(const char* text, size_t n);
 inline std::string Cp437ToUtf8(const std::string& text) { return Cp437ToUtf8(text.data(), text.size()); }
-
-// True when standard input and standard output are both terminals.
-bool StdioIsTerminal();

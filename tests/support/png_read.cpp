@@ -1,28 +1,21 @@
 #include "png_read.h"
 
-#include <png.h>
-
-#include <cstdio>
+#include "png_io.h"
 
 bool ReadPngRgb(const std::string& path, RgbImage* out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out->width = static_cast<int>(image.width);
-  out->height = static_cast<int>(image.height);
-  out->rgb.assign(PNG_IMAGE_SIZE(image), 0);
-  if (!png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return false;
-  }
+  RgbaImage image;
+  std::string error;
+  if (!ReadPng(path, &image, &error)) return false;
+  out->width = image.width;
+  out->height = image.height;
+  out->rgb.clear();
+  out->rgb.reserve(static_cast<size_t>(image.width) * image.height * 3);
+  for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) out->rgb.insert(out->rgb.end(), &image.rgba[i], &image.rgba[i + 3]);
   return true;
 }
 
 uint32_t Rgb565To888(uint16_t v) {
-  uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
-  r = (r << 3) | (r >> 2);
-  g = (g << 2) | (g >> 4);
-  b = (b << 3) | (b >> 2);
-  return (r << 16) | (g << 8) | b;
+  uint8_t r, g, b;
+  Expand565(v, &r, &g, &b);
+  return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
 }

@@ -1,4 +1,4 @@
-// Reads a PNG into RGB888 pixels, for tests that look at the reader's own screenshots.
+// PNG screenshots as RGB888 for tests, through the toolkit's own PNG reader.
 #pragma once
 
 #include <cstdint>
