@@ -29,7 +29,9 @@ std::vector<uint16_t> Screen() {
 }
 
 // Each pass changes a pixel, as a running reader does, so no pass is skipped as unchanged.
-void Touch(std::vector<uint16_t>& s, int64_t n) { s[static_cast<size_t>(n * 613) % s.size()] ^= 0xFFFF; }
+void Touch(std::vector<uint16_t>& s, int64_t n) {
+  s[static_cast<size_t>(n * 613) % s.size()] ^= 0xFFFF;
+}
 
 struct HostRig {
   Machine pc;
@@ -94,8 +96,8 @@ void BareSdlPresent(benchmark::State& state, int scale) {
     return;
   }
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver.c_str());
-  SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                                        480 * scale, SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        640 * scale, 480 * scale, SDL_WINDOW_ALLOW_HIGHDPI);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
   SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
                                                       SDL_TEXTUREACCESS_STREAMING, 640, 480)
@@ -124,8 +126,12 @@ void BareSdlPresent(benchmark::State& state, int scale) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void BM_HostPresent(benchmark::State& state) { HostPresent(state, static_cast<int>(state.range(0))); }
-void BM_BareSdlPresent(benchmark::State& state) { BareSdlPresent(state, static_cast<int>(state.range(0))); }
+void BM_HostPresent(benchmark::State& state) {
+  HostPresent(state, static_cast<int>(state.range(0)));
+}
+void BM_BareSdlPresent(benchmark::State& state) {
+  BareSdlPresent(state, static_cast<int>(state.range(0)));
+}
 BENCHMARK(BM_HostPresent)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareSdlPresent)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
@@ -156,7 +162,8 @@ void BM_SoftScaler(benchmark::State& state) {
   SoftScaler scaler;
   PixelRect rect = PictureRect(mode, outW, outH);
   for (auto _ : state) {
-    scaler.Scale(screen.data(), 640, 480, 640, out.data(), outW * 4, outW, outH, rect, mode, PixelLayout{});
+    scaler.Scale(screen.data(), 640, 480, 640, out.data(), outW * 4, outW, outH, rect, mode,
+                 PixelLayout{});
     benchmark::DoNotOptimize(out.data());
   }
 }

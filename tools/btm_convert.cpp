@@ -21,7 +21,8 @@ std::vector<uint8_t> EncodeBtm(const RgbaImage& image, bool key) {
 
 bool DecodeBtm(const std::vector<uint8_t>& btm, bool keyed, RgbaImage* image, std::string* error) {
   if (!BtmFits(btm.data(), btm.size())) {
-    *error = "not a BTM picture: " + std::to_string(btm.size()) + " bytes, shorter than its header says";
+    *error =
+        "not a BTM picture: " + std::to_string(btm.size()) + " bytes, shorter than its header says";
     return false;
   }
   int w = BtmWidth(btm.data()), h = BtmHeight(btm.data());

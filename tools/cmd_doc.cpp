@@ -23,7 +23,8 @@ int RunDoc(int argc, char** argv) {
   if (HelpAsked(argc, argv)) return Usage(stdout);
   if (argc == 3 && std::strcmp(argv[1], "dump") == 0) {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(argv[2], &bytes)) return std::fprintf(stderr, "%s: cannot read\n", argv[2]), 1;
+    if (!ReadWholeFile(argv[2], &bytes))
+      return std::fprintf(stderr, "%s: cannot read\n", argv[2]), 1;
     std::string text = DumpMarkup(bytes.data(), bytes.size());
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
@@ -38,7 +39,8 @@ int RunDoc(int argc, char** argv) {
     }
   }
   std::vector<uint8_t> source;
-  if (!ReadWholeFile(argv[2], &source)) return std::fprintf(stderr, "%s: cannot read\n", argv[2]), 1;
+  if (!ReadWholeFile(argv[2], &source))
+    return std::fprintf(stderr, "%s: cannot read\n", argv[2]), 1;
   std::vector<uint8_t> out;
   std::vector<std::string> errors;
   if (!CompileMarkup(std::string(source.begin(), source.end()), fonts, &out, &errors)) {

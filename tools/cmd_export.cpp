@@ -22,7 +22,8 @@ int RunExport(int argc, char** argv) {
   if (!OpenMagazine("export", argv[1], &source)) return 1;
   MagazineIndex magazine(source);
   std::string error;
-  if (!ExportMagazine(magazine, argv[2], stderr, &error)) return std::fprintf(stderr, "export: %s\n", error.c_str()), 1;
+  if (!ExportMagazine(magazine, argv[2], stderr, &error))
+    return std::fprintf(stderr, "export: %s\n", error.c_str()), 1;
   std::fprintf(stderr, "export: %s/index.html written\n", argv[2]);
   return 0;
 }

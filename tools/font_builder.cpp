@@ -37,7 +37,8 @@ bool IsBlankCode(uint8_t code) {
 }
 }  // namespace
 
-bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font, std::string* error) {
+bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font,
+               std::string* error) {
   FtLibrary ft;
   if (FT_Init_FreeType(&ft.lib)) return *error = "FreeType cannot start", false;
   FtFace face;
@@ -60,7 +61,8 @@ bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font
     if (!IsBlankCode(code)) {
       char32_t c = GlyphCharacter(code);
       FT_UInt index = FT_Get_Char_Index(face.face, c);
-      if (index != 0 && FT_Load_Glyph(face.face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
+      if (index != 0 &&
+          FT_Load_Glyph(face.face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
         FT_GlyphSlot slot = face.face->glyph;
         advance = static_cast<int>((slot->advance.x + 32) >> 6);
         const FT_Bitmap& bm = slot->bitmap;
@@ -72,7 +74,11 @@ bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font
             if (x < 0 || y < 0 || x >= kCellWidth || y >= kCellHeight) continue;
             int v = bm.buffer[static_cast<int>(row) * bm.pitch + static_cast<int>(col)];
             if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
-              v = (bm.buffer[static_cast<int>(row) * bm.pitch + static_cast<int>(col / 8)] >> (7 - col % 8)) & 1 ? 255 : 0;
+              v = (bm.buffer[static_cast<int>(row) * bm.pitch + static_cast<int>(col / 8)] >>
+                   (7 - col % 8)) &
+                          1
+                      ? 255
+                      : 0;
             coverage[y][x] = std::max(coverage[y][x], v);
           }
       }
@@ -86,12 +92,16 @@ bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font
         int s = (look.shadow && x > 0 && y > 0) ? coverage[y - 1][x - 1] : 0;
         uint16_t v = 0;
         if (a >= look.threshold) {
-          v = Mix(look.shadow && s >= look.threshold ? look.shadowColour : look.matte, look.colour, a);
+          v = Mix(look.shadow && s >= look.threshold ? look.shadowColour : look.matte, look.colour,
+                  a);
         } else if (s >= look.threshold) {
           v = look.shadowColour;
         }
         if ((a >= look.threshold || s >= look.threshold) && v == 0) v = 1;
-        PutU16(&font->sheet[(static_cast<size_t>(g) * kCellHeight * kCellWidth + y * kCellWidth + x) * 2], v);
+        PutU16(
+            &font->sheet[(static_cast<size_t>(g) * kCellHeight * kCellWidth + y * kCellWidth + x) *
+                         2],
+            v);
       }
   }
   return true;
@@ -112,7 +122,8 @@ RgbaImage FontPreview(const std::vector<uint8_t>& sheet, const std::vector<uint8
     for (int y = 0; y < kCellHeight; ++y)
       for (int x = 0; x < kCellWidth; ++x) {
         size_t at = (static_cast<size_t>(g) * kCellHeight * kCellWidth + y * kCellWidth + x) * 2;
-        canvas[static_cast<size_t>(y0 + y) * w + x0 + x] = at + 1 < sheet.size() ? GetU16(&sheet[at]) : 0;
+        canvas[static_cast<size_t>(y0 + y) * w + x0 + x] =
+            at + 1 < sheet.size() ? GetU16(&sheet[at]) : 0;
       }
   };
   for (int g = 0; g < kCellCount; ++g) drawCell(g, 4 + (g % 16) * pitchX, 4 + (g / 16) * pitchY);

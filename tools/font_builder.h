@@ -21,14 +21,14 @@ constexpr int kCellCount = 256;
 constexpr size_t kGlyphSheetBytes = kCellCount * kCellWidth * kCellHeight * 2;  // 66,560
 
 struct FontLook {
-  int sizePx = 11;            // em size in pixels
-  uint16_t colour = 0xFFFF;   // text colour
-  bool shadow = false;        // a copy one pixel right and down, behind the text
+  int sizePx = 11;           // em size in pixels
+  uint16_t colour = 0xFFFF;  // text colour
+  bool shadow = false;       // a copy one pixel right and down, behind the text
   uint16_t shadowColour = 0x0841;
-  uint16_t matte = 0x0841;    // what antialiased edges are blended against
-  int baseline = -1;          // baseline row in the cell; -1 = from the font's ascender
-  int threshold = 72;         // coverage (0-255) below which a pixel stays see-through
-  int letterSpacing = 0;      // added to every advance
+  uint16_t matte = 0x0841;  // what antialiased edges are blended against
+  int baseline = -1;        // baseline row in the cell; -1 = from the font's ascender
+  int threshold = 72;       // coverage (0-255) below which a pixel stays see-through
+  int letterSpacing = 0;    // added to every advance
 };
 
 struct BuiltFont {
@@ -36,10 +36,13 @@ struct BuiltFont {
   std::vector<uint8_t> widths;  // kCellCount
 };
 
-bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font, std::string* error);
+bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font,
+               std::string* error);
 
 // The glyph index of a character code, as the reader computes it.
-inline int CellIndex(uint8_t code) { return (code - 32) & 255; }
+inline int CellIndex(uint8_t code) {
+  return (code - 32) & 255;
+}
 
 // All 256 cells in a 16 x 16 grid over a dark grey ground, then `sample` (code page 437)
 // drawn as the reader draws a string, enlarged `scale` times.

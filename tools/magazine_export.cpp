@@ -18,13 +18,16 @@ struct ButtonArea {
 };
 // The button bar's hit areas; back, anim and exit have nothing to do on a web page.
 const ButtonArea kButtons[] = {
-    {22, 430, 99, 448, "help.vka", "help"},        {101, 430, 178, 448, "music.vka", "music"},
-    {180, 430, 257, 448, "mainmenu.vka", "menu"},  {520, 432, 621, 472, "credits.vka", "credits"},
+    {22, 430, 99, 448, "help.vka", "help"},
+    {101, 430, 178, 448, "music.vka", "music"},
+    {180, 430, 257, 448, "mainmenu.vka", "menu"},
+    {520, 432, 621, 472, "credits.vka", "credits"},
 };
 
 std::string Coords(int l, int t, int r, int b) {
   // The hit test is strict, so the clickable pixels are one inside each edge.
-  return std::to_string(l + 1) + "," + std::to_string(t + 1) + "," + std::to_string(r - 1) + "," + std::to_string(b - 1);
+  return std::to_string(l + 1) + "," + std::to_string(t + 1) + "," + std::to_string(r - 1) + "," +
+         std::to_string(b - 1);
 }
 
 std::string TextHtml(const std::vector<uint8_t>& text) {
@@ -65,8 +68,8 @@ const char kStyle[] =
     "nav{margin:1em 0}img{display:block;border:1px solid #333}";
 
 std::string Page(const std::string& title, const std::string& body) {
-  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title><style>" + kStyle +
-         "</style></head>\n<body>\n" + body + "</body></html>\n";
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title +
+         "</title><style>" + kStyle + "</style></head>\n<body>\n" + body + "</body></html>\n";
 }
 
 // Every page number a reader can open, in order: 1 to the page count, as far as the
@@ -87,7 +90,8 @@ std::string PageFileBase(const std::string& document, int page) {
   return base + "-" + std::to_string(page);
 }
 
-bool ExportMagazine(MagazineIndex& magazine, const std::string& outDir, std::FILE* progress, std::string* error) {
+bool ExportMagazine(MagazineIndex& magazine, const std::string& outDir, std::FILE* progress,
+                    std::string* error) {
   std::error_code ec;
   fs::create_directories(fs::path(outDir) / "songs", ec);
   if (ec) return *error = outDir + ": " + ec.message(), false;
@@ -101,21 +105,25 @@ bool ExportMagazine(MagazineIndex& magazine, const std::string& outDir, std::FIL
     return std::find(pages.begin(), pages.end(), page) != pages.end();
   };
   std::set<std::string> songs;
-  std::string index = "<h1>" + HtmlEscape(Cp437Text(magazine.Document("mainmenu.vka").doc.title)) + "</h1>\n<ul>\n";
+  std::string index =
+      "<h1>" + HtmlEscape(Cp437Text(magazine.Document("mainmenu.vka").doc.title)) + "</h1>\n<ul>\n";
   for (const std::string& name : docs) {
     const LoadedDocument& d = magazine.Document(name);
     std::vector<int> pages = Pages(d.doc);
     index += "<li><a href=\"" + PageFileBase(name, pages.empty() ? 1 : pages.front()) + ".html\">" +
-             HtmlEscape(Cp437Text(d.doc.title)) + "</a> (" + HtmlEscape(name) + ", " + std::to_string(pages.size()) + " pages)";
+             HtmlEscape(Cp437Text(d.doc.title)) + "</a> (" + HtmlEscape(name) + ", " +
+             std::to_string(pages.size()) + " pages)";
     index += "<br>";
-    for (int n : pages) index += " <a href=\"" + PageFileBase(name, n) + ".html\">" + std::to_string(n) + "</a>";
+    for (int n : pages)
+      index += " <a href=\"" + PageFileBase(name, n) + ".html\">" + std::to_string(n) + "</a>";
     index += "</li>\n";
     for (int n : pages) {
       if (progress) std::fprintf(progress, "export: %s page %d\n", name.c_str(), n);
       RenderedScreen screen;
       if (!RenderPage(magazine.Source(), name, n, &screen, error)) return false;
       std::string base = PageFileBase(name, n);
-      if (!WritePng((fs::path(outDir) / (base + ".png")).string(), ScreenImage(screen), error)) return false;
+      if (!WritePng((fs::path(outDir) / (base + ".png")).string(), ScreenImage(screen), error))
+        return false;
       std::string map, songList;
       for (const ScreenLink& l : screen.links) {
         if (l.page == 0) {
@@ -130,31 +138,38 @@ bool ExportMagazine(MagazineIndex& magazine, const std::string& outDir, std::FIL
               return *error = "cannot write songs/" + l.name, false;
             songs.insert(LowerName(l.name));
           }
-          map += "<area shape=\"rect\" coords=\"" + Coords(l.left, l.top, l.right, l.bottom) + "\" href=\"songs/" +
-                 HtmlEscape(LowerName(l.name)) + "\" alt=\"plays " + HtmlEscape(l.name) + "\">\n";
-          songList += "<li><a href=\"songs/" + HtmlEscape(LowerName(l.name)) + "\">" + HtmlEscape(l.name) + "</a></li>\n";
+          map += "<area shape=\"rect\" coords=\"" + Coords(l.left, l.top, l.right, l.bottom) +
+                 "\" href=\"songs/" + HtmlEscape(LowerName(l.name)) + "\" alt=\"plays " +
+                 HtmlEscape(l.name) + "\">\n";
+          songList += "<li><a href=\"songs/" + HtmlEscape(LowerName(l.name)) + "\">" +
+                      HtmlEscape(l.name) + "</a></li>\n";
         } else if (exported(l.name, l.page)) {
-          map += "<area shape=\"rect\" coords=\"" + Coords(l.left, l.top, l.right, l.bottom) + "\" href=\"" +
-                 PageFileBase(l.name, l.page) + ".html\" alt=\"" + HtmlEscape(l.name) + " page " + std::to_string(l.page) + "\">\n";
+          map += "<area shape=\"rect\" coords=\"" + Coords(l.left, l.top, l.right, l.bottom) +
+                 "\" href=\"" + PageFileBase(l.name, l.page) + ".html\" alt=\"" +
+                 HtmlEscape(l.name) + " page " + std::to_string(l.page) + "\">\n";
         }
       }
       for (const ButtonArea& b : kButtons)
         if (exported(b.document, 1))
-          map += "<area shape=\"rect\" coords=\"" + Coords(b.left, b.top, b.right, b.bottom) + "\" href=\"" +
-                 PageFileBase(b.document, 1) + ".html\" alt=\"" + b.label + "\">\n";
+          map += "<area shape=\"rect\" coords=\"" + Coords(b.left, b.top, b.right, b.bottom) +
+                 "\" href=\"" + PageFileBase(b.document, 1) + ".html\" alt=\"" + b.label + "\">\n";
       std::string nav = "<nav><a href=\"index.html\">contents</a>";
       if (exported(name, n - 1)) {
-        map += "<area shape=\"rect\" coords=\"0,0,319,479\" href=\"" + PageFileBase(name, n - 1) + ".html\" alt=\"previous page\">\n";
+        map += "<area shape=\"rect\" coords=\"0,0,319,479\" href=\"" + PageFileBase(name, n - 1) +
+               ".html\" alt=\"previous page\">\n";
         nav += " &middot; <a href=\"" + PageFileBase(name, n - 1) + ".html\">previous page</a>";
       }
       if (exported(name, n + 1)) {
-        map += "<area shape=\"rect\" coords=\"320,0,639,479\" href=\"" + PageFileBase(name, n + 1) + ".html\" alt=\"next page\">\n";
+        map += "<area shape=\"rect\" coords=\"320,0,639,479\" href=\"" + PageFileBase(name, n + 1) +
+               ".html\" alt=\"next page\">\n";
         nav += " &middot; <a href=\"" + PageFileBase(name, n + 1) + ".html\">next page</a>";
       }
       nav += "</nav>\n";
-      std::string title = HtmlEscape(Cp437Text(d.doc.title)) + " &ndash; " + std::to_string(n) + "/" + std::to_string(d.doc.pages.size());
-      std::string body = "<h1>" + title + "</h1>\n" + nav + "<img src=\"" + base + ".png\" width=\"640\" height=\"480\" usemap=\"#links\" alt=\"" +
-                         title + "\">\n<map name=\"links\">\n" + map + "</map>\n";
+      std::string title = HtmlEscape(Cp437Text(d.doc.title)) + " &ndash; " + std::to_string(n) +
+                          "/" + std::to_string(d.doc.pages.size());
+      std::string body = "<h1>" + title + "</h1>\n" + nav + "<img src=\"" + base +
+                         ".png\" width=\"640\" height=\"480\" usemap=\"#links\" alt=\"" + title +
+                         "\">\n<map name=\"links\">\n" + map + "</map>\n";
       if (!songList.empty()) body += "<h2>Songs</h2>\n<ul>\n" + songList + "</ul>\n";
       body += "<pre>" + TextHtml(d.doc.FindPage(n)->text) + "</pre>\n" + nav;
       if (!WriteTextFile((fs::path(outDir) / (base + ".html")).string(), Page(title, body)))
@@ -176,7 +191,8 @@ std::string MagazineText(MagazineIndex& magazine) {
     for (int n : Pages(d.doc)) {
       out += "-- page " + std::to_string(n) + "\n";
       WalkedPage walk = WalkText(d.doc.FindPage(n)->text, magazine.Fonts());
-      while (!walk.lines.empty() && walk.lines.back().find_first_not_of(' ') == std::string::npos) walk.lines.pop_back();
+      while (!walk.lines.empty() && walk.lines.back().find_first_not_of(' ') == std::string::npos)
+        walk.lines.pop_back();
       for (const std::string& line : walk.lines) out += Cp437Text(line) + "\n";
     }
   }

@@ -14,7 +14,8 @@
 
 #include "magazine_index.h"
 
-bool ExportMagazine(MagazineIndex& magazine, const std::string& outDir, std::FILE* progress, std::string* error);
+bool ExportMagazine(MagazineIndex& magazine, const std::string& outDir, std::FILE* progress,
+                    std::string* error);
 
 // "mainmenu.vka", 3 -> "mainmenu-3" (lower case, the extension dropped).
 std::string PageFileBase(const std::string& document, int page);

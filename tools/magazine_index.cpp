@@ -46,7 +46,8 @@ std::vector<std::string> MagazineIndex::Reachable() {
 
 const FontWidths& MagazineIndex::Fonts() {
   if (!fontsRead_) {
-    for (int f = 0; f < 3; ++f) source_.Read("font" + std::to_string(f + 1) + ".vks", &fonts_.table[static_cast<size_t>(f)]);
+    for (int f = 0; f < 3; ++f)
+      source_.Read("font" + std::to_string(f + 1) + ".vks", &fonts_.table[static_cast<size_t>(f)]);
     fontsRead_ = true;
   }
   return fonts_;

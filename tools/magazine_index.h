@@ -40,4 +40,6 @@ class MagazineIndex {
 
 std::string LowerName(const std::string& name);
 // True for a link that opens a document page (not a song).
-inline bool IsDocumentLink(const VkaLink& l) { return l.page != 0; }
+inline bool IsDocumentLink(const VkaLink& l) {
+  return l.page != 0;
+}

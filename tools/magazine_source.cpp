@@ -24,7 +24,8 @@ bool MagazineSource::Open(const std::string& path, std::string* error) {
   folder_ = path;
   resources_.SetFolder(folder_);
   if (fs::exists(fs::path(path) / "vk_nerol.dat", ec)) {
-    if (!resources_.Open("vk_nerol.dat")) return *error = path + "/vk_nerol.dat: not an archive the reader can open", false;
+    if (!resources_.Open("vk_nerol.dat"))
+      return *error = path + "/vk_nerol.dat: not an archive the reader can open", false;
     hasArchive_ = true;
     return true;
   }
@@ -60,8 +61,9 @@ std::vector<std::string> MagazineSource::Names() const {
   for (const fs::directory_entry& e : fs::directory_iterator(fs::path(folder_) / "data", ec)) {
     if (!e.is_regular_file(ec)) continue;
     std::string n = e.path().filename().string();
-    bool known = std::any_of(names.begin(), names.end(),
-                             [&](const std::string& a) { return ResourceNamesMatch(a.c_str(), n.c_str()); });
+    bool known = std::any_of(names.begin(), names.end(), [&](const std::string& a) {
+      return ResourceNamesMatch(a.c_str(), n.c_str());
+    });
     if (!known) loose.push_back(n);
   }
   std::sort(loose.begin(), loose.end());

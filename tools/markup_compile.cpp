@@ -33,12 +33,15 @@ struct PageBuilder {
 
 class Compiler {
  public:
-  Compiler(const FontWidths& fonts, std::vector<std::string>* errors) : fonts_(fonts), errors_(errors) {}
+  Compiler(const FontWidths& fonts, std::vector<std::string>* errors)
+      : fonts_(fonts), errors_(errors) {}
 
   bool Run(const std::string& source, std::vector<uint8_t>* out);
 
  private:
-  void Error(int line, const std::string& what) { errors_->push_back(std::to_string(line) + ": " + what); }
+  void Error(int line, const std::string& what) {
+    errors_->push_back(std::to_string(line) + ": " + what);
+  }
   bool Directive(const SourceLine& line);
   void FinishPage();
   void TextLine(const SourceLine& line);
@@ -93,7 +96,8 @@ std::string Rest(const std::string& line) {
   return sp == std::string::npos ? std::string() : line.substr(sp + 1);
 }
 
-bool Compiler::EncodePlain(const std::string& text, int line, std::string* bytes, const char* what) {
+bool Compiler::EncodePlain(const std::string& text, int line, std::string* bytes,
+                           const char* what) {
   std::vector<Piece> pieces;
   if (!EncodeText(text, line, &pieces)) return false;
   for (const Piece& p : pieces) {
@@ -112,7 +116,8 @@ bool Compiler::EncodeText(const std::string& text, int line, std::vector<Piece>*
     }
     if (text[i] == '{') {
       size_t close = text.find('}', i);
-      if (close == std::string::npos) return Error(line, "'{' without '}' (write {{ for a brace)"), false;
+      if (close == std::string::npos)
+        return Error(line, "'{' without '}' (write {{ for a brace)"), false;
       std::string tag = text.substr(i + 1, close - i - 1);
       i = close + 1;
       if (tag.empty()) continue;
@@ -143,10 +148,17 @@ bool Compiler::EncodeText(const std::string& text, int line, std::vector<Piece>*
 
 void Compiler::Advance(uint8_t byte) {
   switch (byte) {
-    case kTextFont1: font_ = 0; return;
-    case kTextFont2: font_ = 1; return;
-    case kTextFont3: font_ = 2; return;
-    case kTextNothing: return;
+    case kTextFont1:
+      font_ = 0;
+      return;
+    case kTextFont2:
+      font_ = 1;
+      return;
+    case kTextFont3:
+      font_ = 2;
+      return;
+    case kTextNothing:
+      return;
     case kTextBreak:
       penX_ = kPenStartX;
       row_ += kLineHeight;
@@ -154,8 +166,10 @@ void Compiler::Advance(uint8_t byte) {
     default: {
       const std::vector<uint8_t>& w = fonts_.table[static_cast<size_t>(font_)];
       size_t g = static_cast<size_t>((byte - 32) & 255);
-      if (g < w.size()) penX_ += w[g];
-      else widthsMissing_ = true;
+      if (g < w.size())
+        penX_ += w[g];
+      else
+        widthsMissing_ = true;
     }
   }
 }
@@ -195,11 +209,16 @@ void Compiler::TextLine(const SourceLine& line) {
     }
     const std::string& tag = p.tag;
     std::vector<std::string> t = Tokens(tag);
-    if (tag == "f1") store(kTextFont1);
-    else if (tag == "f2") store(kTextFont2);
-    else if (tag == "f3") store(kTextFont3);
-    else if (tag == "nop") store(kTextNothing);
-    else if (tag == "br") store(kTextBreak);
+    if (tag == "f1")
+      store(kTextFont1);
+    else if (tag == "f2")
+      store(kTextFont2);
+    else if (tag == "f3")
+      store(kTextFont3);
+    else if (tag == "nop")
+      store(kTextNothing);
+    else if (tag == "br")
+      store(kTextBreak);
     else if ((t.size() == 3 && t[0] == "link") || (t.size() == 2 && t[0] == "play")) {
       if (linkOpen_) {
         Error(line.number, "a link inside a link");
@@ -211,7 +230,8 @@ void Compiler::TextLine(const SourceLine& line) {
         Error(line.number, "bad page '" + t[2] + "' (a song is {play NAME})");
         continue;
       }
-      if (openLink_.name.size() >= kNameBytes) Error(line.number, "link name longer than 12 characters");
+      if (openLink_.name.size() >= kNameBytes)
+        Error(line.number, "link name longer than 12 characters");
       linkOpen_ = true;
       openKey_ = order_++;
       openSegment_ = 0;
@@ -237,18 +257,22 @@ void Compiler::PageDirective(const SourceLine& line, PageBuilder& b) {
       return Error(line.number, "@pic NAME X Y [keyed|opaque|N]");
     p.name = t[1];
     if (t.size() == 5) {
-      if (t[4] == "keyed") p.transparent = 1;
-      else if (t[4] == "opaque") p.transparent = 0;
-      else if (!ParseInt(t[4], &p.transparent)) return Error(line.number, "bad keying '" + t[4] + "'");
+      if (t[4] == "keyed")
+        p.transparent = 1;
+      else if (t[4] == "opaque")
+        p.transparent = 0;
+      else if (!ParseInt(t[4], &p.transparent))
+        return Error(line.number, "bad keying '" + t[4] + "'");
     }
-    if (p.name.size() >= kNameBytes) return Error(line.number, "picture name longer than 12 characters");
+    if (p.name.size() >= kNameBytes)
+      return Error(line.number, "picture name longer than 12 characters");
     b.page.pictures.push_back(p);
     return;
   }
   // @link LEFT TOP RIGHT BOTTOM PAGE [NAME...]
   VkaLink l;
-  if (t.size() < 6 || !ParseInt(t[1], &l.left) || !ParseInt(t[2], &l.top) || !ParseInt(t[3], &l.right) ||
-      !ParseInt(t[4], &l.bottom) || !ParseInt(t[5], &l.page))
+  if (t.size() < 6 || !ParseInt(t[1], &l.left) || !ParseInt(t[2], &l.top) ||
+      !ParseInt(t[3], &l.right) || !ParseInt(t[4], &l.bottom) || !ParseInt(t[5], &l.page))
     return Error(line.number, "@link LEFT TOP RIGHT BOTTOM PAGE NAME");
   std::string name;
   for (size_t i = 6; i < t.size(); ++i) name += (i > 6 ? " " : "") + t[i];
@@ -257,7 +281,8 @@ void Compiler::PageDirective(const SourceLine& line, PageBuilder& b) {
   b.links.push_back({order_++, 0, l});
 }
 
-bool Compiler::ParseRaw(const std::vector<SourceLine>& lines, size_t from, std::vector<uint8_t>* out) {
+bool Compiler::ParseRaw(const std::vector<SourceLine>& lines, size_t from,
+                        std::vector<uint8_t>* out) {
   for (size_t i = from; i < lines.size(); ++i) {
     const std::string& s = lines[i].text;
     if (s.empty() || s[0] == '#') continue;
@@ -294,7 +319,8 @@ bool Compiler::Run(const std::string& source, std::vector<uint8_t>* out) {
     if (!s.empty() && s[0] == '@') {
       std::vector<std::string> t = Tokens(s);
       if (t[0] == "@raw") {
-        if (!pages_.empty() || headSeen_ || titleSeen_) return Error(line.number, "@raw stands alone"), false;
+        if (!pages_.empty() || headSeen_ || titleSeen_)
+          return Error(line.number, "@raw stands alone"), false;
         bool ok = ParseRaw(lines, i + 1, out);
         if (!ok) out->clear();
         return ok;
@@ -310,8 +336,10 @@ bool Compiler::Run(const std::string& source, std::vector<uint8_t>* out) {
         int32_t v;
         if (t.size() != 5) Error(line.number, "@head takes four bytes");
         for (size_t k = 1; k < t.size() && k <= 4; ++k) {
-          if (!ParseInt("0x" + t[k], &v) || v < 0 || v > 255) Error(line.number, "bad byte '" + t[k] + "'");
-          else doc_.head[k - 1] = static_cast<uint8_t>(v);
+          if (!ParseInt("0x" + t[k], &v) || v < 0 || v > 255)
+            Error(line.number, "bad byte '" + t[k] + "'");
+          else
+            doc_.head[k - 1] = static_cast<uint8_t>(v);
         }
         headSeen_ = true;
       } else if (t[0] == "@page") {
@@ -319,8 +347,10 @@ bool Compiler::Run(const std::string& source, std::vector<uint8_t>* out) {
         if (t.size() != 2 || !ParseInt(t[1], &b.page.number)) Error(line.number, "@page NUMBER");
         pages_.push_back(std::move(b));
       } else if (t[0] == "@pic" || t[0] == "@link") {
-        if (pages_.empty()) Error(line.number, t[0] + " before the first @page");
-        else pages_.back().lines.push_back(line);
+        if (pages_.empty())
+          Error(line.number, t[0] + " before the first @page");
+        else
+          pages_.back().lines.push_back(line);
       } else {
         Error(line.number, "unknown directive " + t[0]);
       }
@@ -348,13 +378,16 @@ bool Compiler::Run(const std::string& source, std::vector<uint8_t>* out) {
     current_ = &b;
     for (size_t k = 0; k < b.lines.size(); ++k) {
       const SourceLine& line = b.lines[k];
-      if (!line.text.empty() && line.text[0] == '@') PageDirective(line, b);
-      else if (anyText && k <= lastText) TextLine(line);
+      if (!line.text.empty() && line.text[0] == '@')
+        PageDirective(line, b);
+      else if (anyText && k <= lastText)
+        TextLine(line);
     }
     if (linkOpen_) Error(openLine_, "link not closed with {/link} on its page");
-    std::stable_sort(b.links.begin(), b.links.end(), [](const OrderedLink& x, const OrderedLink& y) {
-      return x.key != y.key ? x.key < y.key : x.segment < y.segment;
-    });
+    std::stable_sort(b.links.begin(), b.links.end(),
+                     [](const OrderedLink& x, const OrderedLink& y) {
+                       return x.key != y.key ? x.key < y.key : x.segment < y.segment;
+                     });
     for (const OrderedLink& l : b.links) b.page.links.push_back(l.link);
     doc_.pages.push_back(b.page);
   }

@@ -17,11 +17,16 @@ std::string PlainText(const std::string& bytes, bool lineStart) {
     uint8_t b = static_cast<uint8_t>(bytes[i]);
     bool first = lineStart && i == 0;
     bool last = i + 1 == bytes.size();
-    if (b == '{') out += "{{";
-    else if ((first && (b == '#' || b == '@')) || (last && (b == '\\' || b == ' '))) out += "{x" + Hex2(b) + "}";
-    else if (b >= 0x20 && b < 0x7F) out += static_cast<char>(b);
-    else if (b >= 0x80 && b != kTextEnd) AppendUtf8(&out, GlyphCharacter(b));
-    else out += "{x" + Hex2(b) + "}";
+    if (b == '{')
+      out += "{{";
+    else if ((first && (b == '#' || b == '@')) || (last && (b == '\\' || b == ' ')))
+      out += "{x" + Hex2(b) + "}";
+    else if (b >= 0x20 && b < 0x7F)
+      out += static_cast<char>(b);
+    else if (b >= 0x80 && b != kTextEnd)
+      AppendUtf8(&out, GlyphCharacter(b));
+    else
+      out += "{x" + Hex2(b) + "}";
   }
   return out;
 }
@@ -35,9 +40,9 @@ std::string LineText(const std::vector<uint8_t>& text, size_t from, size_t to) {
     run.clear();
   };
   for (size_t i = from; i < to; ++i) {
-    const char* tag = text[i] == kTextFont1   ? "{f1}"
-                      : text[i] == kTextFont2 ? "{f2}"
-                      : text[i] == kTextFont3 ? "{f3}"
+    const char* tag = text[i] == kTextFont1     ? "{f1}"
+                      : text[i] == kTextFont2   ? "{f2}"
+                      : text[i] == kTextFont3   ? "{f3}"
                       : text[i] == kTextNothing ? "{nop}"
                                                 : nullptr;
     if (!tag) {
@@ -58,16 +63,22 @@ std::string Structured(const VkaDocument& doc) {
          Hex2(doc.head[3]) + "\n";
   // A leading blank of the title would be taken for the separator; keep it as a tag.
   std::string title = PlainText(doc.title, false);
-  if (!doc.title.empty() && doc.title[0] == ' ') title = "{x20}" + PlainText(doc.title.substr(1), false);
+  if (!doc.title.empty() && doc.title[0] == ' ')
+    title = "{x20}" + PlainText(doc.title.substr(1), false);
   out += "@title " + title + "\n";
   for (const VkaPage& p : doc.pages) {
     out += "\n@page " + std::to_string(p.number) + "\n";
     for (const VkaPicture& pic : p.pictures)
-      out += "@pic " + PlainText(pic.name, false) + " " + std::to_string(pic.x) + " " + std::to_string(pic.y) +
-             " " + (pic.transparent == 0 ? "opaque" : pic.transparent == 1 ? "keyed" : std::to_string(pic.transparent)) + "\n";
+      out += "@pic " + PlainText(pic.name, false) + " " + std::to_string(pic.x) + " " +
+             std::to_string(pic.y) + " " +
+             (pic.transparent == 0   ? "opaque"
+              : pic.transparent == 1 ? "keyed"
+                                     : std::to_string(pic.transparent)) +
+             "\n";
     for (const VkaLink& l : p.links)
-      out += "@link " + std::to_string(l.left) + " " + std::to_string(l.top) + " " + std::to_string(l.right) + " " +
-             std::to_string(l.bottom) + " " + std::to_string(l.page) + (l.name.empty() ? "" : " " + PlainText(l.name, false)) + "\n";
+      out += "@link " + std::to_string(l.left) + " " + std::to_string(l.top) + " " +
+             std::to_string(l.right) + " " + std::to_string(l.bottom) + " " +
+             std::to_string(l.page) + (l.name.empty() ? "" : " " + PlainText(l.name, false)) + "\n";
     // Lines end at the line breaks; the part after the last break has none, so it ends in
     // '\'. Empty lines at the end would be dropped as spacing, so they are written as {}.
     std::vector<size_t> breaks;

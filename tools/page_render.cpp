@@ -7,8 +7,8 @@
 #include "platform/vbe_card.h"
 #include "video/video.h"
 
-bool RenderPage(MagazineSource& magazine, const std::string& document, int page, RenderedScreen* out,
-                std::string* error) {
+bool RenderPage(MagazineSource& magazine, const std::string& document, int page,
+                RenderedScreen* out, std::string* error) {
   CResource& res = magazine.Resources();
   Machine pc;
   VbeCard card(pc);
@@ -36,13 +36,15 @@ bool RenderPage(MagazineSource& magazine, const std::string& document, int page,
   out->pixels.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
   const uint16_t* buffer = video.Buffer();
   for (int y = 0; y < kScreenHeight; ++y)
-    std::memcpy(&out->pixels[static_cast<size_t>(y) * kScreenWidth], buffer + static_cast<size_t>(y) * pitch,
-                kScreenWidth * 2);
+    std::memcpy(&out->pixels[static_cast<size_t>(y) * kScreenWidth],
+                buffer + static_cast<size_t>(y) * pitch, kScreenWidth * 2);
   out->links.clear();
   for (int i = 0; i < kLinkCount; ++i) {
     const LinkRecord& l = view.Links()[i];
-    if (l.left == 0 && l.top == 0 && l.right == 0 && l.bottom == 0 && l.page == 0 && l.name[0] == 0) continue;
-    out->links.push_back({l.left, l.top, l.right, l.bottom, l.page, std::string(l.name, strnlen(l.name, 13))});
+    if (l.left == 0 && l.top == 0 && l.right == 0 && l.bottom == 0 && l.page == 0 && l.name[0] == 0)
+      continue;
+    out->links.push_back(
+        {l.left, l.top, l.right, l.bottom, l.page, std::string(l.name, strnlen(l.name, 13))});
   }
   out->title = view.Title() ? view.Title() : "";
   out->pageCount = view.PageCount();
@@ -54,7 +56,6 @@ bool RenderPage(MagazineSource& magazine, const std::string& document, int page,
   if (view.DocumentName()[0]) res.Release(view.DocumentName());
   return true;
 }
-
 
 RgbaImage ScreenImage(const RenderedScreen& screen) {
   return Rgb565ToImage(screen.pixels.data(), kScreenWidth, kScreenHeight, false);

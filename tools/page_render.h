@@ -24,12 +24,12 @@ struct ScreenLink {
 };
 
 struct RenderedScreen {
-  std::vector<uint16_t> pixels;  // 640 x 480 RGB565
-  std::vector<ScreenLink> links; // the link table's used records
-  std::string title;             // code page 437
+  std::vector<uint16_t> pixels;   // 640 x 480 RGB565
+  std::vector<ScreenLink> links;  // the link table's used records
+  std::string title;              // code page 437
   int pageCount = 0;
 };
 
-bool RenderPage(MagazineSource& magazine, const std::string& document, int page, RenderedScreen* out,
-                std::string* error);
+bool RenderPage(MagazineSource& magazine, const std::string& document, int page,
+                RenderedScreen* out, std::string* error);
 RgbaImage ScreenImage(const RenderedScreen& screen);

@@ -19,7 +19,7 @@ struct WalkedPage {
   std::vector<GlyphPlacement> glyphs;
   std::vector<std::string> lines;  // code page 437 text of each line (font codes left out)
   int finalFont = 0;
-  bool widthsMissing = false;      // a glyph's advance was not in its width table
+  bool widthsMissing = false;  // a glyph's advance was not in its width table
 };
 
 // `startFont` is the font the layout begins with (the reader carries it over from the

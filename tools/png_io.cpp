@@ -42,15 +42,15 @@ bool ParseHexColour(const std::string& text, uint16_t* colour) {
   if (s.size() != 6) return false;
   unsigned v = 0;
   for (char c : s) {
-    int d = (c >= '0' && c <= '9') ? c - '0'
+    int d = (c >= '0' && c <= '9')   ? c - '0'
             : (c >= 'a' && c <= 'f') ? c - 'a' + 10
             : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                      : -1;
     if (d < 0) return false;
     v = v * 16 + static_cast<unsigned>(d);
   }
-  *colour = Rgb565(static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
-                   static_cast<uint8_t>(v));
+  *colour =
+      Rgb565(static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v));
   return true;
 }
 

@@ -14,7 +14,9 @@ std::string NameField(ByteReader& r, size_t field, bool* terminated) {
 
 void ParsePage(const uint8_t* data, size_t size, VkaPage* page) {
   ByteReader r(data, size);
-  if (!r.Seek(page->recordOffset)) return void(page->error = "page record offset " + std::to_string(page->recordOffset) + " lies outside the document");
+  if (!r.Seek(page->recordOffset))
+    return void(page->error = "page record offset " + std::to_string(page->recordOffset) +
+                              " lies outside the document");
   page->textOffset = r.U32();
   if (!r.ok()) return void(page->error = "page record cut short");
   for (;;) {
@@ -47,7 +49,9 @@ void ParsePage(const uint8_t* data, size_t size, VkaPage* page) {
     if (!r.ok()) return void(page->error = "link entry cut short");
     page->links.push_back(l);
   }
-  if (page->textOffset >= size) return void(page->error = "text offset " + std::to_string(page->textOffset) + " lies outside the document");
+  if (page->textOffset >= size)
+    return void(page->error = "text offset " + std::to_string(page->textOffset) +
+                              " lies outside the document");
   const uint8_t* text = data + page->textOffset;
   const void* end = std::memchr(text, kTextEnd, size - page->textOffset);
   if (!end) return void(page->error = "text has no end byte (0xFF)");
@@ -70,7 +74,8 @@ bool ParseDocument(const uint8_t* data, size_t size, VkaDocument* doc, std::stri
   if (!r.ok()) return *error = "shorter than the 88-byte header", false;
   if (count < 0) return *error = "negative page count " + std::to_string(count), false;
   if (static_cast<uint64_t>(count) * 8 > r.remaining())
-    return *error = "page directory of " + std::to_string(count) + " pages runs past the end", false;
+    return *error = "page directory of " + std::to_string(count) + " pages runs past the end",
+           false;
   for (int32_t i = 0; i < count; ++i) {
     VkaPage p;
     p.number = r.I32();
@@ -105,7 +110,9 @@ std::vector<uint8_t> SerializeDocument(const VkaDocument& doc) {
     uint32_t record = static_cast<uint32_t>(out.size());
     PutU32(&out[directory + 8 * i], static_cast<uint32_t>(p.number));
     PutU32(&out[directory + 8 * i + 4], record);
-    uint32_t text = record + 4 + static_cast<uint32_t>(p.pictures.size() * kPictureBytes + 4 + p.links.size() * kLinkBytes + 4);
+    uint32_t text = record + 4 +
+                    static_cast<uint32_t>(p.pictures.size() * kPictureBytes + 4 +
+                                          p.links.size() * kLinkBytes + 4);
     PutI32(out, static_cast<int32_t>(text));
     for (const VkaPicture& pic : p.pictures) {
       PutName(out, pic.name, kNameBytes);

@@ -34,8 +34,8 @@ constexpr uint8_t kTextEnd = 0xFF;
 struct VkaPicture {
   std::string name;
   int32_t x = 0;
-  int32_t y = 0;            // the picture's top lands on PageCanvas row y - 35
-  int32_t transparent = 0;  // 0 opaque, other values keyed
+  int32_t y = 0;               // the picture's top lands on PageCanvas row y - 35
+  int32_t transparent = 0;     // 0 opaque, other values keyed
   bool nameTerminated = true;  // a NUL within the 13-byte field
 };
 
@@ -60,7 +60,7 @@ struct VkaDocument {
   std::array<uint8_t, 4> head{};  // never read by the reader; kept so dumps round-trip
   std::string title;              // code page 437, without its NUL
   bool titleTerminated = true;
-  std::vector<VkaPage> pages;     // directory order
+  std::vector<VkaPage> pages;  // directory order
 
   // The first directory entry with that number, as the reader finds it; null if none.
   const VkaPage* FindPage(int32_t number) const;

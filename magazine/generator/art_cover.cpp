@@ -18,12 +18,14 @@ Canvas Sky(uint32_t seed, const Rgb& top, const Rgb& bottom) {
     c.Disc(x, y, b > 0.93f ? 1.2f : 0.6f, Lerp(Hex(0x8090ff), kCream, b), 0.3f + 0.7f * b);
   }
   // A sunset glow on the horizon, then the grid running to it.
-  for (int y = 200; y <= 300; ++y) c.FillRect(0, y, 639, y, Hex(0xff5a78), std::pow((y - 200) / 100.0f, 2.0f) * 0.55f);
+  for (int y = 200; y <= 300; ++y)
+    c.FillRect(0, y, 639, y, Hex(0xff5a78), std::pow((y - 200) / 100.0f, 2.0f) * 0.55f);
   for (int k = 0; k < 14; ++k) {
     float y = 301 + std::pow(k / 13.0f, 2.0f) * 179;
     c.Line(0, y, 639, y, 1.2f, Hex(0xff4fa0), 0.35f + 0.5f * k / 13.0f);
   }
-  for (int k = -12; k <= 12; ++k) c.Line(320 + k * 8, 301, 320 + k * 90, 480, 1.2f, Hex(0xff4fa0), 0.6f);
+  for (int k = -12; k <= 12; ++k)
+    c.Line(320 + k * 8, 301, 320 + k * 90, 480, 1.2f, Hex(0xff4fa0), 0.6f);
   return c;
 }
 
@@ -102,7 +104,8 @@ Canvas Tab(const ArtFonts& f) {
 
 void MakeCovers(const ArtFonts& fonts, Entries* out) {
   out->push_back({"cov00.btm", Sky(5, Hex(0x0a0830), Hex(0x5a1a5a)).Btm(false)});
-  for (int step = 0; step < 4; ++step) out->push_back({"cov0" + std::to_string(step + 1) + ".btm", Orb(step).Btm(true)});
+  for (int step = 0; step < 4; ++step)
+    out->push_back({"cov0" + std::to_string(step + 1) + ".btm", Orb(step).Btm(true)});
   out->push_back({"cov05.btm", Masthead(fonts).Btm(true)});
   out->push_back({"cov06.btm", Star().Btm(true)});
   out->push_back({"cov07.btm", MusicBadge(fonts).Btm(true)});

@@ -5,7 +5,8 @@
 #include "paint.h"
 
 namespace {
-const Rgb kAmber = Hex(0xffb840), kCream = Hex(0xf2ead8), kCyan = Hex(0x7fd4ff), kDark = Hex(0x0a0d18);
+const Rgb kAmber = Hex(0xffb840), kCream = Hex(0xf2ead8), kCyan = Hex(0x7fd4ff),
+          kDark = Hex(0x0a0d18);
 
 Canvas Monitor(const ArtFonts& f) {
   Canvas c(180, 140, {}, 0);

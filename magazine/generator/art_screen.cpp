@@ -6,7 +6,8 @@
 #include "paint.h"
 
 namespace {
-const Rgb kNavy = Hex(0x0c1020), kPanel = Hex(0x11162b), kAmber = Hex(0xffb840), kCream = Hex(0xf2ead8);
+const Rgb kNavy = Hex(0x0c1020), kPanel = Hex(0x11162b), kAmber = Hex(0xffb840),
+          kCream = Hex(0xf2ead8);
 const Rgb kInk = Hex(0x0a0d18), kMuted = Hex(0x8a92b4);
 
 struct Button {
@@ -39,8 +40,10 @@ void ButtonFace(Canvas& c, TextPainter& label, const Button& b, bool lit) {
     Rgb top = lit ? Hex(0xffd888) : Hex(0x34427a), bottom = lit ? Hex(0xd88a1c) : Hex(0x1a2246);
     c.FillRect(b.x0 + 1, y, b.x1 - 1, y, Lerp(top, bottom, t));
   }
-  c.FillRect(b.x0 + 2, kFaceTop + 1, b.x1 - 2, kFaceTop + 1, lit ? Hex(0xfff0c8) : Hex(0x5060a0), 0.8f);
-  label.DrawCentred(c, (b.x0 + b.x1 + 1) / 2, kFaceBottom - 2, b.label, 9, lit ? Hex(0x2a1800) : kCream);
+  c.FillRect(b.x0 + 2, kFaceTop + 1, b.x1 - 2, kFaceTop + 1, lit ? Hex(0xfff0c8) : Hex(0x5060a0),
+             0.8f);
+  label.DrawCentred(c, (b.x0 + b.x1 + 1) / 2, kFaceBottom - 2, b.label, 9,
+                    lit ? Hex(0x2a1800) : kCream);
 }
 
 Canvas Screen(const ArtFonts& fonts, bool lit) {
@@ -69,7 +72,8 @@ Canvas Screen(const ArtFonts& fonts, bool lit) {
   for (const Button& b : kButtons) ButtonFace(c, bold, b, lit);
   c.RoundRect(521, 433, 620, 471, 6, Hex(0x1f2850));
   c.RoundRect(522, 434, 619, 470, 5, kInk);
-  sans.Draw(c, 24, 466, "F1-F4 music  F5 silence  arrows turn pages  right click goes back", 9, kMuted);
+  sans.Draw(c, 24, 466, "F1-F4 music  F5 silence  arrows turn pages  right click goes back", 9,
+            kMuted);
   return c;
 }
 
@@ -81,7 +85,8 @@ Canvas Frame(const Canvas& screen, const ArtFonts& fonts, int k) {
   f.Sphere(16, 16, 10, Hsv(0.08f + 0.04f * std::sin(phase), 0.8f, 1.0f));
   for (int i = 0; i < 48; ++i) {
     float t = i / 48.0f * 6.2831853f;
-    float x = 16 + 14 * std::cos(t), y = 16 + 5 * std::sin(t) * std::cos(phase) + 3 * std::cos(t) * std::sin(phase);
+    float x = 16 + 14 * std::cos(t),
+          y = 16 + 5 * std::sin(t) * std::cos(phase) + 3 * std::cos(t) * std::sin(phase);
     bool behind = std::sin(t) * std::cos(phase) < 0 && std::hypot(x - 16, y - 16) < 10;
     if (!behind) f.Disc(x, y, 0.9f, Hex(0xffd888), 0.9f);
   }
@@ -102,7 +107,8 @@ Canvas Frame(const Canvas& screen, const ArtFonts& fonts, int k) {
 
 Canvas Pointer(int kind) {
   Canvas p(20, 22, {}, 0);
-  std::vector<std::pair<float, float>> arrow = {{0, 0}, {0, 16}, {4, 12.5f}, {7, 19}, {9.5f, 18}, {6.5f, 11.5f}, {11.5f, 11.5f}};
+  std::vector<std::pair<float, float>> arrow = {{0, 0},     {0, 16},       {4, 12.5f},    {7, 19},
+                                                {9.5f, 18}, {6.5f, 11.5f}, {11.5f, 11.5f}};
   // A dark outline one pixel around the white arrow.
   for (int dy = -1; dy <= 1; ++dy)
     for (int dx = -1; dx <= 1; ++dx) {
@@ -115,8 +121,9 @@ Canvas Pointer(int kind) {
   p.Polygon(inner, Hex(0xffffff));
   if (kind != 0) {
     bool left = kind == 1;
-    std::vector<std::pair<float, float>> tri = left ? std::vector<std::pair<float, float>>{{11, 16}, {19, 11}, {19, 21}}
-                                                    : std::vector<std::pair<float, float>>{{19, 16}, {11, 11}, {11, 21}};
+    std::vector<std::pair<float, float>> tri =
+        left ? std::vector<std::pair<float, float>>{{11, 16}, {19, 11}, {19, 21}}
+             : std::vector<std::pair<float, float>>{{19, 16}, {11, 11}, {11, 21}};
     p.Polygon(tri, Hex(0x201000));
     std::vector<std::pair<float, float>> small;
     for (auto [x, y] : tri) small.push_back({15 + (x - 15) * 0.7f, 16 + (y - 16) * 0.7f});
@@ -130,7 +137,8 @@ void MakeMainScreen(const ArtFonts& fonts, Entries* out) {
   Canvas screen = Screen(fonts, false);
   Canvas lit = Screen(fonts, true);
   out->push_back({"bgrnd.btm", screen.Btm(false)});
-  for (const Button& b : kButtons) out->push_back({b.name, lit.Crop(b.hx, kFaceTop, b.hw, kFaceBottom - kFaceTop + 1).Btm(false)});
+  for (const Button& b : kButtons)
+    out->push_back({b.name, lit.Crop(b.hx, kFaceTop, b.hw, kFaceBottom - kFaceTop + 1).Btm(false)});
   out->push_back({"k_normal.btm", Pointer(0).Btm(true)});
   out->push_back({"k_left.btm", Pointer(1).Btm(true)});
   out->push_back({"k_right.btm", Pointer(2).Btm(true)});

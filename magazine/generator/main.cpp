@@ -44,7 +44,9 @@ bool MakeFonts(const ArtFonts& fonts, Entries* out, FontWidths* widths) {
   ParseHexColour("ffbe4a", &heading.colour);
   FontLook accent = body;  // sky-blue accent, used for links
   ParseHexColour("8fd8ff", &accent.colour);
-  const FontPlan plans[] = {{"font1", fonts.sans, body}, {"font2", fonts.condensedBold, heading}, {"font3", fonts.sans, accent}};
+  const FontPlan plans[] = {{"font1", fonts.sans, body},
+                            {"font2", fonts.condensedBold, heading},
+                            {"font3", fonts.sans, accent}};
   for (size_t i = 0; i < 3; ++i) {
     BuiltFont f;
     std::string error;
@@ -66,7 +68,8 @@ bool MakeDocuments(const fs::path& source, const FontWidths& widths, Entries* ou
     if (!ReadWholeFile(file.string(), &text)) return Fail("cannot read " + file.string());
     std::vector<std::string> errors;
     if (!CompileMarkup(std::string(text.begin(), text.end()), widths, &bytes, &errors)) {
-      for (const std::string& e : errors) std::fprintf(stderr, "%s:%s\n", file.string().c_str(), e.c_str());
+      for (const std::string& e : errors)
+        std::fprintf(stderr, "%s:%s\n", file.string().c_str(), e.c_str());
       return false;
     }
     out->push_back({file.stem().string() + ".vka", bytes});
@@ -82,7 +85,8 @@ bool MakeClosingText(const fs::path& source, Entries* out) {
   for (size_t i = 0; i < utf8.size();) {
     char32_t c;
     uint8_t b;
-    if (!NextUtf8(utf8, &i, &c) || !UnicodeToCp437(c, &b)) return Fail("total.txt: a character without a code page 437 byte");
+    if (!NextUtf8(utf8, &i, &c) || !UnicodeToCp437(c, &b))
+      return Fail("total.txt: a character without a code page 437 byte");
     cp437.push_back(b);
   }
   cp437.push_back(0);  // the reader prints up to the first zero byte
@@ -99,7 +103,8 @@ int main(int argc, char** argv) {
   fs::path source = argv[1], outDir = argv[2];
   fs::path fontDir = argc > 3 ? argv[3] : "/usr/share/fonts/truetype/dejavu";
   ArtFonts fonts{(fontDir / "DejaVuSans.ttf").string(), (fontDir / "DejaVuSans-Bold.ttf").string(),
-                 (fontDir / "DejaVuSerif.ttf").string(), (fontDir / "DejaVuSerif-Italic.ttf").string(),
+                 (fontDir / "DejaVuSerif.ttf").string(),
+                 (fontDir / "DejaVuSerif-Italic.ttf").string(),
                  (fontDir / "DejaVuSansCondensed-Bold.ttf").string()};
   for (const std::string& f : {fonts.sans, fonts.sansBold, fonts.serifItalic, fonts.condensedBold})
     if (!fs::exists(f)) return Fail(f + " is missing (install fonts-dejavu-core)"), 1;
@@ -121,7 +126,9 @@ int main(int argc, char** argv) {
   if (!problem.empty()) return Fail(problem), 1;
   std::error_code ec;
   fs::create_directories(outDir, ec);
-  if (!WriteArchiveFile(outDir / "vk_nerol.dat", BuildArchive(inputs))) return Fail("cannot write the archive"), 1;
-  std::fprintf(stderr, "vkmag-magazine: %zu entries in %s\n", inputs.size(), (outDir / "vk_nerol.dat").string().c_str());
+  if (!WriteArchiveFile(outDir / "vk_nerol.dat", BuildArchive(inputs)))
+    return Fail("cannot write the archive"), 1;
+  std::fprintf(stderr, "vkmag-magazine: %zu entries in %s\n", inputs.size(),
+               (outDir / "vk_nerol.dat").string().c_str());
   return 0;
 }

@@ -10,22 +10,32 @@
 #include "png_io.h"
 #include "video/btm.h"
 
-Rgb Hex(uint32_t v) { return {((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f}; }
+Rgb Hex(uint32_t v) {
+  return {((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f};
+}
 Rgb Lerp(const Rgb& a, const Rgb& b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
-Rgb Scale(const Rgb& a, float k) { return {a.r * k, a.g * k, a.b * k}; }
+Rgb Scale(const Rgb& a, float k) {
+  return {a.r * k, a.g * k, a.b * k};
+}
 Rgb Hsv(float h, float s, float v) {
   h = h - std::floor(h);
   float i = std::floor(h * 6), f = h * 6 - i;
   float p = v * (1 - s), q = v * (1 - f * s), t = v * (1 - (1 - f) * s);
   switch (static_cast<int>(i) % 6) {
-    case 0: return {v, t, p};
-    case 1: return {q, v, p};
-    case 2: return {p, v, t};
-    case 3: return {p, q, v};
-    case 4: return {t, p, v};
-    default: return {v, p, q};
+    case 0:
+      return {v, t, p};
+    case 1:
+      return {q, v, p};
+    case 2:
+      return {p, v, t};
+    case 3:
+      return {p, q, v};
+    case 4:
+      return {t, p, v};
+    default:
+      return {v, p, q};
   }
 }
 
@@ -37,10 +47,15 @@ uint32_t Hash(uint32_t x) {
   x ^= x >> 16;
   return x;
 }
-float Noise01(uint32_t x) { return (Hash(x) & 0xFFFFFF) / 16777215.0f; }
+float Noise01(uint32_t x) {
+  return (Hash(x) & 0xFFFFFF) / 16777215.0f;
+}
 
 Canvas::Canvas(int width, int height, Rgb fill, float alpha)
-    : w_(width), h_(height), px_(static_cast<size_t>(width) * height, fill), alpha_(px_.size(), alpha) {}
+    : w_(width),
+      h_(height),
+      px_(static_cast<size_t>(width) * height, fill),
+      alpha_(px_.size(), alpha) {}
 
 void Canvas::Blend(int x, int y, const Rgb& c, float a) {
   if (x < 0 || y < 0 || x >= w_ || y >= h_ || a <= 0) return;
@@ -69,10 +84,13 @@ void Canvas::VerticalGradient(int x0, int y0, int x1, int y1, const Rgb& top, co
 }
 
 namespace {
-float Coverage(float distanceOutside) { return std::clamp(0.5f - distanceOutside, 0.0f, 1.0f); }
+float Coverage(float distanceOutside) {
+  return std::clamp(0.5f - distanceOutside, 0.0f, 1.0f);
+}
 }  // namespace
 
-void Canvas::RoundRect(float x0, float y0, float x1, float y1, float radius, const Rgb& c, float a) {
+void Canvas::RoundRect(float x0, float y0, float x1, float y1, float radius, const Rgb& c,
+                       float a) {
   for (int y = static_cast<int>(y0) - 1; y <= static_cast<int>(y1) + 1; ++y)
     for (int x = static_cast<int>(x0) - 1; x <= static_cast<int>(x1) + 1; ++x) {
       float px = x + 0.5f, py = y + 0.5f;
@@ -92,8 +110,10 @@ void Canvas::Disc(float cx, float cy, float r, const Rgb& c, float a) {
 }
 
 void Canvas::Ring(float cx, float cy, float r, float thickness, const Rgb& c, float a) {
-  for (int y = static_cast<int>(cy - r - thickness) - 1; y <= static_cast<int>(cy + r + thickness) + 1; ++y)
-    for (int x = static_cast<int>(cx - r - thickness) - 1; x <= static_cast<int>(cx + r + thickness) + 1; ++x) {
+  for (int y = static_cast<int>(cy - r - thickness) - 1;
+       y <= static_cast<int>(cy + r + thickness) + 1; ++y)
+    for (int x = static_cast<int>(cx - r - thickness) - 1;
+         x <= static_cast<int>(cx + r + thickness) + 1; ++x) {
       float d = std::fabs(std::hypot(x + 0.5f - cx, y + 0.5f - cy) - r) - thickness / 2;
       Blend(x, y, c, a * Coverage(d));
     }
@@ -161,7 +181,8 @@ Canvas Canvas::Crop(int x, int y, int w, int h) const {
   Canvas out(w, h);
   for (int j = 0; j < h; ++j)
     for (int i = 0; i < w; ++i)
-      if (x + i >= 0 && y + j >= 0 && x + i < w_ && y + j < h_) out.Set(i, j, Get(x + i, y + j), Alpha(x + i, y + j));
+      if (x + i >= 0 && y + j >= 0 && x + i < w_ && y + j < h_)
+        out.Set(i, j, Get(x + i, y + j), Alpha(x + i, y + j));
   return out;
 }
 
@@ -170,7 +191,9 @@ std::vector<uint8_t> Canvas::Btm(bool keyed) const {
   PutU16(&out[0], static_cast<uint16_t>(w_));
   PutU16(&out[2], static_cast<uint16_t>(h_));
   for (size_t i = 0; i < px_.size(); ++i) {
-    auto ch = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    auto ch = [](float v) {
+      return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+    };
     uint16_t v = Rgb565(ch(px_[i].r), ch(px_[i].g), ch(px_[i].b));
     if (keyed) v = alpha_[i] < 0.5f ? 0 : (v == 0 ? 1 : v);
     PutU16(&out[4 + 2 * i], v);
@@ -198,7 +221,8 @@ std::vector<char32_t> Decode(const std::string& s) {
     unsigned char b = static_cast<unsigned char>(s[i]);
     int n = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : 3;
     char32_t c = n == 0 ? b : (b & (0x3F >> n));
-    for (int k = 1; k <= n && i + k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    for (int k = 1; k <= n && i + k < s.size(); ++k)
+      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     out.push_back(c);
     i += 1 + n;
   }
@@ -218,7 +242,8 @@ int TextPainter::Width(const std::string& utf8, int sizePx) {
   return static_cast<int>((pen + 32) >> 6);
 }
 
-int TextPainter::Draw(Canvas& canvas, int x, int baseline, const std::string& utf8, int sizePx, const Rgb& c, float a) {
+int TextPainter::Draw(Canvas& canvas, int x, int baseline, const std::string& utf8, int sizePx,
+                      const Rgb& c, float a) {
   if (!face_) return x;
   FT_Face face = static_cast<FT_Face>(face_);
   FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(sizePx));
@@ -229,7 +254,9 @@ int TextPainter::Draw(Canvas& canvas, int x, int baseline, const std::string& ut
     int gx = static_cast<int>((pen + 32) >> 6) + g->bitmap_left, gy = baseline - g->bitmap_top;
     for (unsigned r = 0; r < g->bitmap.rows; ++r)
       for (unsigned col = 0; col < g->bitmap.width; ++col) {
-        float cov = g->bitmap.buffer[static_cast<int>(r) * g->bitmap.pitch + static_cast<int>(col)] / 255.0f;
+        float cov =
+            g->bitmap.buffer[static_cast<int>(r) * g->bitmap.pitch + static_cast<int>(col)] /
+            255.0f;
         canvas.Blend(gx + static_cast<int>(col), gy + static_cast<int>(r), c, cov * a);
       }
     pen += g->advance.x;
@@ -237,6 +264,7 @@ int TextPainter::Draw(Canvas& canvas, int x, int baseline, const std::string& ut
   return static_cast<int>((pen + 32) >> 6);
 }
 
-int TextPainter::DrawCentred(Canvas& canvas, int cx, int baseline, const std::string& utf8, int sizePx, const Rgb& c, float a) {
+int TextPainter::DrawCentred(Canvas& canvas, int cx, int baseline, const std::string& utf8,
+                             int sizePx, const Rgb& c, float a) {
   return Draw(canvas, cx - Width(utf8, sizePx) / 2, baseline, utf8, sizePx, c, a);
 }

@@ -29,7 +29,8 @@ class Canvas {
 
   void FillRect(int x0, int y0, int x1, int y1, const Rgb& c, float a = 1.0f);  // inclusive
   void VerticalGradient(int x0, int y0, int x1, int y1, const Rgb& top, const Rgb& bottom);
-  void RoundRect(float x0, float y0, float x1, float y1, float radius, const Rgb& c, float a = 1.0f);
+  void RoundRect(float x0, float y0, float x1, float y1, float radius, const Rgb& c,
+                 float a = 1.0f);
   void Disc(float cx, float cy, float r, const Rgb& c, float a = 1.0f);
   void Ring(float cx, float cy, float r, float thickness, const Rgb& c, float a = 1.0f);
   void Line(float x0, float y0, float x1, float y1, float width, const Rgb& c, float a = 1.0f);
@@ -59,8 +60,10 @@ class TextPainter {
   bool ok() const { return face_ != nullptr; }
   int Width(const std::string& utf8, int sizePx);
   // `baseline` is the row of the baseline; returns the pen after the text.
-  int Draw(Canvas& canvas, int x, int baseline, const std::string& utf8, int sizePx, const Rgb& c, float a = 1.0f);
-  int DrawCentred(Canvas& canvas, int cx, int baseline, const std::string& utf8, int sizePx, const Rgb& c, float a = 1.0f);
+  int Draw(Canvas& canvas, int x, int baseline, const std::string& utf8, int sizePx, const Rgb& c,
+           float a = 1.0f);
+  int DrawCentred(Canvas& canvas, int cx, int baseline, const std::string& utf8, int sizePx,
+                  const Rgb& c, float a = 1.0f);
 
  private:
   void* lib_ = nullptr;

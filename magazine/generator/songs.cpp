@@ -39,13 +39,17 @@ std::vector<XmInstrument> Instruments() {
     return w;
   };
   std::vector<XmInstrument> out(7);
-  out[0] = {"pluck", true, Sample("pluck", tone(7000, 4.0f, {{1, 0.6f}, {2, 0.25f}, {3, 0.12f}, {4, 0.06f}}), false, 48)};
-  out[1] = {"bass", true, Sample("bass", tone(9000, 2.2f, {{0.5f, 0.7f}, {1, 0.3f}, {1.5f, 0.1f}}), false, 56)};
+  out[0] = {"pluck", true,
+            Sample("pluck", tone(7000, 4.0f, {{1, 0.6f}, {2, 0.25f}, {3, 0.12f}, {4, 0.06f}}),
+                   false, 48)};
+  out[1] = {"bass", true,
+            Sample("bass", tone(9000, 2.2f, {{0.5f, 0.7f}, {1, 0.3f}, {1.5f, 0.1f}}), false, 56)};
   // The pad loops over whole cycles of every partial, so it can hold a chord.
   std::vector<float> pad(kPeriod * 8);
   for (size_t i = 0; i < pad.size(); ++i) {
     float t = static_cast<float>(i) / kPeriod;
-    pad[i] = 0.45f * std::sin(2 * kPi * t) + 0.15f * std::sin(2 * kPi * 2 * t) + 0.08f * std::sin(2 * kPi * 3 * t);
+    pad[i] = 0.45f * std::sin(2 * kPi * t) + 0.15f * std::sin(2 * kPi * 2 * t) +
+             0.08f * std::sin(2 * kPi * 3 * t);
   }
   out[2] = {"pad", true, Sample("pad", pad, true, 20)};
   std::vector<float> kick(2600), snare(2200), hat(700);
@@ -56,19 +60,24 @@ std::vector<XmInstrument> Instruments() {
     kick[i] = std::sin(phase) * std::exp(-static_cast<float>(i) / 900.0f);
   }
   for (size_t i = 0; i < snare.size(); ++i)
-    snare[i] = ((Noise01(static_cast<uint32_t>(i) + 7) * 2 - 1) * 0.7f + 0.3f * std::sin(2 * kPi * i / 45.0f)) *
+    snare[i] = ((Noise01(static_cast<uint32_t>(i) + 7) * 2 - 1) * 0.7f +
+                0.3f * std::sin(2 * kPi * i / 45.0f)) *
                std::exp(-static_cast<float>(i) / 500.0f);
   for (size_t i = 0; i < hat.size(); ++i)
-    hat[i] = (Noise01(static_cast<uint32_t>(i) * 3 + 99) * 2 - 1) * std::exp(-static_cast<float>(i) / 120.0f);
+    hat[i] = (Noise01(static_cast<uint32_t>(i) * 3 + 99) * 2 - 1) *
+             std::exp(-static_cast<float>(i) / 120.0f);
   out[3] = {"kick", true, Sample("kick", kick, false, 60)};
   out[4] = {"snare", true, Sample("snare", snare, false, 36)};
   out[5] = {"hat", true, Sample("hat", hat, false, 22)};
-  out[6] = {"bell", true, Sample("bell", tone(12000, 2.5f, {{1, 0.5f}, {2.76f, 0.2f}, {5.4f, 0.1f}}), false, 44)};
+  out[6] = {"bell", true,
+            Sample("bell", tone(12000, 2.5f, {{1, 0.5f}, {2.76f, 0.2f}, {5.4f, 0.1f}}), false, 44)};
   return out;
 }
 
 // MIDI note numbers to XM notes (C-4, note 49, is MIDI 60).
-uint8_t Note(int midi) { return static_cast<uint8_t>(std::clamp(midi - 11, 1, 96)); }
+uint8_t Note(int midi) {
+  return static_cast<uint8_t>(std::clamp(midi - 11, 1, 96));
+}
 
 void Put(XmPattern& p, int row, int channel, int midi, int instrument, int volume) {
   XmCell& c = p.At(row, channel);
@@ -78,12 +87,12 @@ void Put(XmPattern& p, int row, int channel, int midi, int instrument, int volum
 }
 
 struct Style {
-  int key;                    // MIDI root of the key
+  int key;  // MIDI root of the key
   bool minor;
-  int chords[4];              // scale degrees 0..6 of the four bars
-  int lead;                   // instrument
+  int chords[4];  // scale degrees 0..6 of the four bars
+  int lead;       // instrument
   uint32_t seed;
-  int drums;                  // 0 none, 1 soft, 2 full
+  int drums;  // 0 none, 1 soft, 2 full
 };
 
 int ScaleNote(const Style& s, int degree) {
@@ -97,7 +106,8 @@ int ScaleNote(const Style& s, int degree) {
 // and a melody that keeps to the chord on strong steps and walks the scale between them.
 XmPattern Bars(const Style& s, int variant, bool melody) {
   XmPattern p(64, kChannels);
-  static const char* const kRhythms[4] = {"x.x.x...x.x.xx..", "x...x.x.x...x.x.", "x.xx..x.x.x...x.", "x..x..x.x...xx.."};
+  static const char* const kRhythms[4] = {"x.x.x...x.x.xx..", "x...x.x.x...x.x.",
+                                          "x.xx..x.x.x...x.", "x..x..x.x...xx.."};
   int degree = 7 + s.chords[0];
   for (int bar = 0; bar < 4; ++bar) {
     int chord = s.chords[bar];
@@ -106,20 +116,25 @@ XmPattern Bars(const Style& s, int variant, bool melody) {
     for (int beat = 0; beat < 4; ++beat) {
       int bassNote = ScaleNote(s, chord) - 12 + (beat == 2 ? 7 : 0);
       Put(p, row0 + beat * 4, kBassCh, bassNote, kBass, beat == 0 ? 60 : 44);
-      if (s.drums > 0 && (beat % 2 == 0 || s.drums > 1)) Put(p, row0 + beat * 4, kKickCh, 60, kKick, beat % 2 == 0 ? 60 : 36);
+      if (s.drums > 0 && (beat % 2 == 0 || s.drums > 1))
+        Put(p, row0 + beat * 4, kKickCh, 60, kKick, beat % 2 == 0 ? 60 : 36);
       if (s.drums > 0 && beat % 2 == 1) Put(p, row0 + beat * 4, kSnareCh, 60, kSnare, 48);
       if (s.drums > 1) Put(p, row0 + beat * 4 + 2, kHatCh, 72, kHat, 40);
     }
     if (!melody) continue;
-    const char* rhythm = kRhythms[(Hash(s.seed + static_cast<uint32_t>(bar % 2 + variant * 2)) >> 3) % 4];
+    const char* rhythm =
+        kRhythms[(Hash(s.seed + static_cast<uint32_t>(bar % 2 + variant * 2)) >> 3) % 4];
     for (int step = 0; step < 16; ++step) {
       if (rhythm[step] != 'x') continue;
-      uint32_t h = Hash(s.seed * 31 + static_cast<uint32_t>(bar * 16 + step + (bar >= 2 ? variant * 100 : 0)));
+      uint32_t h = Hash(s.seed * 31 +
+                        static_cast<uint32_t>(bar * 16 + step + (bar >= 2 ? variant * 100 : 0)));
       if (step % 4 == 0) {
         // Nearest chord tone to where the tune is.
         int best = degree;
         for (int d = degree - 3; d <= degree + 3; ++d)
-          if (((d - chord) % 7 + 7) % 7 % 2 == 0 && std::abs(d - degree) < std::abs(best - degree) + (best == degree ? 0 : 1)) best = d;
+          if (((d - chord) % 7 + 7) % 7 % 2 == 0 &&
+              std::abs(d - degree) < std::abs(best - degree) + (best == degree ? 0 : 1))
+            best = d;
         degree = best;
       } else {
         degree += static_cast<int>(h % 3) - 1 + ((h >> 4) % 5 == 0 ? 2 : 0);
@@ -144,7 +159,8 @@ XmSong Song(const char* name, const Style& s, int bpm, int speed) {
   song.patterns.push_back(Bars(s, 0, true));
   song.patterns.push_back(Bars(s, 1, true));
   Style turn = s;
-  turn.chords[0] = s.chords[2], turn.chords[1] = s.chords[3], turn.chords[2] = s.chords[0], turn.chords[3] = s.chords[3];
+  turn.chords[0] = s.chords[2], turn.chords[1] = s.chords[3], turn.chords[2] = s.chords[0],
+  turn.chords[3] = s.chords[3];
   song.patterns.push_back(Bars(turn, 2, true));
   song.orders = {0, 1, 2, 1, 3, 2};
   song.restartPosition = 1;

@@ -28,7 +28,8 @@ bool ParseInt(const std::string& text, int lo, int hi, int* out) {
 }  // namespace
 
 const char* UsageText() {
-  return "usage: vkmag [/nointro] [/noanim] [--dir DIR] [--scale N] [--scaling sharp|integer|nearest]\n"
+  return "usage: vkmag [/nointro] [/noanim] [--dir DIR] [--scale N] [--scaling "
+         "sharp|integer|nearest]\n"
          "             [--fullscreen] [--fps N] [--no-audio] [--headless [--script FILE]]\n"
          "             [--help] [--version]";
 }

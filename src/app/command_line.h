@@ -9,11 +9,11 @@ struct CommandLine {
   int introOn = 1;  // 0 after "/nointro"
   int animOn = 1;   // 0 after "/noanim"
   // The port's own options.
-  std::string dir;        // magazine folder ("" = current)
-  int scale = 0;          // 0 = largest that fits
+  std::string dir;  // magazine folder ("" = current)
+  int scale = 0;    // 0 = largest that fits
   std::string scaling = "sharp";
   bool fullscreen = false;
-  int fps = 60;           // 0 = unlimited
+  int fps = 60;  // 0 = unlimited
   bool noAudio = false;
   bool headless = false;
   std::string script;

@@ -21,7 +21,8 @@ const char* const kCoverNames[kCovers] = {"cov00.btm", "cov01.btm", "cov02.btm",
 // builds and the intro ends instead of waiting forever.
 class RowClock {
  public:
-  RowClock(Machine& pc, bool songPlays) : pc_(pc), songPlays_(songPlays), startMs_(pc.Milliseconds()) {}
+  RowClock(Machine& pc, bool songPlays)
+      : pc_(pc), songPlays_(songPlays), startMs_(pc.Milliseconds()) {}
   int Row() {
     if (songPlays_) return static_cast<int>((MusicPosition() >> 8) & 0xFF);
     uint32_t rows = (pc_.Milliseconds() - startMs_) / 120;
@@ -49,9 +50,8 @@ struct CoverStep {
   int x, y;   // where a new sprite goes; x < 0 = switch the first cover sprite's picture
 };
 const CoverStep kTimeline[] = {
-    {23, 1, 200, 286}, {25, 2, -1, 0},    {27, 3, -1, 0},     {28, 4, -1, 0},
-    {35, 5, 190, 70},  {38, 6, 300, 7},   {40, 7, 450, 260},  {43, 8, 280, 270},
-    {52, 9, 640, 390},
+    {23, 1, 200, 286}, {25, 2, -1, 0},    {27, 3, -1, 0},    {28, 4, -1, 0},    {35, 5, 190, 70},
+    {38, 6, 300, 7},   {40, 7, 450, 260}, {43, 8, 280, 270}, {52, 9, 640, 390},
 };
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "app/command_line.h"
 #include "app/viewer.h"
 #include "base/byte_reader.h"
-#include "resource/resource.h"
 #include "host/headless_host.h"
 #include "host/host_options.h"
 #include "host/script.h"
@@ -19,6 +18,7 @@
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/vbe_card.h"
+#include "resource/resource.h"
 
 namespace {
 
@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
         std::printf("%s\n", UsageText());
       }
       return 0;
-    case ParseResult::Run: break;
+    case ParseResult::Run:
+      break;
   }
 
   Machine pc;
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
   if (options.headless) {
     std::vector<ScriptEvent> events;
     if (!options.script.empty() && !ReadScript(options.script, &events)) return 2;
-    host = std::make_unique<HeadlessHost>(pc, mouse, std::move(events), options.fps > 0 ? options.fps : 60);
+    host = std::make_unique<HeadlessHost>(pc, mouse, std::move(events),
+                                          options.fps > 0 ? options.fps : 60);
     sound.headless = true;
   } else {
     HostOptions hostOptions;
@@ -106,7 +108,8 @@ int main(int argc, char** argv) {
     hostOptions.fps = options.fps;
     auto sdl = std::make_unique<SdlHost>(pc, mouse, hostOptions);
     if (!sdl->Ready()) {
-      std::fprintf(stderr, "vkmag: no display: %s (--headless runs without one)\n", sdl->Error().c_str());
+      std::fprintf(stderr, "vkmag: no display: %s (--headless runs without one)\n",
+                   sdl->Error().c_str());
       return 1;
     }
     host = std::move(sdl);

@@ -6,9 +6,9 @@
 #include "platform/machine.h"
 
 const ButtonArea ButtonHitTable[kButtonCount] = {
-    {kHitHelp, 22, 430, 99, 448},    {kHitMusic, 101, 430, 178, 448},
-    {kHitMenu, 180, 430, 257, 448},  {kHitBack, 259, 430, 343, 448},
-    {kHitAnim, 345, 430, 427, 448},  {kHitExit, 429, 430, 513, 448},
+    {kHitHelp, 22, 430, 99, 448},      {kHitMusic, 101, 430, 178, 448},
+    {kHitMenu, 180, 430, 257, 448},    {kHitBack, 259, 430, 343, 448},
+    {kHitAnim, 345, 430, 427, 448},    {kHitExit, 429, 430, 513, 448},
     {kHitCredits, 520, 432, 621, 472},
 };
 
@@ -22,9 +22,9 @@ struct ExtendedKey {
   const char* song;
 };
 const ExtendedKey kExtendedKeys[] = {
-    {59, KeyAction::Song, "morle.xm"},    {60, KeyAction::Song, "sparin.xm"},
-    {61, KeyAction::Song, "dulvaset.xm"}, {62, KeyAction::Song, "tinko.xm"},
-    {63, KeyAction::Song, "silence"},     {72, KeyAction::PreviousPage, nullptr},
+    {59, KeyAction::Song, "morle.xm"},      {60, KeyAction::Song, "sparin.xm"},
+    {61, KeyAction::Song, "dulvaset.xm"},   {62, KeyAction::Song, "tinko.xm"},
+    {63, KeyAction::Song, "silence"},       {72, KeyAction::PreviousPage, nullptr},
     {75, KeyAction::PreviousPage, nullptr}, {77, KeyAction::NextPage, nullptr},
     {80, KeyAction::NextPage, nullptr},
 };
@@ -64,10 +64,18 @@ void GoBack(ViewerState& s) {
 
 void ActOnLeftClick(ViewerState& s, int32_t hit) {
   switch (hit) {
-    case kHitHelp: OpenFromButton(s, "help.vka", kSprHelpHighlight, 0); break;
-    case kHitMusic: OpenFromButton(s, "music.vka", kSprMusicHighlight, 1); break;
-    case kHitMenu: OpenFromButton(s, "mainmenu.vka", kSprMenuHighlight, 2); break;
-    case kHitBack: GoBack(s); break;
+    case kHitHelp:
+      OpenFromButton(s, "help.vka", kSprHelpHighlight, 0);
+      break;
+    case kHitMusic:
+      OpenFromButton(s, "music.vka", kSprMusicHighlight, 1);
+      break;
+    case kHitMenu:
+      OpenFromButton(s, "mainmenu.vka", kSprMenuHighlight, 2);
+      break;
+    case kHitBack:
+      GoBack(s);
+      break;
     case kHitAnim:
       s.animOn = s.animOn != 1 ? 1 : 0;
       PressButton(s, kSprAnimHighlight, 4);
@@ -118,10 +126,19 @@ bool ActOnKey(ViewerState& s) {
     for (const ExtendedKey& k : kExtendedKeys) {
       if (k.scan != scan) continue;
       switch (k.action) {
-        case KeyAction::Song: PlayMusic(k.song, s.resources); break;
-        case KeyAction::PreviousPage: s.docView.PreviousPage(); PageRedraw(s); break;
-        case KeyAction::NextPage: s.docView.NextPage(); PageRedraw(s); break;
-        default: break;
+        case KeyAction::Song:
+          PlayMusic(k.song, s.resources);
+          break;
+        case KeyAction::PreviousPage:
+          s.docView.PreviousPage();
+          PageRedraw(s);
+          break;
+        case KeyAction::NextPage:
+          s.docView.NextPage();
+          PageRedraw(s);
+          break;
+        default:
+          break;
       }
       break;
     }
@@ -142,9 +159,8 @@ bool ActOnKey(ViewerState& s) {
   return false;
 }
 
-const MainSprite kHighlightSprites[5] = {kSprHelpHighlight, kSprMusicHighlight,
-                                         kSprMenuHighlight, kSprBackHighlight,
-                                         kSprAnimHighlight};
+const MainSprite kHighlightSprites[5] = {kSprHelpHighlight, kSprMusicHighlight, kSprMenuHighlight,
+                                         kSprBackHighlight, kSprAnimHighlight};
 
 }  // namespace
 
@@ -169,7 +185,8 @@ void MainLoopPass(ViewerState& s) {
   }
 
   if (s.highlight != kNoHighlight) {
-    if (s.highlight >= 0 && s.highlight < 5) s.video.HideSprite(s.sprites[kHighlightSprites[s.highlight]]);
+    if (s.highlight >= 0 && s.highlight < 5)
+      s.video.HideSprite(s.sprites[kHighlightSprites[s.highlight]]);
     s.highlight = kNoHighlight;
   }
 

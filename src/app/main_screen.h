@@ -15,7 +15,13 @@ constexpr int kButtonCount = 7;
 extern const ButtonArea ButtonHitTable[kButtonCount];
 
 enum HitCode : int32_t {
-  kHitHelp = 240, kHitMusic, kHitMenu, kHitBack, kHitAnim, kHitExit, kHitCredits,
+  kHitHelp = 240,
+  kHitMusic,
+  kHitMenu,
+  kHitBack,
+  kHitAnim,
+  kHitExit,
+  kHitCredits,
   kHitNothing = 255
 };
 

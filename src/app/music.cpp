@@ -65,7 +65,9 @@ void ChooseFirstSong(Machine& pc, ProgramRandom& rng, CResource& resources, int3
   PlayMusic(kSongTable[static_cast<size_t>(*songIndex)], resources);
 }
 
-bool MusicPlaying() { return g_playing; }
+bool MusicPlaying() {
+  return g_playing;
+}
 
 bool MusicModuleLoaded() {
   return Module().Loaded();

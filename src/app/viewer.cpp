@@ -46,11 +46,16 @@ const SpritePlacement kMainSprites[] = {
 
 const uint8_t* PictureFor(ViewerState& s, int picture) {
   switch (picture) {
-    case kPageCanvas: return s.docView.PageCanvas();
-    case kTitleCanvas: return s.docView.TitleCanvas();
-    case kPageNumberCanvas: return s.docView.PageNumberCanvas();
-    case kFrame0: return s.animationFrames[0];
-    default: return s.fixedPictures[picture];
+    case kPageCanvas:
+      return s.docView.PageCanvas();
+    case kTitleCanvas:
+      return s.docView.TitleCanvas();
+    case kPageNumberCanvas:
+      return s.docView.PageNumberCanvas();
+    case kFrame0:
+      return s.animationFrames[0];
+    default:
+      return s.fixedPictures[picture];
   }
 }
 
@@ -74,7 +79,8 @@ void CreateMainScreen(ViewerState& s) {
   s.glass.Init(s.resources, const_cast<uint16_t*>(BtmPixels(background)));
   for (const SpritePlacement& p : kMainSprites) {
     s.scratchPoint = Point{p.x, p.y};
-    s.sprites[p.sprite] = s.video.CreateSprite(PictureFor(s, p.picture), s.scratchPoint, p.layer, p.flags);
+    s.sprites[p.sprite] =
+        s.video.CreateSprite(PictureFor(s, p.picture), s.scratchPoint, p.layer, p.flags);
   }
   s.docView.Open("mainmenu.vka", 1, 0);
 }

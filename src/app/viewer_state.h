@@ -15,8 +15,16 @@ class Machine;
 
 // The fixed pictures, in the order they are loaded.
 enum FixedPicture {
-  kPicBackground, kPicPointerNormal, kPicPointerLeft, kPicPointerRight,
-  kPicHelp, kPicMusic, kPicMenu, kPicBack, kPicAnim, kPicExit,
+  kPicBackground,
+  kPicPointerNormal,
+  kPicPointerLeft,
+  kPicPointerRight,
+  kPicHelp,
+  kPicMusic,
+  kPicMenu,
+  kPicBack,
+  kPicAnim,
+  kPicExit,
   kFixedPictureCount
 };
 extern const char* const kFixedPictureNames[kFixedPictureCount];
@@ -24,9 +32,18 @@ constexpr int kAnimationFrames = 15;
 
 // The sprites of the main screen, in the order of creation.
 enum MainSprite {
-  kSprBackground, kSprPointer, kSprPage, kSprTitle, kSprPageNumber,
-  kSprHelpHighlight, kSprMusicHighlight, kSprMenuHighlight, kSprBackHighlight,
-  kSprAnimHighlight, kSprExitHighlight, kSprCornerAnimation,
+  kSprBackground,
+  kSprPointer,
+  kSprPage,
+  kSprTitle,
+  kSprPageNumber,
+  kSprHelpHighlight,
+  kSprMusicHighlight,
+  kSprMenuHighlight,
+  kSprBackHighlight,
+  kSprAnimHighlight,
+  kSprExitHighlight,
+  kSprCornerAnimation,
   kMainSpriteCount
 };
 

@@ -9,7 +9,9 @@
 
 HeadlessHost::HeadlessHost(Machine& pc, MouseDriver& mouse, std::vector<ScriptEvent> events,
                            int fps)
-    : pc_(pc), mouse_(mouse), fps_(fps < 0 ? 0 : fps),
+    : pc_(pc),
+      mouse_(mouse),
+      fps_(fps < 0 ? 0 : fps),
       lastFrame_(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0) {
   // A click is a press at its frame and a release at the next. The release goes before the
   // lines of that next frame: its own line came earlier in the file.
@@ -50,7 +52,9 @@ HeadlessHost::~HeadlessHost() {
   if (pc_.Host() == this) pc_.SetHost(nullptr);
 }
 
-void HeadlessHost::VideoModeChanged(bool graphics, int width, int height) { graphics_ = graphics; }
+void HeadlessHost::VideoModeChanged(bool graphics, int width, int height) {
+  graphics_ = graphics;
+}
 
 void HeadlessHost::Present(const uint16_t* pixels, int width, int height, int pitch_px) {
   int w = std::min(width, kScreenWidth), h = std::min(height, kScreenHeight);
@@ -72,14 +76,19 @@ void HeadlessHost::Present(const uint16_t* pixels, int width, int height, int pi
   if (lastScriptFrame_ > 0 && frames_ >= lastScriptFrame_) closeRequested_ = true;
 }
 
-void HeadlessHost::Idle() { ++idleTurns_; }
+void HeadlessHost::Idle() {
+  ++idleTurns_;
+}
 
 uint64_t HeadlessHost::Microseconds() const {
-  uint64_t frameUs = fps_ > 0 ? static_cast<uint64_t>(frames_) * 1000000u / static_cast<uint64_t>(fps_) : 0;
+  uint64_t frameUs =
+      fps_ > 0 ? static_cast<uint64_t>(frames_) * 1000000u / static_cast<uint64_t>(fps_) : 0;
   return frameUs + idleTurns_ * 1000u;
 }
 
-uint32_t HeadlessHost::Milliseconds() { return static_cast<uint32_t>(Microseconds() / 1000u); }
+uint32_t HeadlessHost::Milliseconds() {
+  return static_cast<uint32_t>(Microseconds() / 1000u);
+}
 
 void HeadlessHost::ApplyEventsOf(int frame) {
   for (; nextInput_ < inputs_.size() && inputs_[nextInput_].frame <= frame; ++nextInput_) {

@@ -11,22 +11,30 @@ struct ExtendedKey {
 };
 
 constexpr ExtendedKey kExtendedKeys[] = {
-    {SDLK_F1, kScanF1, 84, 94, 104},    {SDLK_F2, kScanF2, 85, 95, 105},
-    {SDLK_F3, kScanF3, 86, 96, 106},    {SDLK_F4, kScanF4, 87, 97, 107},
-    {SDLK_F5, kScanF5, 88, 98, 108},    {SDLK_F6, kScanF6, 89, 99, 109},
-    {SDLK_F7, kScanF7, 90, 100, 110},   {SDLK_F8, kScanF8, 91, 101, 111},
-    {SDLK_F9, kScanF9, 92, 102, 112},   {SDLK_F10, kScanF10, 93, 103, 113},
-    {SDLK_F11, kScanF11, 135, 137, 139}, {SDLK_F12, kScanF12, 136, 138, 140},
-    {SDLK_UP, kScanUp, kScanUp, 141, 152},       {SDLK_DOWN, kScanDown, kScanDown, 145, 160},
-    {SDLK_LEFT, kScanLeft, kScanLeft, 115, 155}, {SDLK_RIGHT, kScanRight, kScanRight, 116, 157},
+    {SDLK_F1, kScanF1, 84, 94, 104},
+    {SDLK_F2, kScanF2, 85, 95, 105},
+    {SDLK_F3, kScanF3, 86, 96, 106},
+    {SDLK_F4, kScanF4, 87, 97, 107},
+    {SDLK_F5, kScanF5, 88, 98, 108},
+    {SDLK_F6, kScanF6, 89, 99, 109},
+    {SDLK_F7, kScanF7, 90, 100, 110},
+    {SDLK_F8, kScanF8, 91, 101, 111},
+    {SDLK_F9, kScanF9, 92, 102, 112},
+    {SDLK_F10, kScanF10, 93, 103, 113},
+    {SDLK_F11, kScanF11, 135, 137, 139},
+    {SDLK_F12, kScanF12, 136, 138, 140},
+    {SDLK_UP, kScanUp, kScanUp, 141, 152},
+    {SDLK_DOWN, kScanDown, kScanDown, 145, 160},
+    {SDLK_LEFT, kScanLeft, kScanLeft, 115, 155},
+    {SDLK_RIGHT, kScanRight, kScanRight, 116, 157},
 };
 
 // The numeric pad's arrows, when Num Lock is off.
 constexpr struct {
   SDL_Keycode key;
   SDL_Keycode arrow;
-} kPadArrows[] = {{SDLK_KP_8, SDLK_UP}, {SDLK_KP_2, SDLK_DOWN}, {SDLK_KP_4, SDLK_LEFT},
-                  {SDLK_KP_6, SDLK_RIGHT}};
+} kPadArrows[] = {
+    {SDLK_KP_8, SDLK_UP}, {SDLK_KP_2, SDLK_DOWN}, {SDLK_KP_4, SDLK_LEFT}, {SDLK_KP_6, SDLK_RIGHT}};
 
 // Alt+letter gives 0 and the letter key's scan code.
 constexpr uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,

@@ -16,12 +16,12 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"f1", true, kScanF1},     {"f2", true, kScanF2},      {"f3", true, kScanF3},
-    {"f4", true, kScanF4},     {"f5", true, kScanF5},      {"f6", true, kScanF6},
-    {"f7", true, kScanF7},     {"f8", true, kScanF8},      {"f9", true, kScanF9},
-    {"f10", true, kScanF10},   {"f11", true, kScanF11},    {"f12", true, kScanF12},
-    {"up", true, kScanUp},     {"down", true, kScanDown},  {"left", true, kScanLeft},
-    {"right", true, kScanRight}, {"esc", false, kKeyEsc},  {"backspace", false, kKeyBackspace},
+    {"f1", true, kScanF1},       {"f2", true, kScanF2},       {"f3", true, kScanF3},
+    {"f4", true, kScanF4},       {"f5", true, kScanF5},       {"f6", true, kScanF6},
+    {"f7", true, kScanF7},       {"f8", true, kScanF8},       {"f9", true, kScanF9},
+    {"f10", true, kScanF10},     {"f11", true, kScanF11},     {"f12", true, kScanF12},
+    {"up", true, kScanUp},       {"down", true, kScanDown},   {"left", true, kScanLeft},
+    {"right", true, kScanRight}, {"esc", false, kKeyEsc},     {"backspace", false, kKeyBackspace},
     {"enter", false, kKeyEnter}, {"space", false, kKeySpace},
 };
 
@@ -52,7 +52,8 @@ bool EndsWithNoCase(const std::string& s, const char* suffix) {
   std::string tail(suffix);
   if (s.size() <= tail.size()) return false;
   for (size_t i = 0; i < tail.size(); ++i) {
-    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])));
+    char c =
+        static_cast<char>(std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])));
     if (c != tail[i]) return false;
   }
   return true;
@@ -104,7 +105,9 @@ bool ParseLine(const std::string& content, ScriptEvent* ev, std::string* what) {
     return true;
   }
   if (name == "down" || name == "up" || name == "click") {
-    ev->kind = name == "down" ? ScriptEvent::Down : name == "up" ? ScriptEvent::Up : ScriptEvent::Click;
+    ev->kind = name == "down" ? ScriptEvent::Down
+               : name == "up" ? ScriptEvent::Up
+                              : ScriptEvent::Click;
     if (!wantArgs(1, (name + " left|right").c_str())) return false;
     if (w[2] == "left") {
       ev->button = 1;

@@ -19,12 +19,12 @@
 struct ScriptEvent {
   int frame = 0;
   enum Kind { Move, Down, Up, Click, Key, Shot, Close } kind = Move;
-  int x = 0, y = 0;             // Move
-  int button = 0;               // Down, Up, Click: the driver's button bit, 1 left, 2 right
-  bool extended = false;        // Key: true = 0 then `code` (a scan code), false = ASCII
-  uint8_t code = 0;             // Key
-  std::string path;             // Shot
-  int line = 0;                 // where it stands in the file, 1-based
+  int x = 0, y = 0;       // Move
+  int button = 0;         // Down, Up, Click: the driver's button bit, 1 left, 2 right
+  bool extended = false;  // Key: true = 0 then `code` (a scan code), false = ASCII
+  uint8_t code = 0;       // Key
+  std::string path;       // Shot
+  int line = 0;           // where it stands in the file, 1-based
 };
 
 // Parses the whole text. On success returns true with the events in file order. On the

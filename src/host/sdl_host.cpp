@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -18,15 +18,32 @@ namespace {
 // SDL converts it (slower, but such desktops are rare).
 bool LayoutOf(uint32_t format, PixelLayout* layout) {
   switch (format) {
-    case SDL_PIXELFORMAT_RGB888:   *layout = {16, 8, 0, 0}; return true;
-    case SDL_PIXELFORMAT_ARGB8888: *layout = {16, 8, 0, 0xFF000000u}; return true;
-    case SDL_PIXELFORMAT_BGR888:   *layout = {0, 8, 16, 0}; return true;
-    case SDL_PIXELFORMAT_ABGR8888: *layout = {0, 8, 16, 0xFF000000u}; return true;
-    case SDL_PIXELFORMAT_RGBX8888: *layout = {24, 16, 8, 0}; return true;
-    case SDL_PIXELFORMAT_RGBA8888: *layout = {24, 16, 8, 0xFFu}; return true;
-    case SDL_PIXELFORMAT_BGRX8888: *layout = {8, 16, 24, 0}; return true;
-    case SDL_PIXELFORMAT_BGRA8888: *layout = {8, 16, 24, 0xFFu}; return true;
-    default: return false;
+    case SDL_PIXELFORMAT_RGB888:
+      *layout = {16, 8, 0, 0};
+      return true;
+    case SDL_PIXELFORMAT_ARGB8888:
+      *layout = {16, 8, 0, 0xFF000000u};
+      return true;
+    case SDL_PIXELFORMAT_BGR888:
+      *layout = {0, 8, 16, 0};
+      return true;
+    case SDL_PIXELFORMAT_ABGR8888:
+      *layout = {0, 8, 16, 0xFF000000u};
+      return true;
+    case SDL_PIXELFORMAT_RGBX8888:
+      *layout = {24, 16, 8, 0};
+      return true;
+    case SDL_PIXELFORMAT_RGBA8888:
+      *layout = {24, 16, 8, 0xFFu};
+      return true;
+    case SDL_PIXELFORMAT_BGRX8888:
+      *layout = {8, 16, 24, 0};
+      return true;
+    case SDL_PIXELFORMAT_BGRA8888:
+      *layout = {8, 16, 24, 0xFFu};
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -85,9 +102,12 @@ SdlHost::~SdlHost() {
 
 ScaleMode SdlHost::Mode() const {
   switch (options_.scaling) {
-    case HostOptions::Integer: return ScaleMode::Integer;
-    case HostOptions::Nearest: return ScaleMode::Nearest;
-    case HostOptions::Sharp: break;
+    case HostOptions::Integer:
+      return ScaleMode::Integer;
+    case HostOptions::Nearest:
+      return ScaleMode::Nearest;
+    case HostOptions::Sharp:
+      break;
   }
   return ScaleMode::Sharp;
 }
@@ -104,9 +124,9 @@ void SdlHost::OpenWindow() {
   if (!ready_ || window_) return;
   // Created hidden at one times the screen, to learn how many physical pixels a window
   // point has on this display before choosing the size.
-  window_.reset(SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                 SDL_WINDOWPOS_CENTERED, kScreenWidth, kScreenHeight,
-                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+  window_.reset(SDL_CreateWindow(
+      options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
+      kScreenHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
   if (!window_) {
     error_ = std::string("cannot open the window: ") + SDL_GetError();
     return;
@@ -123,7 +143,8 @@ void SdlHost::OpenWindow() {
   if (factor <= 0) {
     factor = 1;
     if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
-      int physW = static_cast<int>(usable.w * density), physH = static_cast<int>(usable.h * density);
+      int physW = static_cast<int>(usable.w * density),
+          physH = static_cast<int>(usable.h * density);
       factor = std::max(1, std::min(physW / kScreenWidth, physH / kScreenHeight));
     }
   }
@@ -189,7 +210,9 @@ void SdlHost::CloseWindow() {
   cursorHidden_ = false;
 }
 
-void SdlHost::EmergencyRestore() { CloseWindow(); }
+void SdlHost::EmergencyRestore() {
+  CloseWindow();
+}
 
 void SdlHost::SetFullscreen(bool on) {
   fullscreen_ = on;
@@ -208,8 +231,9 @@ void SdlHost::Present(const uint16_t* pixels, int width, int height, int pitch_p
     // most of a reading session. A window that was uncovered or resized is drawn anew.
     bool changed = !haveShown_;
     for (int y = 0; y < kScreenHeight && !changed; ++y) {
-      changed = std::memcmp(pixels + static_cast<size_t>(y) * pitch_px,
-                            shown_.data() + static_cast<size_t>(y) * kScreenWidth, kScreenWidth * 2) != 0;
+      changed =
+          std::memcmp(pixels + static_cast<size_t>(y) * pitch_px,
+                      shown_.data() + static_cast<size_t>(y) * kScreenWidth, kScreenWidth * 2) != 0;
     }
     if (changed) {
       for (int y = 0; y < kScreenHeight; ++y) {
@@ -231,7 +255,8 @@ void SdlHost::Present(const uint16_t* pixels, int width, int height, int pitch_p
 
 void SdlHost::Render(const uint16_t* pixels, int pitch_px) {
   int outW = 0, outH = 0;
-  if (SDL_GetRendererOutputSize(renderer_.get(), &outW, &outH) != 0 || outW <= 0 || outH <= 0) return;
+  if (SDL_GetRendererOutputSize(renderer_.get(), &outW, &outH) != 0 || outW <= 0 || outH <= 0)
+    return;
   if (software_) {
     RenderSoftware(pixels, pitch_px, outW, outH);
   } else {
@@ -292,8 +317,8 @@ void SdlHost::RenderSoftware(const uint16_t* pixels, int pitch_px, int outW, int
   void* dst = nullptr;
   int dstPitch = 0;
   if (SDL_LockTexture(output_.get(), nullptr, &dst, &dstPitch) != 0) return;
-  scaler_.Scale(pixels, kScreenWidth, kScreenHeight, pitch_px, static_cast<uint32_t*>(dst), dstPitch,
-                outW, outH, PictureRect(Mode(), outW, outH), Mode(), outputLayout_);
+  scaler_.Scale(pixels, kScreenWidth, kScreenHeight, pitch_px, static_cast<uint32_t*>(dst),
+                dstPitch, outW, outH, PictureRect(Mode(), outW, outH), Mode(), outputLayout_);
   SDL_UnlockTexture(output_.get());
   SDL_RenderCopy(r, output_.get(), nullptr, nullptr);
 }
@@ -320,7 +345,9 @@ void SdlHost::Idle() {
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-uint32_t SdlHost::Milliseconds() { return SDL_GetTicks() - startTicks_; }
+uint32_t SdlHost::Milliseconds() {
+  return SDL_GetTicks() - startTicks_;
+}
 
 void SdlHost::PumpEvents() {
   if (!ready_) return;
@@ -355,7 +382,8 @@ void SdlHost::HandleEvent(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
         redraw_ = true;
       }
@@ -374,7 +402,7 @@ void SdlHost::HandleEvent(const SDL_Event& e) {
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      int bit = e.button.button == SDL_BUTTON_LEFT ? MouseDriver::kButtonLeft
+      int bit = e.button.button == SDL_BUTTON_LEFT    ? MouseDriver::kButtonLeft
                 : e.button.button == SDL_BUTTON_RIGHT ? MouseDriver::kButtonRight
                                                       : 0;
       if (!bit) break;
@@ -424,14 +452,16 @@ std::string SdlHost::SaveScreenshot() {
     return "";
   }
   const char* dirEnv = std::getenv("VKMAG_SHOT_DIR");
-  std::filesystem::path dir = (dirEnv && *dirEnv) ? std::filesystem::path(dirEnv) : std::filesystem::path(".");
+  std::filesystem::path dir =
+      (dirEnv && *dirEnv) ? std::filesystem::path(dirEnv) : std::filesystem::path(".");
   for (int n = 1; n <= 999; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "vkmag-%03d.png", n);
     std::filesystem::path path = dir / name;
     std::error_code ec;
     if (std::filesystem::exists(path, ec) || ec) continue;
-    if (!WritePngShot(path.string(), shown_.data(), kScreenWidth, kScreenHeight, kScreenWidth)) break;
+    if (!WritePngShot(path.string(), shown_.data(), kScreenWidth, kScreenHeight, kScreenWidth))
+      break;
     std::fprintf(stderr, "vkmag: screenshot saved to %s\n", path.string().c_str());
     return path.string();
   }

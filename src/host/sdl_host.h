@@ -97,7 +97,7 @@ class SdlHost : public HostLink {
   Texture screen_;    // 640x480 RGB565 (accelerated)
   Texture upscaled_;  // the screen blown up by a whole factor, for sharp scaling
   int upscaledFactor_ = 0;
-  Texture output_;    // the window's size in its own format (software)
+  Texture output_;  // the window's size in its own format (software)
   int outputW_ = 0, outputH_ = 0;
   PixelLayout outputLayout_;
   SoftScaler scaler_;
@@ -106,7 +106,8 @@ class SdlHost : public HostLink {
   bool fullscreen_ = false;
 
   // The frame on show (for screenshots, and to know when a pass changed nothing).
-  std::vector<uint16_t> shown_ = std::vector<uint16_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+  std::vector<uint16_t> shown_ =
+      std::vector<uint16_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight);
   bool haveShown_ = false;
   bool redraw_ = true;
 

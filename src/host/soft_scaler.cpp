@@ -20,16 +20,16 @@ typedef uint32_t U32x8 __attribute__((vector_size(32)));
 
 // A macro rather than a function: vector values in a signature change the calling
 // convention between the plain and the AVX2 build.
-#define VKMAG_CONVERT8(src, rs, gs, bs, opaque, out)                 \
-  do {                                                               \
-    U16x8 raw_;                                                      \
-    std::memcpy(&raw_, (src), sizeof raw_);                          \
-    U32x8 p_ = __builtin_convertvector(raw_, U32x8);                 \
+#define VKMAG_CONVERT8(src, rs, gs, bs, opaque, out)                  \
+  do {                                                                \
+    U16x8 raw_;                                                       \
+    std::memcpy(&raw_, (src), sizeof raw_);                           \
+    U32x8 p_ = __builtin_convertvector(raw_, U32x8);                  \
     U32x8 r_ = (p_ >> 11) & 31u, g_ = (p_ >> 5) & 63u, b_ = p_ & 31u; \
-    r_ = (r_ << 3) | (r_ >> 2);                                      \
-    g_ = (g_ << 2) | (g_ >> 4);                                      \
-    b_ = (b_ << 3) | (b_ >> 2);                                      \
-    (out) = (r_ << (rs)) | (g_ << (gs)) | (b_ << (bs)) | (opaque);   \
+    r_ = (r_ << 3) | (r_ >> 2);                                       \
+    g_ = (g_ << 2) | (g_ >> 4);                                       \
+    b_ = (b_ << 3) | (b_ >> 2);                                       \
+    (out) = (r_ << (rs)) | (g_ << (gs)) | (b_ << (bs)) | (opaque);    \
   } while (0)
 
 inline uint32_t Convert1(uint16_t p, int rs, int gs, int bs, uint32_t opaque) {
@@ -40,8 +40,8 @@ inline uint32_t Convert1(uint16_t p, int rs, int gs, int bs, uint32_t opaque) {
   return (r << rs) | (g << gs) | (b << bs) | opaque;
 }
 
-VKMAG_HOT void ConvertRow(const uint16_t* __restrict src, uint32_t* __restrict dst, int n,
-                          int rs, int gs, int bs, uint32_t opaque) {
+VKMAG_HOT void ConvertRow(const uint16_t* __restrict src, uint32_t* __restrict dst, int n, int rs,
+                          int gs, int bs, uint32_t opaque) {
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     U32x8 c;
@@ -89,7 +89,9 @@ VKMAG_HOT void BlendRows(const uint32_t* __restrict a, const uint32_t* __restric
   for (; i < n; ++i) dst[i] = Blend(a[i], b[i], w);
 }
 
-void FillBlack(uint32_t* row, int n, uint32_t black) { std::fill(row, row + n, black); }
+void FillBlack(uint32_t* row, int n, uint32_t black) {
+  std::fill(row, row + n, black);
+}
 
 }  // namespace
 
@@ -123,7 +125,8 @@ PixelRect PictureRect(ScaleMode mode, int outW, int outH, int srcW, int srcH) {
 }
 
 void SoftScaler::PrepareTaps(int srcW, int srcH, const PixelRect& rect, ScaleMode mode) {
-  if (tapsValid_ && srcW == tapsSrcW_ && srcH == tapsSrcH_ && rect == tapsRect_ && mode == tapsMode_) {
+  if (tapsValid_ && srcW == tapsSrcW_ && srcH == tapsSrcH_ && rect == tapsRect_ &&
+      mode == tapsMode_) {
     return;
   }
   // Sharp: the picture blown up by a whole factor, then resized smoothly; only the seams
@@ -143,7 +146,8 @@ void SoftScaler::PrepareTaps(int srcW, int srcH, const PixelRect& rect, ScaleMod
         t.w = t.s0 == t.s1 ? 0 : static_cast<uint32_t>(std::lround(f * 256.0));
         if (t.w == 0) t.s1 = t.s0;
       } else {
-        t.s0 = t.s1 = static_cast<int>((2 * static_cast<int64_t>(i) + 1) * src / (2 * static_cast<int64_t>(dst)));
+        t.s0 = t.s1 = static_cast<int>((2 * static_cast<int64_t>(i) + 1) * src /
+                                       (2 * static_cast<int64_t>(dst)));
         t.w = 0;
       }
       taps[static_cast<size_t>(i)] = t;
@@ -181,7 +185,8 @@ void SoftScaler::Scale(const uint16_t* src, int srcW, int srcH, int srcPitchPx, 
                        int dstPitchBytes, int outW, int outH, const PixelRect& rectIn,
                        ScaleMode mode, const PixelLayout& layout) {
   auto rowAt = [&](int y) {
-    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + static_cast<size_t>(y) * dstPitchBytes);
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) +
+                                       static_cast<size_t>(y) * dstPitchBytes);
   };
   // Never write past the output, whatever rectangle we were handed.
   PixelRect rect = rectIn;
@@ -211,7 +216,8 @@ void SoftScaler::Scale(const uint16_t* src, int srcW, int srcH, int srcPitchPx, 
       if (k == 1) {
         ConvertRow(s, d, srcW, layout.redShift, layout.greenShift, layout.blueShift, layout.opaque);
       } else {
-        ConvertRowDouble(s, d, srcW, layout.redShift, layout.greenShift, layout.blueShift, layout.opaque);
+        ConvertRowDouble(s, d, srcW, layout.redShift, layout.greenShift, layout.blueShift,
+                         layout.opaque);
         std::memcpy(rowAt(rect.y + sy * k + 1) + rect.x, d, rowBytes);
       }
     }

@@ -25,4 +25,6 @@ class Console {
 // Code page 437 byte to its Unicode character, and a whole string to UTF-8.
 char32_t Cp437ToUnicode(unsigned char byte);
 std::string Cp437ToUtf8(const char* text, size_t n);
-inline std::string Cp437ToUtf8(const std::string& text) { return Cp437ToUtf8(text.data(), text.size()); }
+inline std::string Cp437ToUtf8(const std::string& text) {
+  return Cp437ToUtf8(text.data(), text.size());
+}

@@ -8,10 +8,22 @@
 
 // Scan codes of the extended keys the reader knows (second byte after 0).
 enum ExtendedScan : uint8_t {
-  kScanF1 = 59, kScanF2 = 60, kScanF3 = 61, kScanF4 = 62, kScanF5 = 63,
-  kScanF6 = 64, kScanF7 = 65, kScanF8 = 66, kScanF9 = 67, kScanF10 = 68,
-  kScanF11 = 133, kScanF12 = 134,
-  kScanUp = 72, kScanLeft = 75, kScanRight = 77, kScanDown = 80,
+  kScanF1 = 59,
+  kScanF2 = 60,
+  kScanF3 = 61,
+  kScanF4 = 62,
+  kScanF5 = 63,
+  kScanF6 = 64,
+  kScanF7 = 65,
+  kScanF8 = 66,
+  kScanF9 = 67,
+  kScanF10 = 68,
+  kScanF11 = 133,
+  kScanF12 = 134,
+  kScanUp = 72,
+  kScanLeft = 75,
+  kScanRight = 77,
+  kScanDown = 80,
 };
 enum AsciiKey : uint8_t { kKeyBackspace = 8, kKeyEnter = 13, kKeyEsc = 27, kKeySpace = 32 };
 
@@ -25,7 +37,10 @@ class Keyboard {
   // The runtime's waiting-key test and the read of one byte without echo.
   bool KeyWaiting() const { return !bytes_.empty(); }
   uint8_t ReadByte();  // 0 when nothing waits
-  void Clear() { bytes_.clear(); keys_ = 0; }
+  void Clear() {
+    bytes_.clear();
+    keys_ = 0;
+  }
   int KeysWaiting() const { return keys_; }
 
  private:

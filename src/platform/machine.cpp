@@ -76,8 +76,12 @@ void Machine::DpmiFreePhysicalMapping(uint32_t linear) {
   std::erase_if(mappings_, [&](const Mapping& m) { return m.linear == linear; });
 }
 
-int Machine::OpenDosBlocks() const { return static_cast<int>(dosBlocks_.size()); }
-int Machine::OpenMappings() const { return static_cast<int>(mappings_.size()); }
+int Machine::OpenDosBlocks() const {
+  return static_cast<int>(dosBlocks_.size());
+}
+int Machine::OpenMappings() const {
+  return static_cast<int>(mappings_.size());
+}
 
 void Machine::InstallInterrupt(uint8_t interrupt, InterruptHandler handler) {
   handlers_[interrupt] = std::move(handler);
@@ -87,7 +91,9 @@ void Machine::AddPhysicalRegion(uint32_t physical, uint8_t* host, uint32_t lengt
   regions_.push_back(Region{physical, host, length});
 }
 
-uint32_t Machine::Milliseconds() { return host_ ? host_->Milliseconds() : ownClockMs_; }
+uint32_t Machine::Milliseconds() {
+  return host_ ? host_->Milliseconds() : ownClockMs_;
+}
 
 void Machine::Idle() {
   if (host_) {
@@ -97,7 +103,9 @@ void Machine::Idle() {
   }
 }
 
-bool Machine::CloseRequested() const { return host_ && host_->CloseRequested(); }
+bool Machine::CloseRequested() const {
+  return host_ && host_->CloseRequested();
+}
 
 void Machine::AddEmergencyShutdown(std::function<void()> step) {
   emergency_.push_back(std::move(step));

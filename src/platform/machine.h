@@ -60,8 +60,8 @@ class Machine {
   // 0801h: free a mapping made by 0800h. Unknown addresses are ignored.
   void DpmiFreePhysicalMapping(uint32_t linear);
   DpmiFaults faults;
-  int OpenDosBlocks() const;    // for tests: blocks allocated and not freed
-  int OpenMappings() const;     // for tests: physical mappings not freed
+  int OpenDosBlocks() const;  // for tests: blocks allocated and not freed
+  int OpenMappings() const;   // for tests: physical mappings not freed
 
   // --- the real-mode world --------------------------------------------------------------
   using InterruptHandler = std::function<void(RealModeRegs&)>;

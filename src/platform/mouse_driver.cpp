@@ -11,7 +11,9 @@ namespace {
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 
-int Signed16(uint16_t v) { return static_cast<int16_t>(v); }
+int Signed16(uint16_t v) {
+  return static_cast<int16_t>(v);
+}
 }  // namespace
 
 MouseDriver::MouseDriver(Machine& pc, bool present) : present_(present) {

@@ -26,11 +26,11 @@ struct ArchiveEntry {
 };
 
 struct CacheNode {
-  char name[12];        // as first given to Load, zero-filled, not terminated at 12
-  uint8_t* data;        // owned: the entry's bytes
+  char name[12];  // as first given to Load, zero-filled, not terminated at 12
+  uint8_t* data;  // owned: the entry's bytes
   int referenceCount;
   CacheNode* next;
-  uint32_t size;        // the entry's true length (the DOS reader did not keep it)
+  uint32_t size;  // the entry's true length (the DOS reader did not keep it)
 };
 
 // Names match over at most 12 characters, A-Z equal to a-z, every other byte exact.

@@ -15,7 +15,9 @@ inline uint16_t BtmHeight(const uint8_t* picture) {
 }
 // The pixel rows, 4 bytes after the start; row stride = width pixels. Pictures are kept
 // 2-byte aligned (the cache and the canvases allocate them so).
-inline uint16_t* BtmPixels(uint8_t* picture) { return reinterpret_cast<uint16_t*>(picture + 4); }
+inline uint16_t* BtmPixels(uint8_t* picture) {
+  return reinterpret_cast<uint16_t*>(picture + 4);
+}
 inline const uint16_t* BtmPixels(const uint8_t* picture) {
   return reinterpret_cast<const uint16_t*>(picture + 4);
 }
@@ -32,8 +34,7 @@ inline bool BtmFits(const uint8_t* picture, size_t size) {
 // block; uint16_t elements keep it aligned.
 class BtmPicture {
  public:
-  BtmPicture(uint16_t width, uint16_t height)
-      : words_(2 + static_cast<size_t>(width) * height, 0) {
+  BtmPicture(uint16_t width, uint16_t height) : words_(2 + static_cast<size_t>(width) * height, 0) {
     uint8_t* p = data();
     p[0] = static_cast<uint8_t>(width);
     p[1] = static_cast<uint8_t>(width >> 8);

@@ -23,8 +23,8 @@ enum class VesaAccess { None, Banked, Linear };
 
 struct VesaState {
   int initialised = 0;
-  uint8_t* lowBuffer = nullptr;      // host pointer into conventional memory
-  uint32_t lowBufferAddress = 0;     // its real-mode linear address
+  uint8_t* lowBuffer = nullptr;   // host pointer into conventional memory
+  uint32_t lowBufferAddress = 0;  // its real-mode linear address
   uint8_t controllerInfo[512] = {};
   uint8_t modeInfo[256] = {};
   uint16_t* modeList = nullptr;

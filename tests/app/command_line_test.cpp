@@ -24,15 +24,14 @@ TEST_P(SwitchTest, RecognisesWholeSwitchesInAnyCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, SwitchTest,
-    ::testing::Values(
-        SwitchCase{"none", {}, 1, 1}, SwitchCase{"nointro", {"/nointro"}, 0, 1},
-        SwitchCase{"noanim_upper", {"/NOANIM"}, 1, 0},
-        SwitchCase{"mixed_case_both", {"/NoAnim", "/nOiNtRo"}, 0, 0},
-        SwitchCase{"repeated", {"/noanim", "/noanim"}, 1, 0},
-        SwitchCase{"other_leading_char", {"-nointro", "\\noanim"}, 1, 1},
-        SwitchCase{"one_char_more", {"/nointros", "/noanim "}, 1, 1},
-        SwitchCase{"one_char_less", {"/nointr", "/noani"}, 1, 1},
-        SwitchCase{"unknown_words_ignored", {"hello", "--frobnicate", "/x"}, 1, 1}),
+    ::testing::Values(SwitchCase{"none", {}, 1, 1}, SwitchCase{"nointro", {"/nointro"}, 0, 1},
+                      SwitchCase{"noanim_upper", {"/NOANIM"}, 1, 0},
+                      SwitchCase{"mixed_case_both", {"/NoAnim", "/nOiNtRo"}, 0, 0},
+                      SwitchCase{"repeated", {"/noanim", "/noanim"}, 1, 0},
+                      SwitchCase{"other_leading_char", {"-nointro", "\\noanim"}, 1, 1},
+                      SwitchCase{"one_char_more", {"/nointros", "/noanim "}, 1, 1},
+                      SwitchCase{"one_char_less", {"/nointr", "/noani"}, 1, 1},
+                      SwitchCase{"unknown_words_ignored", {"hello", "--frobnicate", "/x"}, 1, 1}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CommandLineTest, PortOptionsTakeValues) {
@@ -55,9 +54,8 @@ TEST(CommandLineTest, PortOptionsTakeValues) {
 
 TEST(CommandLineTest, BadValuesAreErrors) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--scale", "0"},       {"--scale", "x"},          {"--scale"},
-      {"--fps", "-1"},        {"--scaling", "blurry"},   {"--dir"},
-      {"--script", "s.txt"},  // without --headless
+      {"--scale", "0"},        {"--scale", "x"}, {"--scale"},           {"--fps", "-1"},
+      {"--scaling", "blurry"}, {"--dir"},        {"--script", "s.txt"},  // without --headless
   };
   for (const auto& args : bad) {
     CommandLine cl;

@@ -74,7 +74,8 @@ TEST(CornerAnimationTest, AWholeRunFrameByFrame) {
   const AnimationSequence& s = CornerAnimationSequence();
   int pass = start - 1;
   for (int st = 1; st < kAnimationSteps; ++st) {
-    for (int k = 0; k <= s.hold[st]; ++k, ++pass) ASSERT_EQ(frames[pass], s.frame[st]) << "step " << st;
+    for (int k = 0; k <= s.hold[st]; ++k, ++pass)
+      ASSERT_EQ(frames[pass], s.frame[st]) << "step " << st;
   }
   EXPECT_EQ(pass - (start - 1), 704);
   // Back at rest on frame 0 for 201 passes.

@@ -1,5 +1,7 @@
 // The main screen driven pass by pass in-process, on a configured virtual PC with no host:
 // the pointer, clicks and keys go into the mouse driver and the keyboard buffer.
+#include "app/main_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/main_screen.h"
 #include "app/music.h"
 #include "app/viewer.h"
 #include "app/viewer_state.h"
@@ -74,8 +75,12 @@ class MainScreen : public ::testing::Test {
     Pass(x, y, button);
     Pass(x, y, 0);
   }
-  bool Visible(MainSprite sprite) const { return s_->video.IsSpriteVisible(s_->sprites[sprite]) == 1; }
-  const uint8_t* PointerPicture() const { return s_->video.GetSprite(s_->sprites[kSprPointer]).picture; }
+  bool Visible(MainSprite sprite) const {
+    return s_->video.IsSpriteVisible(s_->sprites[sprite]) == 1;
+  }
+  const uint8_t* PointerPicture() const {
+    return s_->video.GetSprite(s_->sprites[kSprPointer]).picture;
+  }
 
   Machine pc_;
   std::unique_ptr<VbeCard> card_;

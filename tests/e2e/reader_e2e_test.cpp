@@ -67,7 +67,8 @@ class ReaderE2E : public ::testing::Test {
 
   // The main screen as the reader composes it after opening these pages in this order.
   Frame MainScreen(const std::vector<std::pair<std::string, int>>& opens, int pointerX,
-                   int pointerY, const std::string& pointer, const std::vector<std::string>& shown = {}) {
+                   int pointerY, const std::string& pointer,
+                   const std::vector<std::string>& shown = {}) {
     CResource res;
     res.SetFolder(dir_);
     EXPECT_EQ(res.Open("vk_nerol.dat"), 1);
@@ -105,7 +106,8 @@ TEST_F(ReaderE2E, ButtonHighlightShowsForExactlyOneFrame) {
   std::string script = "1 move 50 440\n2 click left\n" + ShotLines(1, 3);
   ReaderRun run = RunReaderHeadless(dir_, script, {"/nointro", "/noanim"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(FirstDifference(Read(1), MainScreen({{"mainmenu.vka", 1}}, 50, 440, "k_normal.btm")), "");
+  EXPECT_EQ(FirstDifference(Read(1), MainScreen({{"mainmenu.vka", 1}}, 50, 440, "k_normal.btm")),
+            "");
   EXPECT_EQ(FirstDifference(Read(2), MainScreen({{"mainmenu.vka", 1}, {"help.vka", 1}}, 50, 440,
                                                 "k_normal.btm", {"help.btm"})),
             "");
@@ -116,15 +118,16 @@ TEST_F(ReaderE2E, ButtonHighlightShowsForExactlyOneFrame) {
 
 TEST_F(ReaderE2E, FollowsALinkAndGoesBack) {
   // Link 0 of the main menu: (100, 60)-(300, 80) on screen, to article.vka page 1.
-  std::string script = "1 move 150 70\n2 click left\n3 move 400 300\n4 click right\n" + ShotLines(2, 4);
+  std::string script =
+      "1 move 150 70\n2 click left\n3 move 400 300\n4 click right\n" + ShotLines(2, 4);
   ReaderRun run = RunReaderHeadless(dir_, script, {"/nointro", "/noanim"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(FirstDifference(Read(2), MainScreen({{"mainmenu.vka", 1}, {"article.vka", 1}}, 150, 70,
                                                 "k_normal.btm")),
             "");
-  EXPECT_EQ(FirstDifference(Read(4), MainScreen({{"mainmenu.vka", 1}, {"article.vka", 1},
-                                                 {"mainmenu.vka", 1}},
-                                                400, 300, "k_right.btm", {"back.btm"})),
+  EXPECT_EQ(FirstDifference(
+                Read(4), MainScreen({{"mainmenu.vka", 1}, {"article.vka", 1}, {"mainmenu.vka", 1}},
+                                    400, 300, "k_right.btm", {"back.btm"})),
             "");
 }
 
@@ -135,26 +138,32 @@ TEST_F(ReaderE2E, TurnsPagesAndStopsAtBothEnds) {
       ShotLines(2, 2) + ShotLines(8, 8);
   ReaderRun run = RunReaderHeadless(dir_, script, {"/nointro", "/noanim"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(FirstDifference(Read(2), MainScreen({{"mainmenu.vka", 1}}, 100, 300, "k_left.btm")), "");
-  EXPECT_EQ(FirstDifference(Read(8), MainScreen({{"mainmenu.vka", 1}, {"mainmenu.vka", 2},
-                                                 {"mainmenu.vka", 3}},
-                                                500, 300, "k_right.btm")),
+  EXPECT_EQ(FirstDifference(Read(2), MainScreen({{"mainmenu.vka", 1}}, 100, 300, "k_left.btm")),
+            "");
+  EXPECT_EQ(FirstDifference(
+                Read(8), MainScreen({{"mainmenu.vka", 1}, {"mainmenu.vka", 2}, {"mainmenu.vka", 3}},
+                                    500, 300, "k_right.btm")),
             "");
 }
 
 // The exit highlight's pixel, inside the picture and away from the pointer.
-bool ExitHighlightShown(const Frame& f, uint16_t colour) { return f.at(440, 440) == colour; }
+bool ExitHighlightShown(const Frame& f, uint16_t colour) {
+  return f.at(440, 440) == colour;
+}
 
 TEST_F(ReaderE2E, ExitButtonConfirmsFor39Frames) {
   uint16_t exitColour = static_cast<uint16_t>(Pic("exit.btm")[4] | (Pic("exit.btm")[5] << 8));
   // Press exit at frame 2, wait until the highlight goes out, press again at 50 (a new
   // confirmation, no quit), then Esc at 52 quits.
-  std::string script = "1 move 470 446\n2 click left\n50 click left\n52 key esc\n" + ShotLines(1, 52);
+  std::string script =
+      "1 move 470 446\n2 click left\n50 click left\n52 key esc\n" + ShotLines(1, 52);
   ReaderRun run = RunReaderHeadless(dir_, script, {"/nointro", "/noanim"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(ExitHighlightShown(Read(1), exitColour));
-  for (int f = 2; f <= 40; ++f) EXPECT_TRUE(ExitHighlightShown(Read(f), exitColour)) << "frame " << f;
-  for (int f = 41; f <= 49; ++f) EXPECT_FALSE(ExitHighlightShown(Read(f), exitColour)) << "frame " << f;
+  for (int f = 2; f <= 40; ++f)
+    EXPECT_TRUE(ExitHighlightShown(Read(f), exitColour)) << "frame " << f;
+  for (int f = 41; f <= 49; ++f)
+    EXPECT_FALSE(ExitHighlightShown(Read(f), exitColour)) << "frame " << f;
   EXPECT_TRUE(ExitHighlightShown(Read(50), exitColour));
   // Frame 52 quit: the end picture follows it.
   Frame end = Compose({{Pic("endcov.btm"), 0, 0, false}});
@@ -164,12 +173,14 @@ TEST_F(ReaderE2E, ExitButtonConfirmsFor39Frames) {
 
 TEST_F(ReaderE2E, EscConfirmsFor19Frames) {
   uint16_t exitColour = static_cast<uint16_t>(Pic("exit.btm")[4] | (Pic("exit.btm")[5] << 8));
-  std::string script = "1 move 100 300\n2 key esc\n30 key esc\n31 key esc\n32 shot " + Shot(32) + "\n" +
-                       ShotLines(1, 31);
+  std::string script = "1 move 100 300\n2 key esc\n30 key esc\n31 key esc\n32 shot " + Shot(32) +
+                       "\n" + ShotLines(1, 31);
   ReaderRun run = RunReaderHeadless(dir_, script, {"/nointro", "/noanim"});
   ASSERT_EQ(run.status, 0) << run.err;
-  for (int f = 2; f <= 20; ++f) EXPECT_TRUE(ExitHighlightShown(Read(f), exitColour)) << "frame " << f;
-  for (int f = 21; f <= 29; ++f) EXPECT_FALSE(ExitHighlightShown(Read(f), exitColour)) << "frame " << f;
+  for (int f = 2; f <= 20; ++f)
+    EXPECT_TRUE(ExitHighlightShown(Read(f), exitColour)) << "frame " << f;
+  for (int f = 21; f <= 29; ++f)
+    EXPECT_FALSE(ExitHighlightShown(Read(f), exitColour)) << "frame " << f;
   EXPECT_TRUE(ExitHighlightShown(Read(30), exitColour));
   // Esc at 31 quit; frame 32 is the end picture.
   EXPECT_EQ(FirstDifference(Read(32), Compose({{Pic("endcov.btm"), 0, 0, false}})), "");
@@ -183,14 +194,16 @@ TEST_F(ReaderE2E, EscThenExitButtonQuits) {
 }
 
 TEST_F(ReaderE2E, SameScriptGivesIdenticalShots) {
-  std::string script = "1 move 150 70\n3 click left\n5 move 600 300\n7 key right\n" + ShotLines(1, 10);
+  std::string script =
+      "1 move 150 70\n3 click left\n5 move 600 300\n7 key right\n" + ShotLines(1, 10);
   ReaderRun a = RunReaderHeadless(dir_, script, {});
   ASSERT_EQ(a.status, 0) << a.err;
   std::vector<Frame> first;
   for (int f = 1; f <= 10; ++f) first.push_back(Read(f));
   ReaderRun b = RunReaderHeadless(dir_, script, {});
   ASSERT_EQ(b.status, 0) << b.err;
-  for (int f = 1; f <= 10; ++f) EXPECT_EQ(FirstDifference(Read(f), first[f - 1]), "") << "frame " << f;
+  for (int f = 1; f <= 10; ++f)
+    EXPECT_EQ(FirstDifference(Read(f), first[f - 1]), "") << "frame " << f;
 }
 
 TEST_F(ReaderE2E, IntroBuildsTheCoverOnItsRows) {
@@ -211,12 +224,14 @@ TEST_F(ReaderE2E, IntroBuildsTheCoverOnItsRows) {
   cover.push_back({Pic("cov09.btm"), 640 - 28, 390, true});
   EXPECT_EQ(FirstDifference(Read(24), Compose(cover)), "") << "after the 14-frame slide";
   // Frame 25: the main screen's first frame (the intro's last UpdateScreen draws nothing).
-  EXPECT_EQ(FirstDifference(Read(25), MainScreen({{"mainmenu.vka", 1}}, 250, 250, "k_left.btm")), "");
+  EXPECT_EQ(FirstDifference(Read(25), MainScreen({{"mainmenu.vka", 1}}, 250, 250, "k_left.btm")),
+            "");
 }
 
 TEST_F(ReaderE2E, KeysAndClicksDuringTheIntroNeverReachTheMainScreen) {
   // Right arrow and Backspace pressed while the cover builds, a click on the right half too.
-  std::string script = "1 move 500 300\n3 key right\n4 key backspace\n5 click left\n" + ShotLines(25, 27);
+  std::string script =
+      "1 move 500 300\n3 key right\n4 key backspace\n5 click left\n" + ShotLines(25, 27);
   ReaderRun run = RunReaderHeadless(dir_, script, {"/noanim"});
   ASSERT_EQ(run.status, 0) << run.err;
   Frame expected = MainScreen({{"mainmenu.vka", 1}}, 500, 300, "k_right.btm");

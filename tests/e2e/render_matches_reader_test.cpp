@@ -14,11 +14,13 @@ namespace {
 
 TEST(RenderMatchesReader, SamplePageEqualsTheHeadlessFrame) {
   const std::string magazine = std::string(VKMAG_BINARY_DIR) + "/magazine";
-  if (!std::filesystem::exists(magazine + "/vk_nerol.dat")) GTEST_SKIP() << "sample magazine not built";
+  if (!std::filesystem::exists(magazine + "/vk_nerol.dat"))
+    GTEST_SKIP() << "sample magazine not built";
   std::string dir = MakeTempDir("vkmag-render");
   std::string rendered = dir + "/render.png", shot = dir + "/shot.png";
 
-  ReaderRun render = RunCommand("'" + ToolBinary() + "' render '" + magazine + "' mainmenu.vka 1 '" + rendered + "'");
+  ReaderRun render = RunCommand("'" + ToolBinary() + "' render '" + magazine +
+                                "' mainmenu.vka 1 '" + rendered + "'");
   ASSERT_EQ(render.status, 0) << render.err;
   ReaderRun run = RunReaderHeadless(magazine, "1 shot " + shot + "\n", {"/nointro", "/noanim"});
   ASSERT_EQ(run.status, 0) << run.err;

@@ -203,7 +203,8 @@ bool ReadPng(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb)
     *h = static_cast<int>(png_get_image_height(png, info));
     if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8) {
       rgb->resize(static_cast<size_t>(*w) * *h * 3);
-      for (int y = 0; y < *h; ++y) png_read_row(png, rgb->data() + static_cast<size_t>(y) * *w * 3, nullptr);
+      for (int y = 0; y < *h; ++y)
+        png_read_row(png, rgb->data() + static_cast<size_t>(y) * *w * 3, nullptr);
       ok = true;
     }
   }
@@ -216,7 +217,8 @@ class HeadlessShots : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("vkmag_shots_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("vkmag_shots_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
@@ -257,11 +259,11 @@ TEST_F(HeadlessShots, TakenAfterTheirFrameAsBtmAndPng) {
     uint8_t r, g, b;
   };
   const Expect expected[] = {
-      {0, 255, 0, 0},                 // 0xF800
-      {1, 8, 4, 8},                   // 0x0821: 1 -> 00001000 | 0, 1 -> 000001 00 | 0
-      {2, 132, 130, 132},             // 0x8410: 16 -> 10000100, 32 -> 10000010
-      {639, 0, 255, 0},               // 0x07E0
-      {479 * 640, 0, 0, 255},         // 0x001F
+      {0, 255, 0, 0},          // 0xF800
+      {1, 8, 4, 8},            // 0x0821: 1 -> 00001000 | 0, 1 -> 000001 00 | 0
+      {2, 132, 130, 132},      // 0x8410: 16 -> 10000100, 32 -> 10000010
+      {639, 0, 255, 0},        // 0x07E0
+      {479 * 640, 0, 0, 255},  // 0x001F
       {479 * 640 + 639, 255, 255, 255},
   };
   for (const Expect& e : expected) {
@@ -273,7 +275,8 @@ TEST_F(HeadlessShots, TakenAfterTheirFrameAsBtmAndPng) {
 
 TEST_F(HeadlessShots, UnwritableShotIsCountedAndTheRunGoesOn) {
   Rig rig;
-  HeadlessHost host(rig.pc, rig.driver, Script("1 shot " + Path("no/such/dir/x.png") + "\n3 close\n"));
+  HeadlessHost host(rig.pc, rig.driver,
+                    Script("1 shot " + Path("no/such/dir/x.png") + "\n3 close\n"));
   PresentFrame(host, Screen(0));
   EXPECT_EQ(host.ShotsFailed(), 1);
   EXPECT_FALSE(host.CloseRequested());

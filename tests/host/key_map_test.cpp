@@ -87,8 +87,10 @@ TEST(KeyMap, TextInputKeepsPrintableAscii) {
   EXPECT_EQ(MapTextInput("a"), "a");
   EXPECT_EQ(MapTextInput(" "), " ");
   EXPECT_EQ(MapTextInput("Hi~"), "Hi~");
-  EXPECT_EQ(MapTextInput("\xC3\xA9"), "");   // é has no byte here
-  EXPECT_EQ(MapTextInput("a\xE2\x82\xAC" "b"), "ab");
+  EXPECT_EQ(MapTextInput("\xC3\xA9"), "");  // é has no byte here
+  EXPECT_EQ(MapTextInput("a\xE2\x82\xAC"
+                         "b"),
+            "ab");
   EXPECT_EQ(MapTextInput("\x7F\t"), "");
   EXPECT_EQ(MapTextInput(""), "");
 }

@@ -77,11 +77,11 @@ struct KeyCase {
 
 TEST(Script, KeyNames) {
   const KeyCase cases[] = {
-      {"f1", true, 59},    {"f5", true, 63},        {"f10", true, 68},   {"f11", true, 133},
-      {"f12", true, 134},  {"up", true, 72},        {"left", true, 75},  {"right", true, 77},
-      {"down", true, 80},  {"esc", false, 27},      {"backspace", false, 8},
-      {"enter", false, 13}, {"space", false, 32},   {"a", false, 'a'},   {"Z", false, 'Z'},
-      {"7", false, '7'},   {"~", false, '~'},       {"!", false, '!'},
+      {"f1", true, 59},     {"f5", true, 63},   {"f10", true, 68},       {"f11", true, 133},
+      {"f12", true, 134},   {"up", true, 72},   {"left", true, 75},      {"right", true, 77},
+      {"down", true, 80},   {"esc", false, 27}, {"backspace", false, 8}, {"enter", false, 13},
+      {"space", false, 32}, {"a", false, 'a'},  {"Z", false, 'Z'},       {"7", false, '7'},
+      {"~", false, '~'},    {"!", false, '!'},
   };
   for (const KeyCase& c : cases) {
     auto ev = Parse(std::string("1 key ") + c.name + "\n");

@@ -208,7 +208,8 @@ TEST_F(SdlHostTest, SoftwareRendererShowsTheExactPicture) {
     for (int x = 0; x < 1280; x += 3) {
       uint16_t p = screen[(y / 2) * 640 + x / 2];
       uint32_t cr = p >> 11, cg = (p >> 5) & 63, cb = p & 31;
-      uint32_t want = (((cr << 3) | (cr >> 2)) << 16) | (((cg << 2) | (cg >> 4)) << 8) | ((cb << 3) | (cb >> 2));
+      uint32_t want = (((cr << 3) | (cr >> 2)) << 16) | (((cg << 2) | (cg >> 4)) << 8) |
+                      ((cb << 3) | (cb >> 2));
       ASSERT_EQ(shown[y * 1280 + x] & 0xFFFFFFu, want) << x << "," << y;
     }
   }

@@ -12,14 +12,16 @@ constexpr int kW = 640, kH = 480;
 
 uint32_t Xrgb(uint16_t p) {
   uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-  return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+  return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) |
+         ((b << 3) | (b >> 2));
 }
 
 // A busy screen: every pixel differs from its neighbours.
 std::vector<uint16_t> Pattern() {
   std::vector<uint16_t> s(static_cast<size_t>(kW) * kH);
   for (int y = 0; y < kH; ++y) {
-    for (int x = 0; x < kW; ++x) s[static_cast<size_t>(y) * kW + x] = static_cast<uint16_t>(x * 37 + y * 1013 + (x ^ y));
+    for (int x = 0; x < kW; ++x)
+      s[static_cast<size_t>(y) * kW + x] = static_cast<uint16_t>(x * 37 + y * 1013 + (x ^ y));
   }
   return s;
 }
@@ -28,8 +30,8 @@ std::vector<uint32_t> ScaleAll(ScaleMode mode, int outW, int outH, const PixelLa
   std::vector<uint16_t> src = Pattern();
   std::vector<uint32_t> out(static_cast<size_t>(outW) * outH, 0x12345678u);
   SoftScaler scaler;
-  scaler.Scale(src.data(), kW, kH, kW, out.data(), outW * 4, outW, outH, PictureRect(mode, outW, outH),
-               mode, layout);
+  scaler.Scale(src.data(), kW, kH, kW, out.data(), outW * 4, outW, outH,
+               PictureRect(mode, outW, outH), mode, layout);
   return out;
 }
 
@@ -74,12 +76,24 @@ void ExpectPlainScaling(ScaleMode mode, int outW, int outH) {
   }
 }
 
-TEST(SoftScaler, IntegerOne) { ExpectPlainScaling(ScaleMode::Integer, 640, 480); }
-TEST(SoftScaler, IntegerTwo) { ExpectPlainScaling(ScaleMode::Integer, 1280, 960); }
-TEST(SoftScaler, IntegerThreeWithBars) { ExpectPlainScaling(ScaleMode::Integer, 2000, 1500); }
-TEST(SoftScaler, NearestOdd) { ExpectPlainScaling(ScaleMode::Nearest, 1001, 700); }
-TEST(SoftScaler, NearestSmaller) { ExpectPlainScaling(ScaleMode::Nearest, 333, 250); }
-TEST(SoftScaler, SharpAtWholeMultipleIsPlain) { ExpectPlainScaling(ScaleMode::Sharp, 1280, 960); }
+TEST(SoftScaler, IntegerOne) {
+  ExpectPlainScaling(ScaleMode::Integer, 640, 480);
+}
+TEST(SoftScaler, IntegerTwo) {
+  ExpectPlainScaling(ScaleMode::Integer, 1280, 960);
+}
+TEST(SoftScaler, IntegerThreeWithBars) {
+  ExpectPlainScaling(ScaleMode::Integer, 2000, 1500);
+}
+TEST(SoftScaler, NearestOdd) {
+  ExpectPlainScaling(ScaleMode::Nearest, 1001, 700);
+}
+TEST(SoftScaler, NearestSmaller) {
+  ExpectPlainScaling(ScaleMode::Nearest, 333, 250);
+}
+TEST(SoftScaler, SharpAtWholeMultipleIsPlain) {
+  ExpectPlainScaling(ScaleMode::Sharp, 1280, 960);
+}
 
 TEST(SoftScaler, SharpBlendsOnlyAtSeams) {
   // 2.5 times: blown up twice, then resized by 1.25 with a smooth filter. Reference: the
@@ -102,8 +116,10 @@ TEST(SoftScaler, SharpBlendsOnlyAtSeams) {
       auto clampX = [](int v) { return std::min(std::max(v, 0), 2 * kW - 1) / 2; };
       auto clampY = [](int v) { return std::min(std::max(v, 0), 2 * kH - 1) / 2; };
       for (int shift = 0; shift <= 16; shift += 8) {
-        double top = channel(clampX(bx), clampY(by), shift) * (1 - fx) + channel(clampX(bx + 1), clampY(by), shift) * fx;
-        double bottom = channel(clampX(bx), clampY(by + 1), shift) * (1 - fx) + channel(clampX(bx + 1), clampY(by + 1), shift) * fx;
+        double top = channel(clampX(bx), clampY(by), shift) * (1 - fx) +
+                     channel(clampX(bx + 1), clampY(by), shift) * fx;
+        double bottom = channel(clampX(bx), clampY(by + 1), shift) * (1 - fx) +
+                        channel(clampX(bx + 1), clampY(by + 1), shift) * fx;
         double want = top * (1 - fy) + bottom * fy;
         int got = static_cast<int>((out[static_cast<size_t>(y) * outW + x] >> shift) & 0xFF);
         int diff = std::abs(got - static_cast<int>(std::lround(want)));

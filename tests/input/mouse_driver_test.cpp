@@ -54,8 +54,8 @@ TEST(MouseDriver, HostPositionsAreClampedToTheRanges) {
   MouseDriver driver(pc);
   CMouse mouse(pc);
   ASSERT_EQ(mouse.Init(), 1);
-  const ClampCase cases[] = {{0, 0, 0, 0},       {618, 463, 618, 463}, {619, 464, 618, 463},
-                             {639, 479, 618, 463}, {-5, -1, 0, 0},     {300, 500, 300, 463}};
+  const ClampCase cases[] = {{0, 0, 0, 0},         {618, 463, 618, 463}, {619, 464, 618, 463},
+                             {639, 479, 618, 463}, {-5, -1, 0, 0},       {300, 500, 300, 463}};
   for (const ClampCase& c : cases) {
     driver.SetHardwarePosition(c.x, c.y);
     mouse.Poll();

@@ -43,8 +43,8 @@ TEST(MouseInit, SetsUpTheDriverInOrderOnOneBlock) {
   CMouse mouse(pc);
   ASSERT_EQ(mouse.Init(), 1);
   ASSERT_EQ(driver.calls.size(), 5u);
-  const uint16_t expected[5][3] = {{0x0000, 0, 0}, {0x0004, 250, 250}, {0x0007, 0, 618},
-                                   {0x0008, 0, 463}, {0x000F, 8, 8}};
+  const uint16_t expected[5][3] = {
+      {0x0000, 0, 0}, {0x0004, 250, 250}, {0x0007, 0, 618}, {0x0008, 0, 463}, {0x000F, 8, 8}};
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(driver.calls[i].ax, expected[i][0]);
@@ -178,15 +178,14 @@ TEST_P(MousePoll, ClickEdges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MousePoll,
-    ::testing::Values(
-        PollCase{"NothingPressed", {0, 0}, {0, 0}, {0, 0}},
-        PollCase{"LeftPressOnce", {0, 1, 0}, {0, 1, 0}, {0, 0, 0}},
-        PollCase{"LeftHeld", {1, 1, 1, 1}, {1, 0, 0, 0}, {0, 0, 0, 0}},
-        PollCase{"RightHeld", {2, 2, 2}, {0, 0, 0}, {1, 0, 0}},
-        PollCase{"ReleaseAndPressAgain", {1, 0, 1}, {1, 0, 1}, {0, 0, 0}},
-        PollCase{"BothAtOnce", {3, 3, 0}, {1, 0, 0}, {1, 0, 0}},
-        PollCase{"BothIndependently", {1, 3, 2, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}},
-        PollCase{"OtherBitsIgnored", {0xFFFC, 0xFFFD}, {0, 1}, {0, 0}}),
+    ::testing::Values(PollCase{"NothingPressed", {0, 0}, {0, 0}, {0, 0}},
+                      PollCase{"LeftPressOnce", {0, 1, 0}, {0, 1, 0}, {0, 0, 0}},
+                      PollCase{"LeftHeld", {1, 1, 1, 1}, {1, 0, 0, 0}, {0, 0, 0, 0}},
+                      PollCase{"RightHeld", {2, 2, 2}, {0, 0, 0}, {1, 0, 0}},
+                      PollCase{"ReleaseAndPressAgain", {1, 0, 1}, {1, 0, 1}, {0, 0, 0}},
+                      PollCase{"BothAtOnce", {3, 3, 0}, {1, 0, 0}, {1, 0, 0}},
+                      PollCase{"BothIndependently", {1, 3, 2, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}},
+                      PollCase{"OtherBitsIgnored", {0xFFFC, 0xFFFD}, {0, 1}, {0, 0}}),
     [](const ::testing::TestParamInfo<PollCase>& p) { return std::string(p.param.name); });
 
 TEST(MousePoll, PressAndReleaseBetweenPollsIsNotSeen) {

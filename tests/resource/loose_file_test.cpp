@@ -215,10 +215,18 @@ TEST(ResourceNames, MatchOverTwelveCharactersFoldingOnlyLetters) {
 
 TEST(ResourceNames, PlainNames) {
   const std::pair<const char*, bool> cases[] = {
-      {"bgrnd.btm", true},     {"a.b.c", true}, {".hidden", true},       {"", false},
-      {"..", false},           {"../x", false}, {"a/b", false},          {"a\\b", false},
-      {"c:x", false},          {"x..", false},  {"abcdefghijkl/", true},  // the '/' is the 13th
-                                                                          // character
+      {"bgrnd.btm", true},
+      {"a.b.c", true},
+      {".hidden", true},
+      {"", false},
+      {"..", false},
+      {"../x", false},
+      {"a/b", false},
+      {"a\\b", false},
+      {"c:x", false},
+      {"x..", false},
+      {"abcdefghijkl/", true},  // the '/' is the 13th
+                                // character
       {"abcdefghijk/", false},
   };
   for (auto [name, plain] : cases) EXPECT_EQ(IsPlainResourceName(name), plain) << name;

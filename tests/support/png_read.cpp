@@ -10,7 +10,8 @@ bool ReadPngRgb(const std::string& path, RgbImage* out) {
   out->height = image.height;
   out->rgb.clear();
   out->rgb.reserve(static_cast<size_t>(image.width) * image.height * 3);
-  for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) out->rgb.insert(out->rgb.end(), &image.rgba[i], &image.rgba[i + 3]);
+  for (size_t i = 0; i + 3 < image.rgba.size(); i += 4)
+    out->rgb.insert(out->rgb.end(), &image.rgba[i], &image.rgba[i + 3]);
   return true;
 }
 

@@ -14,8 +14,10 @@ namespace {
 std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) {
-    if (c == '\'') q += "'\\''";
-    else q += c;
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
   }
   return q + "'";
 }
@@ -27,8 +29,12 @@ std::string Slurp(const std::string& path) {
 }
 }  // namespace
 
-std::string ReaderBinary() { return std::string(VKMAG_BINARY_DIR) + "/vkmag"; }
-std::string ToolBinary() { return std::string(VKMAG_BINARY_DIR) + "/vkmag-tool"; }
+std::string ReaderBinary() {
+  return std::string(VKMAG_BINARY_DIR) + "/vkmag";
+}
+std::string ToolBinary() {
+  return std::string(VKMAG_BINARY_DIR) + "/vkmag-tool";
+}
 
 ReaderRun RunCommand(const std::string& command) {
   std::string dir = MakeTempDir("vkmag-run");
@@ -64,20 +70,21 @@ bool ReadBtmFrame(const std::string& path, Frame* frame) {
   size_t n = static_cast<size_t>(frame->width) * frame->height;
   if (b.size() < 4 + 2 * n) return false;
   frame->pixels.resize(n);
-  for (size_t i = 0; i < n; ++i) frame->pixels[i] = static_cast<uint16_t>(b[4 + 2 * i] | (b[5 + 2 * i] << 8));
+  for (size_t i = 0; i < n; ++i)
+    frame->pixels[i] = static_cast<uint16_t>(b[4 + 2 * i] | (b[5 + 2 * i] << 8));
   return true;
 }
 
 std::string FirstDifference(const Frame& actual, const Frame& expected) {
   if (actual.width != expected.width || actual.height != expected.height)
-    return "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) + " instead of " +
-           std::to_string(expected.width) + "x" + std::to_string(expected.height);
+    return "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) +
+           " instead of " + std::to_string(expected.width) + "x" + std::to_string(expected.height);
   for (int y = 0; y < actual.height; ++y)
     for (int x = 0; x < actual.width; ++x)
       if (actual.at(x, y) != expected.at(x, y)) {
         char buf[128];
-        std::snprintf(buf, sizeof buf, "first differing pixel (%d, %d): 0x%04X instead of 0x%04X", x, y,
-                      actual.at(x, y), expected.at(x, y));
+        std::snprintf(buf, sizeof buf, "first differing pixel (%d, %d): 0x%04X instead of 0x%04X",
+                      x, y, actual.at(x, y), expected.at(x, y));
         return buf;
       }
   return "";

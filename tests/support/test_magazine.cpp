@@ -53,7 +53,9 @@ Bytes TestFontWidths(int font) {
 
 namespace {
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Text(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
 
 VkaPage Page(int32_t number, const std::string& text, std::vector<VkaPicture> pictures,
              std::vector<VkaLink> links) {
@@ -100,12 +102,14 @@ void AddDocuments(MagazineFiles& m) {
              Link(100, 100, 300, 120, 0, "silence")}),
        Page(2, "\x03Second page", {}, {}),
        Page(3, "\x04Third page", {Picture("pic2.btm", 20, 60, 1)}, {})});
-  m["article.vka"] = Document("An article", {Page(1, "Article page one", {}, {Link(10, 10, 200, 30, 2, "mainmenu.vka")}),
-                                             Page(2, "Article page two", {}, {})});
+  m["article.vka"] = Document(
+      "An article", {Page(1, "Article page one", {}, {Link(10, 10, 200, 30, 2, "mainmenu.vka")}),
+                     Page(2, "Article page two", {}, {})});
   m["help.vka"] = Document("Help", {Page(1, "\x02How to use the reader", {}, {})});
-  m["music.vka"] = Document("Music", {Page(1, "Songs", {},
-                                          {Link(50, 20, 250, 40, 0, "morle.xm"), Link(50, 60, 250, 80, 0, "tinko.xm"),
-                                           Link(50, 100, 250, 120, 0, "silence")})});
+  m["music.vka"] = Document(
+      "Music", {Page(1, "Songs", {},
+                     {Link(50, 20, 250, 40, 0, "morle.xm"), Link(50, 60, 250, 80, 0, "tinko.xm"),
+                      Link(50, 100, 250, 120, 0, "silence")})});
   m["credits.vka"] = Document("Credits", {Page(1, "Made by the tests", {}, {})});
 }
 
@@ -122,14 +126,17 @@ MagazineFiles StandardMagazine(bool withSongs) {
   m["k_normal.btm"] = arrow(0xFFFF);
   m["k_left.btm"] = arrow(0xF800);
   m["k_right.btm"] = arrow(0x07E0);
-  const char* highlights[6] = {"help.btm", "msx.btm", "menu.btm", "back.btm", "anim.btm", "exit.btm"};
-  for (int i = 0; i < 6; ++i) m[highlights[i]] = SolidPicture(70, 10, static_cast<uint16_t>(0x1111 * (i + 1)));
+  const char* highlights[6] = {"help.btm", "msx.btm",  "menu.btm",
+                               "back.btm", "anim.btm", "exit.btm"};
+  for (int i = 0; i < 6; ++i)
+    m[highlights[i]] = SolidPicture(70, 10, static_cast<uint16_t>(0x1111 * (i + 1)));
   for (int i = 0; i < 15; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "a%02d.btm", i + 1);
     m[name] = SolidPicture(90, 30, static_cast<uint16_t>(0x0800 * (i + 1) + 0x1F));
   }
-  m["cov00.btm"] = MakePicture(640, 480, [](int x, int y) { return static_cast<uint16_t>(x + y * 3 + 1); });
+  m["cov00.btm"] =
+      MakePicture(640, 480, [](int x, int y) { return static_cast<uint16_t>(x + y * 3 + 1); });
   for (int i = 1; i < 10; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "cov%02d.btm", i);
@@ -138,12 +145,14 @@ MagazineFiles StandardMagazine(bool withSongs) {
     });
   }
   m["endcov.btm"] = SolidPicture(640, 480, 0xABCD);
-  m["balls.btm"] = MakePicture(640, 320, [](int x, int y) { return static_cast<uint16_t>(x * 97 + y * 31 + 7); });
+  m["balls.btm"] = MakePicture(
+      640, 320, [](int x, int y) { return static_cast<uint16_t>(x * 97 + y * 31 + 7); });
   Bytes lens(51200);
   for (size_t i = 0; i < lens.size(); ++i) lens[i] = static_cast<uint8_t>((i * 7) % 23);
   m["glass.gry"] = lens;
   m["pic1.btm"] = SolidPicture(50, 40, 0x7BEF);
-  m["pic2.btm"] = MakePicture(30, 30, [](int x, int y) { return (x / 5 + y / 5) % 2 ? 0xF81F : 0; });
+  m["pic2.btm"] =
+      MakePicture(30, 30, [](int x, int y) { return (x / 5 + y / 5) % 2 ? 0xF81F : 0; });
   for (int f = 1; f <= 3; ++f) {
     m["font" + std::to_string(f) + ".vkf"] = TestFontSheet(f);
     m["font" + std::to_string(f) + ".vks"] = TestFontWidths(f);
@@ -154,7 +163,8 @@ MagazineFiles StandardMagazine(bool withSongs) {
   total.push_back('X');  // never printed: past the first zero byte
   m["total.txt"] = total;
   if (withSongs) {
-    for (const char* song : {"morle.xm", "sparin.xm", "dulvaset.xm", "tinko.xm"}) m[song] = TestLoopSong(song);
+    for (const char* song : {"morle.xm", "sparin.xm", "dulvaset.xm", "tinko.xm"})
+      m[song] = TestLoopSong(song);
     m["intro.xm"] = TestIntroSong();
   }
   return m;
@@ -172,7 +182,8 @@ std::string MakeTempDir(const std::string& prefix) {
 void WriteFile(const std::string& path, const Bytes& bytes) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes ReadFile(const std::string& path) {

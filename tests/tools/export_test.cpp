@@ -72,6 +72,7 @@ TEST(Export, TextInReadingOrder) {
   ASSERT_NE(menu, std::string::npos) << text;
   ASSERT_NE(story, std::string::npos) << text;
   EXPECT_LT(menu, story);
-  EXPECT_NE(text.find("-- page 1\nCaf\xC3\xA9\n<&\n-- page 2\nThe end."), std::string::npos) << text;
+  EXPECT_NE(text.find("-- page 1\nCaf\xC3\xA9\n<&\n-- page 2\nThe end."), std::string::npos)
+      << text;
 }
 }  // namespace

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <ft2build.h>
+#include <gtest/gtest.h>
 #include FT_FREETYPE_H
 
 #include "base/byte_reader.h"
@@ -55,7 +54,8 @@ TEST_F(DejaVuFont, HelloDrawsWithTheFontsAdvances) {
     EXPECT_EQ(font.widths[static_cast<size_t>(g)], FreeTypeAdvance(c, 11)) << c;
     starts.push_back(pen);
     for (int y = 0; y < 13; ++y)
-      for (int x = 0; x < 10; ++x) canvas[static_cast<size_t>(y) * 200 + pen + x] = CellPixel(font, g, x, y);
+      for (int x = 0; x < 10; ++x)
+        canvas[static_cast<size_t>(y) * 200 + pen + x] = CellPixel(font, g, x, y);
     pen += font.widths[static_cast<size_t>(g)];
   }
   // Every letter leaves ink between its own pen position and the next one.
@@ -67,7 +67,8 @@ TEST_F(DejaVuFont, HelloDrawsWithTheFontsAdvances) {
     EXPECT_GT(ink, 4) << "letter " << i;
   }
   for (int y = 0; y < 13; ++y)
-    for (int x = pen; x < 200; ++x) EXPECT_EQ(canvas[static_cast<size_t>(y) * 200 + x], 0) << x << "," << y;
+    for (int x = pen; x < 200; ++x)
+      EXPECT_EQ(canvas[static_cast<size_t>(y) * 200 + x], 0) << x << "," << y;
 }
 
 TEST_F(DejaVuFont, InkStaysInsideTheAdvanceAndIsNeverTheKey) {

@@ -36,7 +36,8 @@ std::vector<uint8_t> MagazineFixture::Picture(int w, int h, uint16_t colour) con
 
 MagazineFixture::MagazineFixture() {
   static int serial = 0;
-  folder = fs::temp_directory_path() / ("vkmag_magazine_" + std::to_string(std::random_device()()) + "_" + std::to_string(serial++));
+  folder = fs::temp_directory_path() / ("vkmag_magazine_" + std::to_string(std::random_device()()) +
+                                        "_" + std::to_string(serial++));
   for (const std::string& name : ShellEntries()) {
     if (name.ends_with(".btm")) entries[name] = Picture(8, 6, 0x1234);
     if (name.ends_with(".xm")) {
@@ -53,7 +54,8 @@ MagazineFixture::MagazineFixture() {
   entries["total.txt"].push_back(0);
   for (int f = 1; f <= 3; ++f) {
     std::vector<uint8_t> sheet(66560, 0);
-    for (size_t i = 0; i < sheet.size(); i += 2) PutU16(&sheet[i], static_cast<uint16_t>(0x1111 * f));
+    for (size_t i = 0; i < sheet.size(); i += 2)
+      PutU16(&sheet[i], static_cast<uint16_t>(0x1111 * f));
     entries["font" + std::to_string(f) + ".vkf"] = sheet;
     entries["font" + std::to_string(f) + ".vks"].assign(256, 6);
   }
@@ -62,7 +64,8 @@ MagazineFixture::MagazineFixture() {
   VkaDocument menu;
   menu.title = "Contents";
   VkaPage first = TextPage(1, "\x02Welcome\rRead on.");
-  first.links = {Link(1, "story.vka"), Link(2, "story.vka"), Link(0, "morle.xm"), Link(0, "silence")};
+  first.links = {Link(1, "story.vka"), Link(2, "story.vka"), Link(0, "morle.xm"),
+                 Link(0, "silence")};
   first.pictures.push_back({"pic.btm", 500, 60, 1, true});
   menu.pages = {first, TextPage(2, "The second page.")};
   documents["mainmenu.vka"] = menu;
@@ -93,5 +96,6 @@ void MagazineFixture::Write() {
   fs::remove_all(folder / "data", ec);
   fs::create_directories(folder / "data");
   for (const auto& [name, doc] : documents) entries[name] = SerializeDocument(doc);
-  for (const auto& [name, bytes] : entries) WriteWholeFile((folder / "data" / name).string(), bytes);
+  for (const auto& [name, bytes] : entries)
+    WriteWholeFile((folder / "data" / name).string(), bytes);
 }

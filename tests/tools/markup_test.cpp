@@ -1,8 +1,9 @@
+#include "markup.h"
+
 #include <gtest/gtest.h>
 
 #include "base/byte_reader.h"
 #include "font_builder.h"
-#include "markup.h"
 #include "vka_document.h"
 
 namespace {
@@ -23,7 +24,9 @@ VkaDocument Parse(const std::vector<uint8_t>& bytes) {
   return doc;
 }
 
-std::vector<uint8_t> Text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Text(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 TEST(Markup, ExpressesEveryField) {
   std::vector<uint8_t> bytes = Compile(
@@ -100,7 +103,9 @@ TEST(Markup, ReportsFaultsWithTheirLines) {
 }
 
 // Documents as other programs may have written them, byte by byte.
-std::vector<uint8_t> Canonical(const VkaDocument& doc) { return SerializeDocument(doc); }
+std::vector<uint8_t> Canonical(const VkaDocument& doc) {
+  return SerializeDocument(doc);
+}
 
 std::vector<std::vector<uint8_t>> RoundTripCases() {
   std::vector<std::vector<uint8_t>> out;
@@ -192,8 +197,8 @@ std::vector<uint16_t> LayOut(const VkaPage& page, const BuiltFont& font) {
     int g = CellIndex(b);
     for (int y = 0; y < 13; ++y)
       for (int c = 0; c < 10; ++c)
-        canvas[static_cast<size_t>(row + y) * 640 + x + c] =
-            GetU16(&font.sheet[(static_cast<size_t>(g) * 130 + static_cast<size_t>(y) * 10 + c) * 2]);
+        canvas[static_cast<size_t>(row + y) * 640 + x + c] = GetU16(
+            &font.sheet[(static_cast<size_t>(g) * 130 + static_cast<size_t>(y) * 10 + c) * 2]);
     x += font.widths[static_cast<size_t>(g)];
   }
   return canvas;
@@ -202,7 +207,9 @@ std::vector<uint16_t> LayOut(const VkaPage& page, const BuiltFont& font) {
 TEST(Markup, TextLinkRectangleHoldsExactlyItsText) {
   BuiltFont font;
   std::string error;
-  ASSERT_TRUE(BuildFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", FontLook(), &font, &error)) << error;
+  ASSERT_TRUE(
+      BuildFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", FontLook(), &font, &error))
+      << error;
   FontWidths fonts;
   fonts.table = {font.widths, font.widths, font.widths};
   // Only the linked word is drawn, so every ink pixel belongs to it.
@@ -213,7 +220,8 @@ TEST(Markup, TextLinkRectangleHoldsExactlyItsText) {
   EXPECT_EQ(l.name, "story.vka");
   EXPECT_EQ(l.page, 2);
   int advance = 0;
-  for (char c : std::string("Hello")) advance += font.widths[static_cast<size_t>(CellIndex(static_cast<uint8_t>(c)))];
+  for (char c : std::string("Hello"))
+    advance += font.widths[static_cast<size_t>(CellIndex(static_cast<uint8_t>(c)))];
   // Screen rows: the text's second line starts at PageCanvas row 18, screen row 98.
   EXPECT_EQ(l.left, 49);
   EXPECT_EQ(l.right, 50 + advance);
@@ -226,7 +234,8 @@ TEST(Markup, TextLinkRectangleHoldsExactlyItsText) {
       if (canvas[static_cast<size_t>(row) * 640 + x] == 0) continue;
       ++ink;
       int sy = row + 80;
-      EXPECT_TRUE(l.left < x && x < l.right && l.top + 40 < sy && sy < l.bottom + 40) << x << "," << sy;
+      EXPECT_TRUE(l.left < x && x < l.right && l.top + 40 < sy && sy < l.bottom + 40)
+          << x << "," << sy;
     }
   EXPECT_GT(ink, 20);
 }
@@ -235,7 +244,8 @@ TEST(Markup, TextLinkOverALineBreakBecomesOneLinkALine) {
   FontWidths fonts;
   fonts.table[0].assign(256, 6);
   fonts.table[1].assign(256, 8);
-  VkaDocument doc = Parse(Compile("@page 1\nab{link a.vka 1}cd\n{f2}ef{/link}gh\n{play morle.xm}x{/link}\n", fonts));
+  VkaDocument doc = Parse(
+      Compile("@page 1\nab{link a.vka 1}cd\n{f2}ef{/link}gh\n{play morle.xm}x{/link}\n", fonts));
   const std::vector<VkaLink>& links = doc.pages[0].links;
   ASSERT_EQ(links.size(), 3u);
   EXPECT_EQ(links[0].left, 50 + 12 - 1);

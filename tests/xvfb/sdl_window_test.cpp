@@ -2,7 +2,6 @@
 // window scale 2, xdotool moves and clicks the X pointer and presses keys, and the test
 // reads the reader's own Alt+S screenshots. Skipped when there is no display or no xdotool.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +30,9 @@ std::string Shell(const std::string& cmd) {
   return out;
 }
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Pause(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 class SdlWindow : public ::testing::Test {
  protected:
