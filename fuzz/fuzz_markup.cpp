@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "markup.h"
+#include "assets/markup.h"
+#include "assets/vka_document.h"
 #include "test_magazine.h"
-#include "vka_document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const FontWidths fonts = [] {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "archive_writer.h"
-#include "markup.h"
+#include "archive/archive_writer.h"
+#include "assets/markup.h"
 #include "robustness/simple_vka.h"
 #include "test_magazine.h"
 #include "test_songs.h"

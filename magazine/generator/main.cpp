@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "archive_writer.h"
+#include "archive/archive_writer.h"
 #include "art.h"
-#include "cp437_text.h"
-#include "file_util.h"
-#include "font_builder.h"
-#include "markup.h"
+#include "assets/font_builder.h"
+#include "assets/markup.h"
+#include "cli/cp437_text.h"
+#include "cli/file_util.h"
 #include "songs.h"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "assets/png_io.h"
 #include "base/byte_reader.h"
-#include "png_io.h"
 #include "video/btm.h"
 
 Rgb Hex(uint32_t v) {

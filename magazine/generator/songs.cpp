@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "assets/xm_writer.h"
 #include "paint.h"  // Noise01
-#include "xm_writer.h"
 
 namespace {
 constexpr float kPi = 3.14159265f;

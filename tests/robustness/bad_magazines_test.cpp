@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "archive_writer.h"
+#include "archive/archive_writer.h"
 #include "robust_run.h"
 #include "simple_vka.h"
 #include "test_magazine.h"

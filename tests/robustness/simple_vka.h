@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vka_document.h"
+#include "assets/vka_document.h"
 
 struct SimplePage {
   int32_t number;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "xm_writer.h"
+#include "assets/xm_writer.h"
 
 // `orderCount` orders over patterns of `rows` rows (order i plays pattern i % 2), one
 // channel, a tone struck on row 0 of every pattern.

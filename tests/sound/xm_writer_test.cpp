@@ -1,5 +1,5 @@
 // The XM writer, read back by libxmp: what was written is what the player sees.
-#include "xm_writer.h"
+#include "assets/xm_writer.h"
 
 #include <gtest/gtest.h>
 #include <xmp.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "archive_writer.h"
+#include "archive/archive_writer.h"
 
 class ArchiveFolder {
  public:

@@ -1,6 +1,6 @@
 #include "png_read.h"
 
-#include "png_io.h"
+#include "assets/png_io.h"
 
 bool ReadPngRgb(const std::string& path, RgbImage* out) {
   RgbaImage image;

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <random>
 
-#include "archive_writer.h"
+#include "archive/archive_writer.h"
+#include "assets/vka_document.h"
 #include "test_songs.h"
-#include "vka_document.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 #include "test_songs.h"
 
-#include "xm_writer.h"
+#include "assets/xm_writer.h"
 
 namespace {
 XmSong BaseSong(int patterns, int rows) {

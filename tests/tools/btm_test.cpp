@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "assets/btm_convert.h"
+#include "assets/png_io.h"
 #include "base/byte_reader.h"
-#include "btm_convert.h"
-#include "png_io.h"
 
 namespace {
 std::string TempPath(const std::string& name) {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "magazine_check.h"
+#include "magazine/magazine_check.h"
 #include "magazine_fixture.h"
 
 namespace {

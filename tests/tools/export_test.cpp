@@ -4,7 +4,7 @@
 #include <regex>
 #include <sstream>
 
-#include "magazine_export.h"
+#include "magazine/magazine_export.h"
 #include "magazine_fixture.h"
 
 namespace fs = std::filesystem;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include FT_FREETYPE_H
 
+#include "assets/font_builder.h"
 #include "base/byte_reader.h"
-#include "font_builder.h"
 
 namespace {
 const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

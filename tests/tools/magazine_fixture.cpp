@@ -3,8 +3,8 @@
 #include <random>
 
 #include "base/byte_reader.h"
-#include "file_util.h"
-#include "magazine_check.h"
+#include "cli/file_util.h"
+#include "magazine/magazine_check.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vka_document.h"
+#include "assets/vka_document.h"
 
 struct MagazineFixture {
   MagazineFixture();

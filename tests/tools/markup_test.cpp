@@ -1,10 +1,10 @@
-#include "markup.h"
+#include "assets/markup.h"
 
 #include <gtest/gtest.h>
 
+#include "assets/font_builder.h"
+#include "assets/vka_document.h"
 #include "base/byte_reader.h"
-#include "font_builder.h"
-#include "vka_document.h"
 
 namespace {
 std::vector<uint8_t> Compile(const std::string& src, const FontWidths& fonts = FontWidths()) {

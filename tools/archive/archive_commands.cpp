@@ -1,0 +1,261 @@
+// vkmag-tool pack, list, extract and verify: the archive half of the toolkit. Reading goes
+// through the reader's own CResource, so what `verify` accepts is what the reader reads.
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "archive/archive_writer.h"
+#include "cli/commands.h"
+#include "resource/resource.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kNameLength = 12;
+
+const char kPackUsage[] = "usage: vkmag-tool pack ARCHIVE FILE...";
+const char kListUsage[] = "usage: vkmag-tool list ARCHIVE";
+const char kExtractUsage[] = "usage: vkmag-tool extract ARCHIVE [NAME...] [-C DIR]";
+const char kVerifyUsage[] = "usage: vkmag-tool verify ARCHIVE";
+
+bool WantsHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+  }
+  return false;
+}
+
+int Usage(const char* usage, const char* problem) {
+  if (problem) std::fprintf(stderr, "vkmag-tool: %s\n", problem);
+  std::fprintf(stderr, "%s\n", usage);
+  return 2;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vkmag-tool: %s\n", message.c_str());
+  return 1;
+}
+
+// The entry's name as stored: up to the first zero byte, or all 12 bytes.
+std::string EntryName(const ArchiveEntry& entry) {
+  return std::string(entry.name, strnlen(entry.name, kNameLength));
+}
+
+// For showing a name that may hold any byte.
+std::string Printable(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return out;
+}
+
+bool IsPacked(const ArchiveEntry& entry) {
+  return (entry.flags & 1) != 0;
+}
+uint64_t StoredLength(const ArchiveEntry& entry) {
+  return IsPacked(entry) ? entry.packedSize : entry.size;
+}
+
+// The index of an earlier entry the reader would find instead of entry `i`, or -1.
+int ShadowedBy(const CResource& archive, int i) {
+  for (int j = 0; j < i; ++j) {
+    if (ResourceNamesMatch(archive.Entries()[j].name, archive.Entries()[i].name)) return j;
+  }
+  return -1;
+}
+
+bool OpenArchive(CResource& archive, const char* path) {
+  if (archive.Open(path) && !archive.InDirectoryMode()) return true;
+  Fail(std::string(path) +
+       ": not a readable archive (missing, or its directory is empty or cut short)");
+  return false;
+}
+
+}  // namespace
+
+int RunPack(int argc, char** argv) {
+  if (WantsHelp(argc, argv)) return std::printf("%s\n", kPackUsage), 0;
+  if (argc < 3) return Usage(kPackUsage, "pack needs an archive and at least one file");
+
+  std::vector<ArchiveInput> inputs;
+  for (int i = 2; i < argc; ++i) {
+    ArchiveInput input;
+    input.name = fs::path(argv[i]).filename().string();
+    if (!ReadArchiveFile(argv[i], input.data)) return Fail(std::string("cannot read ") + argv[i]);
+    // The reader cannot read an entry of size 0, so one could never be used.
+    if (input.data.empty()) return Fail(std::string(argv[i]) + " is empty");
+    if (input.data.size() > static_cast<size_t>(INT_MAX)) {
+      return Fail(std::string(argv[i]) + " is too large for an archive entry");
+    }
+    inputs.push_back(std::move(input));
+  }
+  std::string problem = CheckArchiveNames(inputs);
+  if (!problem.empty()) return Fail(problem);
+
+  std::vector<uint8_t> bytes = BuildArchive(inputs);
+  // Entry offsets are 32-bit in the reader.
+  if (bytes.size() > UINT32_MAX) return Fail("the archive would be larger than 4 GiB");
+  if (!WriteArchiveFile(argv[1], bytes)) return Fail(std::string("cannot write ") + argv[1]);
+  std::printf("%s: %zu entries, %zu bytes\n", argv[1], inputs.size(), bytes.size());
+  return 0;
+}
+
+int RunList(int argc, char** argv) {
+  if (WantsHelp(argc, argv)) return std::printf("%s\n", kListUsage), 0;
+  if (argc != 2) return Usage(kListUsage, "list needs exactly one archive");
+  CResource archive;
+  if (!OpenArchive(archive, argv[1])) return 1;
+
+  auto ratio = [](uint64_t stored, uint64_t size) {
+    char text[16];
+    if (size == 0) return std::string("-");
+    std::snprintf(text, sizeof text, "%.1f%%",
+                  100.0 * static_cast<double>(stored) / static_cast<double>(size));
+    return std::string(text);
+  };
+  std::printf("%-12s  %-6s  %10s  %10s  %7s\n", "name", "stored", "size", "packed", "ratio");
+  uint64_t totalSize = 0, totalStored = 0;
+  for (int i = 0; i < archive.EntryCount(); ++i) {
+    const ArchiveEntry& entry = archive.Entries()[i];
+    const uint64_t stored = StoredLength(entry);
+    totalSize += entry.size;
+    totalStored += stored;
+    std::printf("%-12s  %-6s  %10" PRIu32 "  %10" PRIu64 "  %7s\n",
+                Printable(EntryName(entry)).c_str(), IsPacked(entry) ? "packed" : "plain",
+                entry.size, stored, ratio(stored, entry.size).c_str());
+  }
+  std::printf("%-12s  %-6s  %10" PRIu64 "  %10" PRIu64 "  %7s\n",
+              (std::to_string(archive.EntryCount()) + " entries").c_str(), "total", totalSize,
+              totalStored, ratio(totalStored, totalSize).c_str());
+  return 0;
+}
+
+int RunExtract(int argc, char** argv) {
+  if (WantsHelp(argc, argv)) return std::printf("%s\n", kExtractUsage), 0;
+  const char* archivePath = nullptr;
+  fs::path folder = ".";
+  std::vector<const char*> wanted;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-C") == 0) {
+      if (i + 1 >= argc) return Usage(kExtractUsage, "-C needs a folder");
+      folder = argv[++i];
+    } else if (!archivePath) {
+      archivePath = argv[i];
+    } else {
+      wanted.push_back(argv[i]);
+    }
+  }
+  if (!archivePath) return Usage(kExtractUsage, "extract needs an archive");
+
+  CResource archive;
+  if (!OpenArchive(archive, archivePath)) return 1;
+  int status = 0;
+
+  std::vector<int> chosen;
+  if (wanted.empty()) {
+    for (int i = 0; i < archive.EntryCount(); ++i) {
+      if (ShadowedBy(archive, i) >= 0) {
+        std::fprintf(stderr,
+                     "vkmag-tool: skipping entry %d \"%s\": an earlier entry has the "
+                     "same name\n",
+                     i, Printable(EntryName(archive.Entries()[i])).c_str());
+        continue;
+      }
+      chosen.push_back(i);
+    }
+  } else {
+    for (const char* name : wanted) {
+      int found = -1;
+      for (int i = 0; i < archive.EntryCount() && found < 0; ++i) {
+        if (ResourceNamesMatch(archive.Entries()[i].name, name)) found = i;
+      }
+      if (found < 0) {
+        status = Fail(std::string("no entry \"") + name + "\" in " + archivePath);
+      } else {
+        chosen.push_back(found);
+      }
+    }
+  }
+
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return Fail("cannot create " + folder.string());
+
+  for (int index : chosen) {
+    const std::string name = EntryName(archive.Entries()[index]);
+    // The name comes from the file, so it is judged before it becomes a path: nothing is
+    // ever written outside the chosen folder.
+    std::string problem = CheckArchiveName(name);
+    if (!problem.empty()) {
+      status = Fail("refusing entry \"" + Printable(name) + "\": " + problem);
+      continue;
+    }
+    int size = 0;
+    uint8_t* block = archive.ReadFromArchive(name.c_str(), &size);
+    if (!block) {
+      status = Fail("entry \"" + name + "\" is damaged");
+      continue;
+    }
+    std::vector<uint8_t> bytes(block, block + size);
+    delete[] block;
+    if (!WriteArchiveFile(folder / name, bytes)) {
+      status = Fail("cannot write " + (folder / name).string());
+      continue;
+    }
+    std::printf("%s\n", name.c_str());
+  }
+  return status;
+}
+
+int RunVerify(int argc, char** argv) {
+  if (WantsHelp(argc, argv)) return std::printf("%s\n", kVerifyUsage), 0;
+  if (argc != 2) return Usage(kVerifyUsage, "verify needs exactly one archive");
+  CResource archive;
+  if (!OpenArchive(archive, argv[1])) return 1;
+  std::error_code error;
+  const uint64_t fileLength = fs::file_size(argv[1], error);
+
+  int damaged = 0;
+  uint64_t offset = 4 + 24 * static_cast<uint64_t>(archive.EntryCount());
+  for (int i = 0; i < archive.EntryCount(); ++i) {
+    const ArchiveEntry& entry = archive.Entries()[i];
+    const std::string name = EntryName(entry);
+    const uint64_t start = offset;
+    offset += StoredLength(entry);
+
+    std::string problem;
+    int earlier = ShadowedBy(archive, i);
+    if (earlier >= 0) {
+      problem = "same name as entry " + std::to_string(earlier) + ", so it is never read";
+    } else if (!IsPlainResourceName(name.c_str())) {
+      problem = "not a plain file name, so it is never read";
+    } else if (entry.size == 0) {
+      problem = "size 0, which cannot be read";
+    } else if (start + StoredLength(entry) > fileLength) {
+      problem = "its stored bytes run past the end of the file";
+    } else {
+      int size = 0;
+      uint8_t* block = archive.ReadFromArchive(name.c_str(), &size);
+      if (!block) {
+        problem =
+            IsPacked(entry) ? "the packed stream does not unpack to its size" : "it cannot be read";
+      }
+      delete[] block;
+    }
+    if (problem.empty()) {
+      std::printf("ok       %s\n", Printable(name).c_str());
+    } else {
+      ++damaged;
+      std::printf("DAMAGED  %s: %s\n", Printable(name).c_str(), problem.c_str());
+    }
+  }
+  std::printf("%d entries, %d damaged\n", archive.EntryCount(), damaged);
+  return damaged ? 1 : 0;
+}

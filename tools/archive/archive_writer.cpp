@@ -1,0 +1,135 @@
+#include "archive/archive_writer.h"
+
+#include <lzo/lzo1x.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "base/byte_reader.h"
+#include "resource/resource.h"
+
+namespace {
+
+constexpr size_t kNameLength = 12;
+constexpr size_t kEntryBytes = 24;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+std::vector<uint8_t> LzoPack(const std::vector<uint8_t>& data) {
+  if (lzo_init() != LZO_E_OK) return {};
+  // The worst case of LZO1X on incompressible input.
+  std::vector<uint8_t> out(data.size() + data.size() / 16 + 64 + 3);
+  std::vector<uint8_t> work(LZO1X_999_MEM_COMPRESS);
+  lzo_uint outLength = out.size();
+  if (lzo1x_999_compress(data.data(), data.size(), out.data(), &outLength, work.data()) !=
+      LZO_E_OK) {
+    return {};
+  }
+  out.resize(outLength);
+  return out;
+}
+
+std::vector<RawArchiveEntry> PrepareArchiveEntries(const std::vector<ArchiveInput>& inputs) {
+  std::vector<RawArchiveEntry> entries;
+  entries.reserve(inputs.size());
+  for (const ArchiveInput& input : inputs) {
+    RawArchiveEntry entry;
+    entry.name = input.name.substr(0, kNameLength);
+    entry.size = static_cast<uint32_t>(input.data.size());
+    std::vector<uint8_t> packed;
+    if (input.compress != 0) packed = LzoPack(input.data);
+    bool usePacked = input.compress == 1 ? !packed.empty()
+                                         : !packed.empty() && packed.size() < input.data.size();
+    if (usePacked) {
+      entry.flags = 1;
+      entry.packedSize = static_cast<uint32_t>(packed.size());
+      entry.stored = std::move(packed);
+    } else {
+      entry.stored = input.data;
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+std::vector<uint8_t> BuildRawArchive(const std::vector<RawArchiveEntry>& entries,
+                                     std::optional<int32_t> count) {
+  size_t total = 4 + kEntryBytes * entries.size();
+  for (const RawArchiveEntry& entry : entries) total += entry.stored.size();
+  std::vector<uint8_t> out(4 + kEntryBytes * entries.size());
+  out.reserve(total);
+  PutU32(out.data(), static_cast<uint32_t>(count.value_or(static_cast<int32_t>(entries.size()))));
+  uint8_t* record = out.data() + 4;
+  for (const RawArchiveEntry& entry : entries) {
+    for (size_t i = 0; i < kNameLength && i < entry.name.size(); ++i) {
+      record[i] = static_cast<uint8_t>(entry.name[i]);
+    }
+    PutU32(record + 12, entry.flags);
+    PutU32(record + 16, entry.size);
+    PutU32(record + 20, entry.packedSize);
+    record += kEntryBytes;
+  }
+  for (const RawArchiveEntry& entry : entries) {
+    out.insert(out.end(), entry.stored.begin(), entry.stored.end());
+  }
+  return out;
+}
+
+std::vector<uint8_t> BuildArchive(const std::vector<ArchiveInput>& inputs) {
+  return BuildRawArchive(PrepareArchiveEntries(inputs));
+}
+
+std::string CheckArchiveName(const std::string& name) {
+  if (name.empty()) return "an entry needs a name";
+  if (name.size() > kNameLength) return "names are at most 12 characters long";
+  if (name.find('\0') != std::string::npos) return "a name cannot hold a zero byte";
+  if (!IsPlainResourceName(name.c_str()) || name == ".") {
+    return "a name cannot hold '/', '\\', ':' or \"..\"";
+  }
+  return "";
+}
+
+std::string CheckArchiveNames(const std::vector<ArchiveInput>& inputs) {
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& name = inputs[i].name;
+    std::string problem = CheckArchiveName(name);
+    if (!problem.empty()) return "\"" + name + "\": " + problem;
+    for (size_t j = 0; j < i; ++j) {
+      // The reader takes the first of two names equal ignoring case, so the second could
+      // never be read.
+      if (ResourceNamesMatch(inputs[j].name.c_str(), name.c_str())) {
+        return "\"" + name + "\": same name as \"" + inputs[j].name + "\" (case is ignored)";
+      }
+    }
+  }
+  return "";
+}
+
+bool ReadArchiveFile(const std::filesystem::path& path, std::vector<uint8_t>& out) {
+  out.clear();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  FilePtr file(std::fopen(path.string().c_str(), "rb"));
+  if (!file) return false;
+  uint8_t chunk[65536];
+  for (;;) {
+    size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
+    out.insert(out.end(), chunk, chunk + got);
+    if (got < sizeof chunk) break;
+  }
+  return std::ferror(file.get()) == 0;
+}
+
+bool WriteArchiveFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  FilePtr file(std::fopen(path.string().c_str(), "wb"));
+  if (!file) return false;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+    return false;
+  }
+  return std::fclose(file.release()) == 0;
+}

@@ -1,0 +1,149 @@
+#include "assets/font_builder.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <memory>
+
+#include "base/byte_reader.h"
+#include "cli/cp437_text.h"
+
+namespace {
+struct FtLibrary {
+  FT_Library lib = nullptr;
+  ~FtLibrary() {
+    if (lib) FT_Done_FreeType(lib);
+  }
+};
+struct FtFace {
+  FT_Face face = nullptr;
+  ~FtFace() {
+    if (face) FT_Done_Face(face);
+  }
+};
+
+uint16_t Mix(uint16_t from, uint16_t to, int alpha) {
+  uint8_t r0, g0, b0, r1, g1, b1;
+  Expand565(from, &r0, &g0, &b0);
+  Expand565(to, &r1, &g1, &b1);
+  auto lerp = [alpha](int a, int b) { return static_cast<uint8_t>(a + (b - a) * alpha / 255); };
+  return Rgb565(lerp(r0, r1), lerp(g0, g1), lerp(b0, b1));
+}
+
+// Codes that the page layout reads as controls, and the end-of-text byte, never show.
+bool IsBlankCode(uint8_t code) {
+  return code == 0 || (code >= 2 && code <= 5) || code == 0x0D || code == 0xFF;
+}
+}  // namespace
+
+bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font,
+               std::string* error) {
+  FtLibrary ft;
+  if (FT_Init_FreeType(&ft.lib)) return *error = "FreeType cannot start", false;
+  FtFace face;
+  if (FT_New_Face(ft.lib, ttfPath.c_str(), 0, &face.face))
+    return *error = ttfPath + ": not a font FreeType can read", false;
+  if (look.sizePx < 4 || look.sizePx > 40 || FT_Set_Pixel_Sizes(face.face, 0, look.sizePx))
+    return *error = "size " + std::to_string(look.sizePx) + " px refused", false;
+
+  int baseline = look.baseline;
+  if (baseline < 0) baseline = static_cast<int>((face.face->size->metrics.ascender + 32) >> 6);
+  baseline = std::clamp(baseline, 1, kCellHeight - 1);
+  int spaceAdvance = std::max(1, look.sizePx / 3);
+
+  font->sheet.assign(kGlyphSheetBytes, 0);
+  font->widths.assign(kCellCount, 0);
+  for (int g = 0; g < kCellCount; ++g) {
+    uint8_t code = static_cast<uint8_t>(g + 32);
+    int coverage[kCellHeight][kCellWidth] = {};
+    int advance = spaceAdvance;
+    if (!IsBlankCode(code)) {
+      char32_t c = GlyphCharacter(code);
+      FT_UInt index = FT_Get_Char_Index(face.face, c);
+      if (index != 0 &&
+          FT_Load_Glyph(face.face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
+        FT_GlyphSlot slot = face.face->glyph;
+        advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        const FT_Bitmap& bm = slot->bitmap;
+        int left = std::max(0, slot->bitmap_left);
+        int top = baseline - slot->bitmap_top;
+        for (unsigned row = 0; row < bm.rows; ++row)
+          for (unsigned col = 0; col < bm.width; ++col) {
+            int x = left + static_cast<int>(col), y = top + static_cast<int>(row);
+            if (x < 0 || y < 0 || x >= kCellWidth || y >= kCellHeight) continue;
+            int v = bm.buffer[static_cast<int>(row) * bm.pitch + static_cast<int>(col)];
+            if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+              v = (bm.buffer[static_cast<int>(row) * bm.pitch + static_cast<int>(col / 8)] >>
+                   (7 - col % 8)) &
+                          1
+                      ? 255
+                      : 0;
+            coverage[y][x] = std::max(coverage[y][x], v);
+          }
+      }
+    }
+    advance = std::clamp(advance + (IsBlankCode(code) ? 0 : look.letterSpacing), 0, 255);
+    font->widths[static_cast<size_t>(g)] = static_cast<uint8_t>(advance);
+    int inkColumns = std::min(advance, kCellWidth);
+    for (int y = 0; y < kCellHeight; ++y)
+      for (int x = 0; x < inkColumns; ++x) {
+        int a = coverage[y][x];
+        int s = (look.shadow && x > 0 && y > 0) ? coverage[y - 1][x - 1] : 0;
+        uint16_t v = 0;
+        if (a >= look.threshold) {
+          v = Mix(look.shadow && s >= look.threshold ? look.shadowColour : look.matte, look.colour,
+                  a);
+        } else if (s >= look.threshold) {
+          v = look.shadowColour;
+        }
+        if ((a >= look.threshold || s >= look.threshold) && v == 0) v = 1;
+        PutU16(
+            &font->sheet[(static_cast<size_t>(g) * kCellHeight * kCellWidth + y * kCellWidth + x) *
+                         2],
+            v);
+      }
+  }
+  return true;
+}
+
+RgbaImage FontPreview(const std::vector<uint8_t>& sheet, const std::vector<uint8_t>& widths,
+                      const std::string& sample, int scale) {
+  const int pitchX = kCellWidth + 4, pitchY = kCellHeight + 4;
+  int sampleWidth = 0;
+  for (unsigned char c : sample) {
+    size_t g = static_cast<size_t>(CellIndex(c));
+    sampleWidth += g < widths.size() ? widths[g] : 0;
+  }
+  int w = std::max(16 * pitchX + 4, sampleWidth + kCellWidth + 8);
+  int h = 16 * pitchY + 4 + pitchY + 8;
+  std::vector<uint16_t> canvas(static_cast<size_t>(w) * h, 0);
+  auto drawCell = [&](int g, int x0, int y0) {
+    for (int y = 0; y < kCellHeight; ++y)
+      for (int x = 0; x < kCellWidth; ++x) {
+        size_t at = (static_cast<size_t>(g) * kCellHeight * kCellWidth + y * kCellWidth + x) * 2;
+        canvas[static_cast<size_t>(y0 + y) * w + x0 + x] =
+            at + 1 < sheet.size() ? GetU16(&sheet[at]) : 0;
+      }
+  };
+  for (int g = 0; g < kCellCount; ++g) drawCell(g, 4 + (g % 16) * pitchX, 4 + (g / 16) * pitchY);
+  int pen = 4, row = 4 + 16 * pitchY + 4;
+  for (unsigned char c : sample) {
+    int g = CellIndex(c);
+    drawCell(g, pen, row);
+    pen += static_cast<size_t>(g) < widths.size() ? widths[static_cast<size_t>(g)] : 0;
+  }
+  RgbaImage small = Rgb565ToImage(canvas.data(), w, h, true);
+  RgbaImage out(w * scale, h * scale);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      const uint8_t* s = small.At(x / scale, y / scale);
+      uint8_t* d = out.At(x, y);
+      bool ground = s[3] == 0;
+      d[0] = ground ? 48 : s[0];
+      d[1] = ground ? 48 : s[1];
+      d[2] = ground ? 56 : s[2];
+      d[3] = 255;
+    }
+  return out;
+}

@@ -1,0 +1,40 @@
+// The toolkit's document markup (docs/markup.md) to .vka bytes and back.
+//
+// Failure modes: CompileMarkup returns false with one message per fault ("LINE: what"),
+// and leaves `out` empty. DumpMarkup always succeeds: a document the structured form cannot
+// reproduce byte for byte is dumped in the raw form, with the structured view as comments.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "assets/vka_document.h"
+
+// The width tables of font1..font3 (256 bytes each when known, empty when not). Needed
+// only for links written around text, whose rectangles come from the advances.
+struct FontWidths {
+  std::array<std::vector<uint8_t>, 3> table;
+};
+
+bool CompileMarkup(const std::string& source, const FontWidths& fonts, std::vector<uint8_t>* out,
+                   std::vector<std::string>* errors);
+std::string DumpMarkup(const uint8_t* data, size_t size);
+
+// Where the page layout starts each page and how far a line break moves the pen.
+constexpr int kPenStartX = 50;
+constexpr int kPenStartRow = 5;
+constexpr int kLineHeight = 13;
+
+// The stored LinkEntry for text whose glyph cells start at PageCanvas column x0, end before
+// column x1 (the pen after the last glyph) and start at PageCanvas row `row`. Hit tests are
+// strict, so the rectangle lies one pixel outside the text on every side.
+inline VkaLink TextLinkRect(int x0, int x1, int row) {
+  VkaLink l;
+  l.left = x0 - 1;
+  l.right = x1;
+  l.top = row + kPageTop - 1 - kLinkRowOffset;
+  l.bottom = row + kPageTop + kLineHeight - kLinkRowOffset;
+  return l;
+}

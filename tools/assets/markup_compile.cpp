@@ -1,0 +1,410 @@
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+#include "assets/markup.h"
+#include "cli/cp437_text.h"
+
+namespace {
+struct SourceLine {
+  int number;
+  std::string text;
+};
+
+// One item of a text line: a stored byte or a tag for the compiler to act on.
+struct Piece {
+  bool isTag;
+  uint8_t byte;
+  std::string tag;
+};
+
+struct OrderedLink {
+  int key;
+  int segment;
+  VkaLink link;
+};
+
+// The compiler's view of one page while its lines are read.
+struct PageBuilder {
+  VkaPage page;
+  std::vector<OrderedLink> links;
+  std::vector<SourceLine> lines;  // text lines and @link/@pic lines, in source order
+};
+
+class Compiler {
+ public:
+  Compiler(const FontWidths& fonts, std::vector<std::string>* errors)
+      : fonts_(fonts), errors_(errors) {}
+
+  bool Run(const std::string& source, std::vector<uint8_t>* out);
+
+ private:
+  void Error(int line, const std::string& what) {
+    errors_->push_back(std::to_string(line) + ": " + what);
+  }
+  bool Directive(const SourceLine& line);
+  void FinishPage();
+  void TextLine(const SourceLine& line);
+  void PageDirective(const SourceLine& line, PageBuilder& b);
+  bool EncodeText(const std::string& text, int line, std::vector<Piece>* pieces);
+  bool EncodePlain(const std::string& text, int line, std::string* bytes, const char* what);
+  void Advance(uint8_t byte);
+  void CloseSegment(int line);
+  bool ParseRaw(const std::vector<SourceLine>& lines, size_t from, std::vector<uint8_t>* out);
+
+  const FontWidths& fonts_;
+  std::vector<std::string>* errors_;
+  VkaDocument doc_;
+  std::vector<PageBuilder> pages_;
+  PageBuilder* current_ = nullptr;
+  bool headSeen_ = false, titleSeen_ = false;
+  // Layout of the page being compiled, for links around text.
+  int penX_ = 0, row_ = 0, font_ = 0;
+  int order_ = 0;
+  bool linkOpen_ = false;
+  VkaLink openLink_;
+  int openKey_ = 0, openSegment_ = 0, segmentStart_ = 0, openLine_ = 0;
+  bool widthsMissing_ = false;
+};
+
+std::vector<std::string> Tokens(const std::string& s) {
+  std::istringstream in(s);
+  std::vector<std::string> t;
+  for (std::string w; in >> w;) t.push_back(w);
+  return t;
+}
+
+bool ParseInt(const std::string& s, int32_t* v) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  long long x = std::strtoll(s.c_str(), &end, 0);
+  if (*end || x < INT32_MIN || x > 0xFFFFFFFFLL) return false;
+  *v = static_cast<int32_t>(static_cast<uint32_t>(x));
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "@word rest": the rest after the first blank.
+std::string Rest(const std::string& line) {
+  size_t sp = line.find(' ');
+  return sp == std::string::npos ? std::string() : line.substr(sp + 1);
+}
+
+bool Compiler::EncodePlain(const std::string& text, int line, std::string* bytes,
+                           const char* what) {
+  std::vector<Piece> pieces;
+  if (!EncodeText(text, line, &pieces)) return false;
+  for (const Piece& p : pieces) {
+    if (p.isTag) return Error(line, std::string("tags in ") + what), false;
+    *bytes += static_cast<char>(p.byte);
+  }
+  return true;
+}
+
+bool Compiler::EncodeText(const std::string& text, int line, std::vector<Piece>* pieces) {
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '{' && i + 1 < text.size() && text[i + 1] == '{') {
+      pieces->push_back({false, '{', {}});
+      i += 2;
+      continue;
+    }
+    if (text[i] == '{') {
+      size_t close = text.find('}', i);
+      if (close == std::string::npos)
+        return Error(line, "'{' without '}' (write {{ for a brace)"), false;
+      std::string tag = text.substr(i + 1, close - i - 1);
+      i = close + 1;
+      if (tag.empty()) continue;
+      if (tag.size() == 3 && tag[0] == 'x' && HexDigit(tag[1]) >= 0 && HexDigit(tag[2]) >= 0) {
+        uint8_t b = static_cast<uint8_t>(HexDigit(tag[1]) * 16 + HexDigit(tag[2]));
+        if (b == kTextEnd) return Error(line, "{xFF} would end the text"), false;
+        pieces->push_back({false, b, {}});
+        continue;
+      }
+      pieces->push_back({true, 0, tag});
+      continue;
+    }
+    char32_t c;
+    size_t at = i;
+    if (!NextUtf8(text, &at, &c)) return Error(line, "text is not UTF-8"), false;
+    i = at;
+    uint8_t b;
+    if (c == '\t') return Error(line, "tab in text (use spaces)"), false;
+    if (c < 0x20 || (c >= 0x80 && (!UnicodeToCp437(c, &b) || b < 0x20))) {
+      std::string u;
+      AppendUtf8(&u, c);
+      return Error(line, "'" + u + "' has no code page 437 character"), false;
+    }
+    pieces->push_back({false, c < 0x80 ? static_cast<uint8_t>(c) : b, {}});
+  }
+  return true;
+}
+
+void Compiler::Advance(uint8_t byte) {
+  switch (byte) {
+    case kTextFont1:
+      font_ = 0;
+      return;
+    case kTextFont2:
+      font_ = 1;
+      return;
+    case kTextFont3:
+      font_ = 2;
+      return;
+    case kTextNothing:
+      return;
+    case kTextBreak:
+      penX_ = kPenStartX;
+      row_ += kLineHeight;
+      return;
+    default: {
+      const std::vector<uint8_t>& w = fonts_.table[static_cast<size_t>(font_)];
+      size_t g = static_cast<size_t>((byte - 32) & 255);
+      if (g < w.size())
+        penX_ += w[g];
+      else
+        widthsMissing_ = true;
+    }
+  }
+}
+
+void Compiler::CloseSegment(int line) {
+  if (!linkOpen_) return;
+  if (widthsMissing_) {
+    widthsMissing_ = false;
+    Error(line, "a link around text needs the width table of font " + std::to_string(font_ + 1) +
+                    " (give --fonts DIR)");
+    return;
+  }
+  if (penX_ == segmentStart_) return;
+  VkaLink l = TextLinkRect(segmentStart_, penX_, row_);
+  l.page = openLink_.page;
+  l.name = openLink_.name;
+  current_->links.push_back({openKey_, openSegment_++, l});
+}
+
+void Compiler::TextLine(const SourceLine& line) {
+  std::string text = line.text;
+  bool join = !text.empty() && text.back() == '\\';
+  if (join) text.pop_back();
+  std::vector<Piece> pieces;
+  if (!EncodeText(text, line.number, &pieces)) return;
+  std::vector<uint8_t>& out = current_->page.text;
+  auto store = [&](uint8_t byte) {
+    out.push_back(byte);
+    if (byte == kTextBreak) CloseSegment(line.number);
+    Advance(byte);
+    if (byte == kTextBreak) segmentStart_ = penX_;
+  };
+  for (const Piece& p : pieces) {
+    if (!p.isTag) {
+      store(p.byte);
+      continue;
+    }
+    const std::string& tag = p.tag;
+    std::vector<std::string> t = Tokens(tag);
+    if (tag == "f1")
+      store(kTextFont1);
+    else if (tag == "f2")
+      store(kTextFont2);
+    else if (tag == "f3")
+      store(kTextFont3);
+    else if (tag == "nop")
+      store(kTextNothing);
+    else if (tag == "br")
+      store(kTextBreak);
+    else if ((t.size() == 3 && t[0] == "link") || (t.size() == 2 && t[0] == "play")) {
+      if (linkOpen_) {
+        Error(line.number, "a link inside a link");
+        continue;
+      }
+      openLink_ = VkaLink();
+      openLink_.name = t[1];
+      if (t[0] == "link" && (!ParseInt(t[2], &openLink_.page) || openLink_.page <= 0)) {
+        Error(line.number, "bad page '" + t[2] + "' (a song is {play NAME})");
+        continue;
+      }
+      if (openLink_.name.size() >= kNameBytes)
+        Error(line.number, "link name longer than 12 characters");
+      linkOpen_ = true;
+      openKey_ = order_++;
+      openSegment_ = 0;
+      segmentStart_ = penX_;
+      openLine_ = line.number;
+      widthsMissing_ = false;
+    } else if (tag == "/link") {
+      if (!linkOpen_) Error(line.number, "{/link} without a link");
+      CloseSegment(line.number);
+      linkOpen_ = false;
+    } else {
+      Error(line.number, "unknown tag {" + tag + "}");
+    }
+  }
+  if (!join) store(kTextBreak);
+}
+
+void Compiler::PageDirective(const SourceLine& line, PageBuilder& b) {
+  std::vector<std::string> t = Tokens(line.text);
+  if (t[0] == "@pic") {
+    VkaPicture p;
+    if (t.size() < 4 || t.size() > 5 || !ParseInt(t[2], &p.x) || !ParseInt(t[3], &p.y))
+      return Error(line.number, "@pic NAME X Y [keyed|opaque|N]");
+    p.name = t[1];
+    if (t.size() == 5) {
+      if (t[4] == "keyed")
+        p.transparent = 1;
+      else if (t[4] == "opaque")
+        p.transparent = 0;
+      else if (!ParseInt(t[4], &p.transparent))
+        return Error(line.number, "bad keying '" + t[4] + "'");
+    }
+    if (p.name.size() >= kNameBytes)
+      return Error(line.number, "picture name longer than 12 characters");
+    b.page.pictures.push_back(p);
+    return;
+  }
+  // @link LEFT TOP RIGHT BOTTOM PAGE [NAME...]
+  VkaLink l;
+  if (t.size() < 6 || !ParseInt(t[1], &l.left) || !ParseInt(t[2], &l.top) ||
+      !ParseInt(t[3], &l.right) || !ParseInt(t[4], &l.bottom) || !ParseInt(t[5], &l.page))
+    return Error(line.number, "@link LEFT TOP RIGHT BOTTOM PAGE NAME");
+  std::string name;
+  for (size_t i = 6; i < t.size(); ++i) name += (i > 6 ? " " : "") + t[i];
+  if (!EncodePlain(name, line.number, &l.name, "a link name")) return;
+  if (l.name.size() >= kNameBytes) return Error(line.number, "link name longer than 12 characters");
+  b.links.push_back({order_++, 0, l});
+}
+
+bool Compiler::ParseRaw(const std::vector<SourceLine>& lines, size_t from,
+                        std::vector<uint8_t>* out) {
+  for (size_t i = from; i < lines.size(); ++i) {
+    const std::string& s = lines[i].text;
+    if (s.empty() || s[0] == '#') continue;
+    for (size_t k = 0; k < s.size();) {
+      if (s[k] == ' ') {
+        ++k;
+        continue;
+      }
+      if (k + 1 >= s.size() || HexDigit(s[k]) < 0 || HexDigit(s[k + 1]) < 0) {
+        Error(lines[i].number, "raw bytes are pairs of hex digits");
+        return false;
+      }
+      out->push_back(static_cast<uint8_t>(HexDigit(s[k]) * 16 + HexDigit(s[k + 1])));
+      k += 2;
+    }
+  }
+  return true;
+}
+
+bool Compiler::Run(const std::string& source, std::vector<uint8_t>* out) {
+  std::vector<SourceLine> lines;
+  {
+    std::istringstream in(source);
+    int n = 0;
+    for (std::string s; std::getline(in, s);) {
+      if (!s.empty() && s.back() == '\r') s.pop_back();
+      lines.push_back({++n, s});
+    }
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const SourceLine& line = lines[i];
+    const std::string& s = line.text;
+    if (!s.empty() && s[0] == '#') continue;
+    if (!s.empty() && s[0] == '@') {
+      std::vector<std::string> t = Tokens(s);
+      if (t[0] == "@raw") {
+        if (!pages_.empty() || headSeen_ || titleSeen_)
+          return Error(line.number, "@raw stands alone"), false;
+        bool ok = ParseRaw(lines, i + 1, out);
+        if (!ok) out->clear();
+        return ok;
+      }
+      if (t[0] == "@title") {
+        std::string bytes;
+        if (EncodePlain(Rest(s), line.number, &bytes, "the title")) {
+          if (bytes.size() > kTitleBytes) Error(line.number, "title longer than 80 bytes");
+          doc_.title = bytes;
+        }
+        titleSeen_ = true;
+      } else if (t[0] == "@head") {
+        int32_t v;
+        if (t.size() != 5) Error(line.number, "@head takes four bytes");
+        for (size_t k = 1; k < t.size() && k <= 4; ++k) {
+          if (!ParseInt("0x" + t[k], &v) || v < 0 || v > 255)
+            Error(line.number, "bad byte '" + t[k] + "'");
+          else
+            doc_.head[k - 1] = static_cast<uint8_t>(v);
+        }
+        headSeen_ = true;
+      } else if (t[0] == "@page") {
+        PageBuilder b;
+        if (t.size() != 2 || !ParseInt(t[1], &b.page.number)) Error(line.number, "@page NUMBER");
+        pages_.push_back(std::move(b));
+      } else if (t[0] == "@pic" || t[0] == "@link") {
+        if (pages_.empty())
+          Error(line.number, t[0] + " before the first @page");
+        else
+          pages_.back().lines.push_back(line);
+      } else {
+        Error(line.number, "unknown directive " + t[0]);
+      }
+      continue;
+    }
+    if (pages_.empty()) {
+      if (!s.empty()) Error(line.number, "text before the first @page");
+      continue;
+    }
+    pages_.back().lines.push_back(line);
+  }
+
+  for (PageBuilder& b : pages_) {
+    // Blank lines between pages are for the author's eyes, not line breaks.
+    size_t lastText = 0;
+    bool anyText = false;
+    for (size_t k = 0; k < b.lines.size(); ++k)
+      if (b.lines[k].text.empty() || b.lines[k].text[0] != '@')
+        if (!b.lines[k].text.empty()) lastText = k, anyText = true;
+    penX_ = kPenStartX;
+    row_ = kPenStartRow;
+    font_ = 0;
+    linkOpen_ = false;
+    order_ = 0;
+    current_ = &b;
+    for (size_t k = 0; k < b.lines.size(); ++k) {
+      const SourceLine& line = b.lines[k];
+      if (!line.text.empty() && line.text[0] == '@')
+        PageDirective(line, b);
+      else if (anyText && k <= lastText)
+        TextLine(line);
+    }
+    if (linkOpen_) Error(openLine_, "link not closed with {/link} on its page");
+    std::stable_sort(b.links.begin(), b.links.end(),
+                     [](const OrderedLink& x, const OrderedLink& y) {
+                       return x.key != y.key ? x.key < y.key : x.segment < y.segment;
+                     });
+    for (const OrderedLink& l : b.links) b.page.links.push_back(l.link);
+    doc_.pages.push_back(b.page);
+  }
+  if (!errors_->empty()) return false;
+  *out = SerializeDocument(doc_);
+  return true;
+}
+}  // namespace
+
+bool CompileMarkup(const std::string& source, const FontWidths& fonts, std::vector<uint8_t>* out,
+                   std::vector<std::string>* errors) {
+  out->clear();
+  std::vector<std::string> own;
+  std::vector<std::string>* errs = errors ? errors : &own;
+  size_t before = errs->size();
+  Compiler c(fonts, errs);
+  bool ok = c.Run(source, out) && errs->size() == before;
+  if (!ok) out->clear();
+  return ok;
+}

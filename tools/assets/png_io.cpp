@@ -1,0 +1,67 @@
+#include "assets/png_io.h"
+
+#include <png.h>
+
+#include <cstring>
+
+bool ReadPng(const std::string& path, RgbaImage* image, std::string* error) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) {
+    *error = path + ": " + png.message;
+    return false;
+  }
+  png.format = PNG_FORMAT_RGBA;
+  RgbaImage out(static_cast<int>(png.width), static_cast<int>(png.height));
+  if (!png_image_finish_read(&png, nullptr, out.rgba.data(), 0, nullptr)) {
+    *error = path + ": " + png.message;
+    png_image_free(&png);
+    return false;
+  }
+  *image = std::move(out);
+  return true;
+}
+
+bool WritePng(const std::string& path, const RgbaImage& image, std::string* error) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  png.format = PNG_FORMAT_RGBA;
+  if (!png_image_write_to_file(&png, path.c_str(), 0, image.rgba.data(), 0, nullptr)) {
+    *error = path + ": " + png.message;
+    return false;
+  }
+  return true;
+}
+
+bool ParseHexColour(const std::string& text, uint16_t* colour) {
+  std::string s = !text.empty() && text[0] == '#' ? text.substr(1) : text;
+  if (s.size() != 6) return false;
+  unsigned v = 0;
+  for (char c : s) {
+    int d = (c >= '0' && c <= '9')   ? c - '0'
+            : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+            : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                     : -1;
+    if (d < 0) return false;
+    v = v * 16 + static_cast<unsigned>(d);
+  }
+  *colour =
+      Rgb565(static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v));
+  return true;
+}
+
+RgbaImage Rgb565ToImage(const uint16_t* pixels, int width, int height, bool keyed) {
+  RgbaImage out(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint16_t v = pixels[static_cast<size_t>(y) * width + x];
+      uint8_t* p = out.At(x, y);
+      Expand565(v, &p[0], &p[1], &p[2]);
+      p[3] = (keyed && v == 0) ? 0 : 255;
+    }
+  return out;
+}

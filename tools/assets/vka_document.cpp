@@ -1,0 +1,137 @@
+#include "assets/vka_document.h"
+
+#include <cstring>
+
+#include "base/byte_reader.h"
+
+namespace {
+std::string NameField(ByteReader& r, size_t field, bool* terminated) {
+  const uint8_t* at = r.Here();
+  std::string s = r.FixedString(field);
+  *terminated = at && s.size() < field;
+  return s;
+}
+
+void ParsePage(const uint8_t* data, size_t size, VkaPage* page) {
+  ByteReader r(data, size);
+  if (!r.Seek(page->recordOffset))
+    return void(page->error = "page record offset " + std::to_string(page->recordOffset) +
+                              " lies outside the document");
+  page->textOffset = r.U32();
+  if (!r.ok()) return void(page->error = "page record cut short");
+  for (;;) {
+    if (!r.Has(4)) return void(page->error = "picture list has no end (-1)");
+    if (GetU32(r.Here()) == 0xFFFFFFFFu) {
+      r.Skip(4);
+      break;
+    }
+    VkaPicture p;
+    p.name = NameField(r, kNameBytes, &p.nameTerminated);
+    p.x = r.I32();
+    p.y = r.I32();
+    p.transparent = r.I32();
+    if (!r.ok()) return void(page->error = "picture entry cut short");
+    page->pictures.push_back(p);
+  }
+  for (;;) {
+    if (!r.Has(4)) return void(page->error = "link list has no end (-1)");
+    if (GetU32(r.Here()) == 0xFFFFFFFFu) {
+      r.Skip(4);
+      break;
+    }
+    VkaLink l;
+    l.left = r.I32();
+    l.top = r.I32();
+    l.right = r.I32();
+    l.bottom = r.I32();
+    l.page = r.I32();
+    l.name = NameField(r, kNameBytes, &l.nameTerminated);
+    if (!r.ok()) return void(page->error = "link entry cut short");
+    page->links.push_back(l);
+  }
+  if (page->textOffset >= size)
+    return void(page->error = "text offset " + std::to_string(page->textOffset) +
+                              " lies outside the document");
+  const uint8_t* text = data + page->textOffset;
+  const void* end = std::memchr(text, kTextEnd, size - page->textOffset);
+  if (!end) return void(page->error = "text has no end byte (0xFF)");
+  page->text.assign(text, static_cast<const uint8_t*>(end));
+}
+}  // namespace
+
+const VkaPage* VkaDocument::FindPage(int32_t number) const {
+  for (const VkaPage& p : pages)
+    if (p.number == number) return &p;
+  return nullptr;
+}
+
+bool ParseDocument(const uint8_t* data, size_t size, VkaDocument* doc, std::string* error) {
+  *doc = VkaDocument();
+  ByteReader r(data, size);
+  r.Bytes(doc->head.data(), 4);
+  int32_t count = r.I32();
+  doc->title = NameField(r, kTitleBytes, &doc->titleTerminated);
+  if (!r.ok()) return *error = "shorter than the 88-byte header", false;
+  if (count < 0) return *error = "negative page count " + std::to_string(count), false;
+  if (static_cast<uint64_t>(count) * 8 > r.remaining())
+    return *error = "page directory of " + std::to_string(count) + " pages runs past the end",
+           false;
+  for (int32_t i = 0; i < count; ++i) {
+    VkaPage p;
+    p.number = r.I32();
+    p.recordOffset = r.U32();
+    doc->pages.push_back(p);
+  }
+  for (VkaPage& p : doc->pages) ParsePage(data, size, &p);
+  return true;
+}
+
+namespace {
+void PutName(std::vector<uint8_t>& out, const std::string& name, size_t field) {
+  size_t at = out.size();
+  out.resize(at + field, 0);
+  std::memcpy(&out[at], name.data(), std::min(name.size(), field));
+}
+void PutI32(std::vector<uint8_t>& out, int32_t v) {
+  size_t at = out.size();
+  out.resize(at + 4);
+  PutU32(&out[at], static_cast<uint32_t>(v));
+}
+}  // namespace
+
+std::vector<uint8_t> SerializeDocument(const VkaDocument& doc) {
+  std::vector<uint8_t> out(doc.head.begin(), doc.head.end());
+  PutI32(out, static_cast<int32_t>(doc.pages.size()));
+  PutName(out, doc.title, kTitleBytes);
+  size_t directory = out.size();
+  out.resize(directory + 8 * doc.pages.size(), 0);
+  for (size_t i = 0; i < doc.pages.size(); ++i) {
+    const VkaPage& p = doc.pages[i];
+    uint32_t record = static_cast<uint32_t>(out.size());
+    PutU32(&out[directory + 8 * i], static_cast<uint32_t>(p.number));
+    PutU32(&out[directory + 8 * i + 4], record);
+    uint32_t text = record + 4 +
+                    static_cast<uint32_t>(p.pictures.size() * kPictureBytes + 4 +
+                                          p.links.size() * kLinkBytes + 4);
+    PutI32(out, static_cast<int32_t>(text));
+    for (const VkaPicture& pic : p.pictures) {
+      PutName(out, pic.name, kNameBytes);
+      PutI32(out, pic.x);
+      PutI32(out, pic.y);
+      PutI32(out, pic.transparent);
+    }
+    PutI32(out, -1);
+    for (const VkaLink& l : p.links) {
+      PutI32(out, l.left);
+      PutI32(out, l.top);
+      PutI32(out, l.right);
+      PutI32(out, l.bottom);
+      PutI32(out, l.page);
+      PutName(out, l.name, kNameBytes);
+    }
+    PutI32(out, -1);
+    out.insert(out.end(), p.text.begin(), p.text.end());
+    out.push_back(kTextEnd);
+  }
+  return out;
+}

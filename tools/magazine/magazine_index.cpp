@@ -1,0 +1,54 @@
+#include "magazine/magazine_index.h"
+
+#include <deque>
+#include <set>
+
+const char* const kShellDocuments[4] = {"mainmenu.vka", "help.vka", "music.vka", "credits.vka"};
+
+std::string LowerName(const std::string& name) {
+  std::string s = name;
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+const LoadedDocument& MagazineIndex::Document(const std::string& name) {
+  std::string key = LowerName(name);
+  auto it = docs_.find(key);
+  if (it != docs_.end()) return it->second;
+  LoadedDocument d;
+  d.name = name;
+  d.found = source_.Read(name, &d.bytes);
+  if (d.found) d.parsed = ParseDocument(d.bytes.data(), d.bytes.size(), &d.doc, &d.error);
+  return docs_.emplace(key, std::move(d)).first->second;
+}
+
+std::vector<std::string> MagazineIndex::Reachable() {
+  std::vector<std::string> order;
+  std::set<std::string> seen;
+  std::deque<std::string> queue;
+  auto visit = [&](const std::string& n) {
+    if (seen.insert(LowerName(n)).second) queue.push_back(n);
+  };
+  for (const char* n : kShellDocuments) visit(n);
+  while (!queue.empty()) {
+    std::string n = queue.front();
+    queue.pop_front();
+    order.push_back(n);
+    const LoadedDocument& d = Document(n);
+    if (!d.parsed) continue;
+    for (const VkaPage& p : d.doc.pages)
+      for (const VkaLink& l : p.links)
+        if (IsDocumentLink(l) && !l.name.empty()) visit(l.name);
+  }
+  return order;
+}
+
+const FontWidths& MagazineIndex::Fonts() {
+  if (!fontsRead_) {
+    for (int f = 0; f < 3; ++f)
+      source_.Read("font" + std::to_string(f + 1) + ".vks", &fonts_.table[static_cast<size_t>(f)]);
+    fontsRead_ = true;
+  }
+  return fonts_;
+}

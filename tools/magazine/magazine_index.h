@@ -1,0 +1,45 @@
+// The documents of a magazine, read once each, and the order in which a reader meets them.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "assets/vka_document.h"
+#include "magazine/magazine_source.h"
+
+struct LoadedDocument {
+  std::string name;
+  bool found = false;
+  bool parsed = false;
+  std::string error;  // why it did not parse
+  std::vector<uint8_t> bytes;
+  VkaDocument doc;
+};
+
+// The documents the shell opens by itself: at start and from its buttons.
+extern const char* const kShellDocuments[4];
+
+class MagazineIndex {
+ public:
+  explicit MagazineIndex(MagazineSource& source) : source_(source) {}
+  // Names compare as the resource cache compares them (A-Z equal to a-z).
+  const LoadedDocument& Document(const std::string& name);
+  // The shell's documents, then every document a link leads to, breadth first from
+  // "mainmenu.vka"; each once. Documents that are missing or do not parse are listed too.
+  std::vector<std::string> Reachable();
+  MagazineSource& Source() { return source_; }
+  const FontWidths& Fonts();
+
+ private:
+  MagazineSource& source_;
+  std::map<std::string, LoadedDocument> docs_;
+  FontWidths fonts_;
+  bool fontsRead_ = false;
+};
+
+std::string LowerName(const std::string& name);
+// True for a link that opens a document page (not a song).
+inline bool IsDocumentLink(const VkaLink& l) {
+  return l.page != 0;
+}

@@ -1,0 +1,97 @@
+#include "magazine/magazine_source.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "cli/file_util.h"
+
+namespace fs = std::filesystem;
+
+bool MagazineSource::Open(const std::string& path, std::string* error) {
+  std::error_code ec;
+  if (fs::is_regular_file(path, ec)) {
+    fs::path p(path);
+    folder_ = p.parent_path().string();
+    resources_.SetFolder(folder_);
+    if (!resources_.Open(p.filename().string().c_str()))
+      return *error = path + ": not an archive the reader can open", false;
+    hasArchive_ = true;
+    return true;
+  }
+  if (!fs::is_directory(path, ec)) return *error = path + ": no such magazine", false;
+  folder_ = path;
+  resources_.SetFolder(folder_);
+  if (fs::exists(fs::path(path) / "vk_nerol.dat", ec)) {
+    if (!resources_.Open("vk_nerol.dat"))
+      return *error = path + "/vk_nerol.dat: not an archive the reader can open", false;
+    hasArchive_ = true;
+    return true;
+  }
+  if (!fs::is_directory(fs::path(path) / "data", ec))
+    return *error = path + ": neither vk_nerol.dat nor data/ is there", false;
+  resources_.Open(nullptr);
+  return true;
+}
+
+bool MagazineSource::Read(const std::string& name, std::vector<uint8_t>* bytes) {
+  int size = 0;
+  std::unique_ptr<uint8_t[]> block;
+  if (hasArchive_) block.reset(resources_.ReadFromArchive(name.c_str(), &size));
+  if (!block) block.reset(resources_.ReadLooseFile(name.c_str(), &size));
+  if (!block || size < 0) return false;
+  bytes->assign(block.get(), block.get() + size);
+  return true;
+}
+
+bool MagazineSource::Exists(const std::string& name) {
+  std::vector<uint8_t> bytes;
+  return Read(name, &bytes);
+}
+
+std::vector<std::string> MagazineSource::Names() const {
+  std::vector<std::string> names;
+  for (int i = 0; i < resources_.EntryCount(); ++i) {
+    const ArchiveEntry& e = resources_.Entries()[i];
+    names.emplace_back(e.name, strnlen(e.name, sizeof e.name));
+  }
+  std::error_code ec;
+  std::vector<std::string> loose;
+  for (const fs::directory_entry& e : fs::directory_iterator(fs::path(folder_) / "data", ec)) {
+    if (!e.is_regular_file(ec)) continue;
+    std::string n = e.path().filename().string();
+    bool known = std::any_of(names.begin(), names.end(), [&](const std::string& a) {
+      return ResourceNamesMatch(a.c_str(), n.c_str());
+    });
+    if (!known) loose.push_back(n);
+  }
+  std::sort(loose.begin(), loose.end());
+  names.insert(names.end(), loose.begin(), loose.end());
+  return names;
+}
+
+bool LoadFontWidths(const std::string& path, FontWidths* fonts) {
+  bool any = false;
+  for (int f = 0; f < 3; ++f) {
+    std::string name = "font" + std::to_string(f + 1) + ".vks";
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile((fs::path(path) / name).string(), &bytes) ||
+        ReadWholeFile((fs::path(path) / "data" / name).string(), &bytes)) {
+      fonts->table[static_cast<size_t>(f)] = bytes;
+      any = true;
+    }
+  }
+  if (any) return true;
+  MagazineSource magazine;
+  std::string error;
+  if (!magazine.Open(path, &error)) return false;
+  for (int f = 0; f < 3; ++f) {
+    std::vector<uint8_t> bytes;
+    if (magazine.Read("font" + std::to_string(f + 1) + ".vks", &bytes)) {
+      fonts->table[static_cast<size_t>(f)] = bytes;
+      any = true;
+    }
+  }
+  return any;
+}

@@ -1,0 +1,33 @@
+// A magazine as the toolkit opens it: a folder with vk_nerol.dat and/or data/, or an
+// archive file. Entries are read the way the reader reads them (archive first, then the
+// loose file), but a missing entry is an answer here, not the end of the run.
+//
+// Failure modes: Open returns false with `error` set when the path holds neither an archive
+// nor a data/ folder; Read returns false for an entry found nowhere.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/markup.h"
+#include "resource/resource.h"
+
+class MagazineSource {
+ public:
+  bool Open(const std::string& path, std::string* error);
+  bool Read(const std::string& name, std::vector<uint8_t>* bytes);
+  bool Exists(const std::string& name);
+  // Every entry name the magazine holds: the archive's, then loose files not in it.
+  std::vector<std::string> Names() const;
+  // The reader's own resource object over the same magazine, for code that loads through it.
+  CResource& Resources() { return resources_; }
+
+ private:
+  CResource resources_;
+  std::string folder_;
+  bool hasArchive_ = false;
+};
+
+// font1.vks..font3.vks from a folder of them or from a magazine; false when none is there.
+bool LoadFontWidths(const std::string& path, FontWidths* fonts);
