@@ -1,31 +1,7 @@
 #include "app/command_line.h"
 
-#include <cstdlib>
-
-namespace {
-
-bool EqualsIgnoringCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return i == a.size() && b[i] == 0;
-}
-
-bool ParseInt(const std::string& text, int lo, int hi, int* out) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  int v = std::atoi(text.c_str());
-  if (v < lo || v > hi) return false;
-  *out = v;
-  return true;
-}
-
-}  // namespace
+#include "base/ascii.h"
+#include "base/integer.h"
 
 const char* UsageText() {
   return "usage: vkmag [/nointro] [/noanim] [--dir DIR] [--scale N] [--scaling "
@@ -88,11 +64,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CommandLine* 
       if (!takeValue(&out->script) || out->script.empty()) return bad("--script needs a file");
     } else if (name == "--scale") {
       std::string v;
-      if (!takeValue(&v) || !ParseInt(v, 1, 16, &out->scale))
+      if (!takeValue(&v) || !ParseInteger(v, IntegerForm::kDigits, 1, 16, &out->scale))
         return bad("--scale takes a whole number from 1 to 16");
     } else if (name == "--fps") {
       std::string v;
-      if (!takeValue(&v) || !ParseInt(v, 0, 1000, &out->fps))
+      if (!takeValue(&v) || !ParseInteger(v, IntegerForm::kDigits, 0, 1000, &out->fps))
         return bad("--fps takes a whole number from 0 (unlimited) to 1000");
     } else if (name == "--scaling") {
       std::string v;
