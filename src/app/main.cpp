@@ -72,18 +72,20 @@ int main(int argc, char** argv) {
   std::string error;
   switch (ParseCommandLine(args, &options, &error)) {
     case ParseResult::Error:
-      std::fprintf(stderr, "%s\n%s\n", error.c_str(), UsageText());
+      std::fprintf(stderr, "%s\n%s\n", error.c_str(), UsageText().c_str());
       return 2;
     case ParseResult::Exit:
       if (options.version) {
         std::printf("vkmag %s\n", VKMAG_VERSION);
       } else {
-        std::printf("%s\n", UsageText());
+        std::fputs(HelpText().c_str(), stdout);
       }
       return 0;
     case ParseResult::Run:
       break;
   }
+
+  if (!options.path.empty()) options.dir = options.path;
 
   Machine pc;
   VbeCard card(pc, VbeSettings{});
@@ -101,9 +103,7 @@ int main(int argc, char** argv) {
     HostOptions hostOptions;
     hostOptions.title = WindowTitle(options.dir);
     hostOptions.scale = options.scale;
-    hostOptions.scaling = options.scaling == "integer"   ? HostOptions::Integer
-                          : options.scaling == "nearest" ? HostOptions::Nearest
-                                                         : HostOptions::Sharp;
+    hostOptions.scaling = options.scaling;
     hostOptions.fullscreen = options.fullscreen;
     hostOptions.fps = options.fps;
     auto sdl = std::make_unique<SdlHost>(pc, mouse, hostOptions);
