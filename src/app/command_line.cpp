@@ -3,19 +3,9 @@
 #include <algorithm>
 
 #include "app/options.h"
+#include "base/ascii.h"
 
 namespace {
-
-bool EqualsIgnoringCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return i == a.size() && b[i] == 0;
-}
 
 // DOS took any word and looked only for its two switches; words shaped like a DOS or Unix
 // switch still mean nothing to us and are passed over. "/home/me/mag" is a path, not a switch.
@@ -80,8 +70,10 @@ std::string UsageText() {
 
 std::string HelpText() {
   auto row = [](std::string left, const std::string& help) {
-    if (left.size() < 24) left.resize(24, ' ');
-    else left += "\n" + std::string(26, ' ');
+    if (left.size() < 24)
+      left.resize(24, ' ');
+    else
+      left += "\n" + std::string(26, ' ');
     return "  " + left + help + "\n";
   };
   std::string text = UsageText() + "\n\n";
@@ -91,8 +83,10 @@ std::string HelpText() {
     std::string left = std::string("--") + option.name;
     if (option.kind != OptionKind::Flag) left += " " + ValueSyntax(option);
     std::string help = option.help;
-    if (option.defaultValue) help += std::string(" (default: ") + option.defaultValue + ")";
-    else if (option.defaultNote) help += std::string(" (default: ") + option.defaultNote + ")";
+    if (option.defaultValue)
+      help += std::string(" (default: ") + option.defaultValue + ")";
+    else if (option.defaultNote)
+      help += std::string(" (default: ") + option.defaultNote + ")";
     text += row(left, help);
     if (option.kind == OptionKind::Choice)
       for (const NamedChoice& choice : option.choices)

@@ -1,6 +1,6 @@
 #include "app/options.h"
 
-#include <cstdlib>
+#include "base/integer.h"
 
 namespace {
 
@@ -97,18 +97,8 @@ constexpr WordSpec kDosSwitches[] = {
     {"/noanim", "the glass lens stands still until the anim button"},
 };
 
-constexpr WordSpec kMagazineArgument = {
-    "PATH", "the magazine: its folder or its vk_nerol.dat, as --dir"};
-
-bool ParseWholeNumber(const std::string& text, int lo, int hi, int* out) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  int v = std::atoi(text.c_str());
-  if (v < lo || v > hi) return false;
-  *out = v;
-  return true;
-}
+constexpr WordSpec kMagazineArgument = {"PATH",
+                                        "the magazine: its folder or its vk_nerol.dat, as --dir"};
 
 std::string WhatItTakes(const OptionSpec& option) {
   std::string name = std::string("--") + option.name;
@@ -140,9 +130,15 @@ CommandLine::CommandLine() {
     if (option.defaultValue) ApplyOption(option, option.defaultValue, this, &unused);
 }
 
-std::span<const OptionSpec> Options() { return kOptions; }
-std::span<const WordSpec> DosSwitches() { return kDosSwitches; }
-const WordSpec& MagazineArgument() { return kMagazineArgument; }
+std::span<const OptionSpec> Options() {
+  return kOptions;
+}
+std::span<const WordSpec> DosSwitches() {
+  return kDosSwitches;
+}
+const WordSpec& MagazineArgument() {
+  return kMagazineArgument;
+}
 
 const OptionSpec* FindOption(const std::string& name) {
   for (const OptionSpec& option : kOptions)
@@ -161,7 +157,7 @@ bool ApplyOption(const OptionSpec& option, const std::string& value, CommandLine
           field = true;
         } else if constexpr (std::is_same_v<Field, int>) {
           ok = option.kind == OptionKind::Number &&
-               ParseWholeNumber(value, option.min, option.max, &field);
+               ParseInteger(value, IntegerForm::kDigits, option.min, option.max, &field);
         } else if constexpr (std::is_same_v<Field, std::string>) {
           ok = !value.empty();
           if (ok) field = value;
