@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/magazine_path.h"
 #include "app/viewer.h"
 #include "base/byte_reader.h"
 #include "host/headless_host.h"
@@ -85,7 +86,11 @@ int main(int argc, char** argv) {
       break;
   }
 
-  if (!options.path.empty()) options.dir = options.path;
+  if (!CheckMagazinePath(options.path.empty() ? options.dir : options.path, &options.dir,
+                         &error)) {
+    std::fprintf(stderr, "vkmag: %s\n", error.c_str());
+    return 1;
+  }
 
   Machine pc;
   VbeCard card(pc, VbeSettings{});
