@@ -31,6 +31,8 @@ const char* UsageText() {
   return "usage: vkmag [/nointro] [/noanim] [--dir DIR] [--scale N] [--scaling "
          "sharp|integer|nearest]\n"
          "             [--fullscreen] [--fps N] [--no-audio] [--headless [--script FILE]]\n"
+         "             [--record OUT.mp4|.webm|.mkv] [--record-audio OUT.wav|.flac]\n"
+         "             [--video-codec NAME] [--audio-codec NAME] [--quality N]\n"
          "             [--help] [--version]";
 }
 
@@ -86,6 +88,21 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CommandLine* 
       if (!takeValue(&out->dir) || out->dir.empty()) return bad("--dir needs a folder");
     } else if (name == "--script") {
       if (!takeValue(&out->script) || out->script.empty()) return bad("--script needs a file");
+    } else if (name == "--record") {
+      if (!takeValue(&out->record) || out->record.empty()) return bad("--record needs a file");
+    } else if (name == "--record-audio") {
+      if (!takeValue(&out->recordAudio) || out->recordAudio.empty())
+        return bad("--record-audio needs a file");
+    } else if (name == "--video-codec") {
+      if (!takeValue(&out->videoCodec) || out->videoCodec.empty())
+        return bad("--video-codec needs an encoder's name");
+    } else if (name == "--audio-codec") {
+      if (!takeValue(&out->audioCodec) || out->audioCodec.empty())
+        return bad("--audio-codec needs an encoder's name");
+    } else if (name == "--quality") {
+      std::string v;
+      if (!takeValue(&v) || !ParseInt(v, 0, 63, &out->quality))
+        return bad("--quality takes a whole number from 0 (best) to 63");
     } else if (name == "--scale") {
       std::string v;
       if (!takeValue(&v) || !ParseInt(v, 1, 16, &out->scale))
@@ -104,6 +121,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CommandLine* 
   }
   if (!out->script.empty() && !out->headless) {
     *error = "vkmag: --script goes with --headless";
+    return ParseResult::Error;
+  }
+  if ((!out->record.empty() || !out->recordAudio.empty()) && !out->headless) {
+    *error =
+        "vkmag: --record and --record-audio go with --headless (the window records with Alt+R)";
     return ParseResult::Error;
   }
   return ParseResult::Run;

@@ -17,6 +17,10 @@ struct CommandLine {
   bool noAudio = false;
   bool headless = false;
   std::string script;
+  std::string record;                  // headless: the video file (.mp4, .webm, .mkv)
+  std::string recordAudio;             // headless: the sound alone (.wav, .flac)
+  std::string videoCodec, audioCodec;  // "" = the container's own
+  int quality = -1;                    // the video codec's quality scale; -1 = its default
   bool help = false;
   bool version = false;
 };
