@@ -13,6 +13,7 @@
 #include "host/headless_host.h"
 #include "host/host_options.h"
 #include "host/script.h"
+#include "host/sdl_audio_device.h"
 #include "host/sdl_host.h"
 #include "platform/ims.h"
 #include "platform/machine.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   VbeCard card(pc, VbeSettings{});
   MouseDriver mouse(pc, true);
   std::unique_ptr<HostLink> host;
+  SdlAudioOutputs audioOutputs;
   SoundOptions sound;
   sound.noAudio = options.noAudio;
   if (options.headless) {
@@ -114,6 +116,7 @@ int main(int argc, char** argv) {
     }
     host = std::move(sdl);
     sound.interactive = ImsTerminalIsInteractive();
+    sound.outputs = &audioOutputs;
   }
   pc.SetHost(host.get());
   int status = RunViewer(pc, options, sound);

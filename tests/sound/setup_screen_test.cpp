@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/sdl_audio_device.h"
 #include "platform/ims.h"
 #include "platform/ims_setup_screen.h"
 #include "platform/machine.h"
@@ -237,8 +238,10 @@ int ChildImsInit(int32_t setupScreen, bool imsSetupVariable) {
   SoundSetup setup;
   ImsFillDefaults(&setup);
   setup.setupScreen = setupScreen;
+  SdlAudioOutputs outputs;
   ImsOptions options;
   options.interactive = ImsTerminalIsInteractive();
+  options.outputs = &outputs;
   ImsInitStatus status = ImsInitStatus::kRunning;
   const int running = ImsInit(&setup, options, &status);
   const bool silent = ImsIsSilent();
