@@ -215,16 +215,19 @@ struct DeviceChoices {
   }
 };
 
+constexpr char kNothingOpens[] = "No sound output can be opened: the songs play silently.";
+
 // The choice the screen starts from: `wanted` when it opens, else the first output that
-// does, else no sound (with a line saying so).
+// does, else no sound (with a line saying so, also on the screen as `*note`).
 int FirstThatOpens(AudioOutputs& outputs, const DeviceChoices& choices, int wanted,
-                   const SoundSetup& setup) {
+                   const SoundSetup& setup, std::string* note) {
   if (wanted == choices.None()) return wanted;
   if (OutputOpens(outputs, choices.OutputName(wanted), setup)) return wanted;
   for (int c = 0; c < choices.None(); ++c) {
     if (c != wanted && OutputOpens(outputs, choices.OutputName(c), setup)) return c;
   }
   Notice("vkmag: no sound output can be opened; the songs play on the silent device");
+  *note = kNothingOpens;
   return choices.None();
 }
 
@@ -266,7 +269,7 @@ int ImsInit(SoundSetup* setup, const ImsOptions& options, ImsInitStatus* status)
     model.setup = *setup;
     NormaliseSetup(&model.setup);
     model.devices = choices.Labels();
-    model.device = FirstThatOpens(*outputs, choices, chosen, model.setup);
+    model.device = FirstThatOpens(*outputs, choices, chosen, model.setup, &model.note);
     g_engine.setupShown = true;
     if (!RunSetupScreen(STDIN_FILENO, STDOUT_FILENO, model, options.machine)) {
       *status = ImsInitStatus::kUserQuit;
