@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/byte_reader.h"
+#include "host/sdl_audio_device.h"
 #include "platform/ims.h"
 #include "sound_kit.h"
 #include "test_songs.h"
@@ -89,7 +90,10 @@ std::string OutputPath(const char* name) {
 }
 
 using RenderTimingTest = SoundKitTest;
-using SdlDeviceTest = SoundKitTest;
+class SdlDeviceTest : public SoundKitTest {
+ protected:
+  SdlAudioOutputs outputs;  // the desktop's outputs, kept until the kit is closed
+};
 
 TEST_F(RenderTimingTest, SilentDevicePositionMatchesTheRenderedSongWithinOneTick) {
   const std::vector<uint8_t> xm = StrikeSong();
@@ -131,7 +135,9 @@ TEST_F(SdlDeviceTest, DiskDriverReceivesAudibleOutputAndThePositionMoves) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
 
-  StartKit(ImsOptions{});
+  ImsOptions options;
+  options.outputs = &outputs;
+  StartKit(options);
   if (ImsIsSilent()) GTEST_SKIP() << "SDL has no disk audio driver here";
   Play(RowSongBytes(2, 8, 6, 125));
   // Wait for row 3 (about 360 ms of output), or give up after a generous while.
