@@ -116,16 +116,9 @@ SdlHost::~SdlHost() {
   if (pc_.Host() == this) pc_.SetHost(nullptr);
 }
 
-ScaleMode SdlHost::Mode() const {
-  switch (options_.scaling) {
-    case HostOptions::Integer:
-      return ScaleMode::Integer;
-    case HostOptions::Nearest:
-      return ScaleMode::Nearest;
-    case HostOptions::Sharp:
-      break;
-  }
-  return ScaleMode::Sharp;
+int SdlHost::FittingScale(int asked, int usableW, int usableH) {
+  int fits = std::max(1, std::min(usableW / kScreenWidth, usableH / kScreenHeight));
+  return asked <= 0 ? fits : std::min(asked, fits);
 }
 
 void SdlHost::VideoModeChanged(bool graphics, int width, int height) {
@@ -153,21 +146,24 @@ void SdlHost::OpenWindow() {
 #endif
   double density = pixelW > 0 ? static_cast<double>(pixelW) / kScreenWidth : 1.0;
   if (density <= 0) density = 1.0;
-  int factor = options_.scale;
   SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
   int display = SDL_GetWindowDisplayIndex(window_.get());
-  if (factor <= 0) {
-    factor = 1;
-    if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
-      int physW = static_cast<int>(usable.w * density),
-          physH = static_cast<int>(usable.h * density);
-      factor = std::max(1, std::min(physW / kScreenWidth, physH / kScreenHeight));
+  int factor = std::max(1, options_.scale);
+  if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+    int physW = static_cast<int>(usable.w * density), physH = static_cast<int>(usable.h * density);
+    factor = FittingScale(options_.scale, physW, physH);
+    if (options_.scale > factor && !scaleNoticeGiven_) {
+      scaleNoticeGiven_ = true;
+      std::fprintf(stderr, "vkmag: --scale %d does not fit the display (%dx%d); using %d\n",
+                   options_.scale, physW, physH, factor);
     }
   }
   int pointsW = static_cast<int>(factor * kScreenWidth / density);
   int pointsH = static_cast<int>(factor * kScreenHeight / density);
   SDL_SetWindowSize(window_.get(), pointsW, pointsH);
-  SDL_SetWindowMinimumSize(window_.get(), 160, 120);
+  // Smaller than one window pixel per screen pixel, text and links stop being readable.
+  SDL_SetWindowMinimumSize(window_.get(), static_cast<int>(kScreenWidth / density),
+                           static_cast<int>(kScreenHeight / density));
 
   if (!OpenRenderer()) {
     window_.reset();
@@ -256,7 +252,7 @@ bool SdlHost::DrawableSize(int* w, int* h) const {
 PixelRect SdlHost::PictureInDrawable() const {
   int outW = 0, outH = 0;
   DrawableSize(&outW, &outH);
-  return PictureRect(Mode(), outW, outH);
+  return PictureRect(options_.scaling, outW, outH);
 }
 
 void SdlHost::Present(const uint16_t* pixels, int width, int height, int pitch_px) {
@@ -343,12 +339,12 @@ void SdlHost::RenderAccelerated(int outW, int outH) {
                         kScreenWidth * 2);
     }
   }
-  PixelRect rect = PictureRect(Mode(), outW, outH);
+  PixelRect rect = PictureRect(options_.scaling, outW, outH);
   SDL_Rect dest{rect.x, rect.y, rect.w, rect.h};
   SDL_RenderClear(r);
   bool whole = rect.w % kScreenWidth == 0 && rect.w / kScreenWidth == rect.h / kScreenHeight &&
                rect.h % kScreenHeight == 0;
-  if (Mode() != ScaleMode::Sharp || whole) {
+  if (options_.scaling != ScaleMode::Sharp || whole) {
     SDL_SetTextureScaleMode(screen_.get(), SDL_ScaleModeNearest);
     SDL_RenderCopy(r, screen_.get(), nullptr, &dest);
     return;
@@ -394,8 +390,13 @@ void SdlHost::RenderSoftware() {
   }
   SDL_Surface* target = staging_ ? staging_.get() : surface;
   if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-  ScaleTarget to{static_cast<uint32_t*>(target->pixels),    target->pitch, surfaceW_,     surfaceH_,
-                 PictureRect(Mode(), surfaceW_, surfaceH_), Mode(),        surfaceLayout_};
+  ScaleTarget to{static_cast<uint32_t*>(target->pixels),
+                 target->pitch,
+                 surfaceW_,
+                 surfaceH_,
+                 PictureRect(options_.scaling, surfaceW_, surfaceH_),
+                 options_.scaling,
+                 surfaceLayout_};
   SDL_Rect areas[FrameChanges::kMax];
   int count = 0;
   if (redraw_) {
@@ -464,7 +465,7 @@ void SdlHost::PointerAt(int windowX, int windowY) {
   // Window points to drawable pixels, then into the picture wherever it sits.
   int64_t px = static_cast<int64_t>(windowX) * outW / winW;
   int64_t py = static_cast<int64_t>(windowY) * outH / winH;
-  PixelRect rect = PictureRect(Mode(), outW, outH);
+  PixelRect rect = PictureRect(options_.scaling, outW, outH);
   bool over = px >= rect.x && px < rect.x + rect.w && py >= rect.y && py < rect.y + rect.h;
   int64_t sx = std::clamp<int64_t>(px - rect.x, 0, rect.w - 1) * kScreenWidth / rect.w;
   int64_t sy = std::clamp<int64_t>(py - rect.y, 0, rect.h - 1) * kScreenHeight / rect.h;

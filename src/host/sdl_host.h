@@ -39,6 +39,9 @@ class SdlHost : public HostLink {
 
   bool Ready() const { return ready_; }
   static bool IsInvisibleDriver(const char* driver);
+  // The window's scale: `asked` (0 = the largest that fits), cut to the largest whole
+  // multiple of 640x480 that fits `usableW` x `usableH` physical pixels, and never below 1.
+  static int FittingScale(int asked, int usableW, int usableH);
   const std::string& Error() const { return error_; }
 
   void VideoModeChanged(bool graphics, int width, int height) override;
@@ -86,6 +89,8 @@ class SdlHost : public HostLink {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
   };
 
+  bool scaleNoticeGiven_ = false;  // the line about a --scale too big, once a run
+
   void OpenWindow();
   void CloseWindow();
   bool OpenRenderer();
@@ -99,7 +104,6 @@ class SdlHost : public HostLink {
   void PumpEvents();
   void HandleEvent(const SDL_Event& e);
   void PointerAt(int windowX, int windowY);
-  ScaleMode Mode() const;
 
   Machine& pc_;
   MouseDriver& mouse_;

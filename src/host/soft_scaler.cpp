@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/rgb565.h"
+
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #define VKMAG_HAVE_AVX2_BUILD 1
@@ -11,7 +13,7 @@
 
 namespace {
 
-// Eight pixels at a time in the compiler's vector types, so the loops vectorise at any
+// Expand565 eight at a time, in the compiler's vector types, so the loops vectorise at any
 // optimisation level and with either compiler. Each loop body is written once, inlined into
 // a plain and an AVX2 function; the AVX2 one runs it 256 bits wide. The choice is made once
 // through __builtin_cpu_supports rather than an ifunc, which sanitizer run-times cannot
@@ -39,11 +41,9 @@ VKMAG_INLINE U32x8 Convert8(const uint16_t* src, int rs, int gs, int bs, uint32_
 }
 
 VKMAG_INLINE uint32_t Convert1(uint16_t p, int rs, int gs, int bs, uint32_t opaque) {
-  uint32_t r = (p >> 11) & 31u, g = (p >> 5) & 63u, b = p & 31u;
-  r = (r << 3) | (r >> 2);
-  g = (g << 2) | (g >> 4);
-  b = (b << 3) | (b >> 2);
-  return (r << rs) | (g << gs) | (b << bs) | opaque;
+  uint8_t r, g, b;
+  Expand565(p, &r, &g, &b);
+  return (uint32_t{r} << rs) | (uint32_t{g} << gs) | (uint32_t{b} << bs) | opaque;
 }
 
 // a * (256 - w) + b * w per byte, w in 0..256, two bytes of each pixel at a time.

@@ -103,7 +103,7 @@ TEST_F(SdlHostTest, PointerMapsIntoTheScreenAndHidesOverIt) {
 TEST_F(SdlHostTest, PointerOverTheBarsIsClampedAndShown) {
   HostOptions options;
   options.scale = 2;
-  options.scaling = HostOptions::Integer;
+  options.scaling = ScaleMode::Integer;
   if (!Open(options)) return;
   SDL_SetWindowSize(host_->Window(), 1400, 1000);
   for (int i = 0; i < 20; ++i) host_->Idle();
@@ -209,7 +209,7 @@ TEST_F(SdlHostTest, SoftwareDrawingShowsTheExactPicture) {
   setenv("SDL_RENDER_DRIVER", "software", 1);
   HostOptions options;
   options.scale = 2;
-  options.scaling = HostOptions::Integer;
+  options.scaling = ScaleMode::Integer;
   bool opened = Open(options);
   unsetenv("SDL_RENDER_DRIVER");
   if (!opened) return;
@@ -238,21 +238,21 @@ TEST_F(SdlHostTest, SoftwareDrawingShowsTheExactPicture) {
 TEST_F(SdlHostTest, ChangedRectanglesDrawWhatTheWholeFrameDraws) {
   struct Case {
     const char* name;
-    HostOptions::Scaling scaling;
+    ScaleMode scaling;
     int w, h;
   };
   const Case cases[] = {
-      {"sharp x1", HostOptions::Sharp, 640, 480},
-      {"sharp x2", HostOptions::Sharp, 1280, 960},
-      {"sharp x3", HostOptions::Sharp, 1920, 1440},
-      {"sharp 1000x700", HostOptions::Sharp, 1000, 700},
-      {"sharp 1600x1000", HostOptions::Sharp, 1600, 1000},
-      {"integer x1", HostOptions::Integer, 640, 480},
-      {"integer x2", HostOptions::Integer, 1280, 960},
-      {"integer x3", HostOptions::Integer, 1920, 1440},
-      {"integer 1400x1000", HostOptions::Integer, 1400, 1000},
-      {"nearest x2", HostOptions::Nearest, 1280, 960},
-      {"nearest 1001x777", HostOptions::Nearest, 1001, 777},
+      {"sharp x1", ScaleMode::Sharp, 640, 480},
+      {"sharp x2", ScaleMode::Sharp, 1280, 960},
+      {"sharp x3", ScaleMode::Sharp, 1920, 1440},
+      {"sharp 1000x700", ScaleMode::Sharp, 1000, 700},
+      {"sharp 1600x1000", ScaleMode::Sharp, 1600, 1000},
+      {"integer x1", ScaleMode::Integer, 640, 480},
+      {"integer x2", ScaleMode::Integer, 1280, 960},
+      {"integer x3", ScaleMode::Integer, 1920, 1440},
+      {"integer 1400x1000", ScaleMode::Integer, 1400, 1000},
+      {"nearest x2", ScaleMode::Nearest, 1280, 960},
+      {"nearest 1001x777", ScaleMode::Nearest, 1001, 777},
   };
   setenv("SDL_RENDER_DRIVER", "software", 1);
   for (const Case& c : cases) {
@@ -317,6 +317,20 @@ TEST_F(SdlHostTest, ChangedRectanglesDrawWhatTheWholeFrameDraws) {
     host_.reset();
   }
   unsetenv("SDL_RENDER_DRIVER");
+}
+
+TEST(SdlHostScaleTest, AskedScaleIsCutToWhatTheDisplayHolds) {
+  struct Row {
+    int asked, usableW, usableH, expected;
+  };
+  const Row rows[] = {
+      {0, 1920, 1080, 2}, {0, 3840, 2160, 4},  {0, 800, 600, 1},
+      {0, 600, 400, 1},   {16, 1920, 1080, 2}, {3, 1920, 1080, 2},
+      {2, 1920, 1080, 2}, {1, 3840, 2160, 1},  {5, 600, 400, 1},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(SdlHost::FittingScale(r.asked, r.usableW, r.usableH), r.expected)
+        << r.asked << " on " << r.usableW << "x" << r.usableH;
 }
 
 }  // namespace
