@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/record/timed_recording.h"
 #include "host/shot.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
@@ -55,11 +56,17 @@ void HeadlessHost::VideoModeChanged(bool graphics, int width, int height) {
 
 void HeadlessHost::Present(const uint16_t* pixels, int width, int height, int pitch_px) {
   // Most frames are never looked at: the frame stays where the card keeps it and is copied
-  // only for a shot.
+  // only for a shot or a recording.
   lastPixels_ = pixels;
   lastWidth_ = std::min(width, kScreenWidth);
   lastHeight_ = std::min(height, kScreenHeight);
   lastPitch_ = pitch_px;
+  if (recording_) {
+    // Stamped with the clock before this frame's period begins: the time it appears.
+    CopyLastFrame(&copy_);
+    recording_->Frame(Microseconds(), copy_.data());
+    if (recording_->Failed()) closeRequested_ = true;
+  }
   ++frames_;
   TakeShotsOf(frames_);
   if (holdingPointer_) {
@@ -139,8 +146,8 @@ std::vector<uint16_t> HeadlessHost::LastFrame() const {
 void HeadlessHost::TakeShotsOf(int frame) {
   for (; nextShot_ < shots_.size() && shots_[nextShot_].frame <= frame; ++nextShot_) {
     const ScriptEvent& ev = shots_[nextShot_];
-    CopyLastFrame(&shot_);
-    if (!WriteShot(ev.path, shot_.data(), kScreenWidth, kScreenHeight, kScreenWidth)) {
+    CopyLastFrame(&copy_);
+    if (!WriteShot(ev.path, copy_.data(), kScreenWidth, kScreenHeight, kScreenWidth)) {
       ++shotsFailed_;
       std::fprintf(stderr, "vkmag: cannot write the screenshot %s\n", ev.path.c_str());
     }

@@ -19,6 +19,7 @@
 
 class Machine;
 class MouseDriver;
+class TimedRecording;
 
 class HeadlessHost : public HostLink {
  public:
@@ -36,6 +37,11 @@ class HeadlessHost : public HostLink {
   void Idle() override;
   uint32_t Milliseconds() override;
   bool CloseRequested() const override { return closeRequested_; }
+
+  // Every frame presented from now on also goes to `recording` (null: none). A recording
+  // that fails ends the run as a `close` would.
+  void SetRecording(TimedRecording* recording) { recording_ = recording; }
+  int LastScriptFrame() const { return lastScriptFrame_; }
 
   // For tests.
   int FrameCount() const { return frames_; }
@@ -69,5 +75,6 @@ class HeadlessHost : public HostLink {
   int shotsFailed_ = 0;
   const uint16_t* lastPixels_ = nullptr;
   int lastWidth_ = 0, lastHeight_ = 0, lastPitch_ = 0;
-  std::vector<uint16_t> shot_;  // the frame being written out
+  std::vector<uint16_t> copy_;  // the frame being written out or recorded
+  TimedRecording* recording_ = nullptr;
 };
