@@ -148,7 +148,10 @@ int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound
   s.docView.LoadFonts(s.resources);
   if (s.introOn == 1) {
     RunIntro(pc, s.resources, s.video);
+    // The intro reads neither the keys nor the mouse; what was typed or tapped during it
+    // must not act on the main screen.
     s.pc.Keys().Clear();
+    s.mouse.DiscardPresses();
   }
 
   // 10-14.
