@@ -8,6 +8,8 @@
 #include <memory>
 #include <system_error>
 
+#include "base/ascii.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,12 +21,7 @@ constexpr uint64_t kEntryBytes = 24;
 
 std::string Shown(const fs::path& p) { return p.empty() ? std::string(".") : p.string(); }
 
-bool IsDataFolderName(const std::string& name) {
-  if (name.size() != 4) return false;
-  for (size_t i = 0; i < 4; ++i)
-    if ((name[i] | 0x20) != "data"[i]) return false;
-  return true;
-}
+bool IsDataFolderName(const std::string& name) { return EqualsIgnoringCase(name, "data"); }
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
