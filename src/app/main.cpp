@@ -15,6 +15,7 @@
 #include "host/host_options.h"
 #include "host/record/timed_recording.h"
 #include "host/script.h"
+#include "host/sdl_audio_device.h"
 #include "host/sdl_host.h"
 #include "platform/ims.h"
 #include "platform/machine.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
   VbeCard card(pc, VbeSettings{});
   MouseDriver mouse(pc, true);
   std::unique_ptr<HostLink> host;
+  SdlAudioOutputs audioOutputs;
   std::unique_ptr<TimedRecording> recording;
   HeadlessHost* headless = nullptr;
   SoundOptions sound;
@@ -166,6 +168,7 @@ int main(int argc, char** argv) {
     }
     host = std::move(sdl);
     sound.interactive = ImsTerminalIsInteractive();
+    sound.outputs = &audioOutputs;
   }
   pc.SetHost(host.get());
   int status = RunViewer(pc, options, sound);
