@@ -24,7 +24,8 @@ uint32_t Position(const Heard& h) {
 Song Steady(int rowsPerPattern, uint32_t msPerRow) {
   return [=](uint32_t ms) {
     uint32_t rows = ms / msPerRow;
-    return Heard{true, static_cast<int>(rows / rowsPerPattern), static_cast<int>(rows % rowsPerPattern),
+    return Heard{true, static_cast<int>(rows / rowsPerPattern),
+                 static_cast<int>(rows % rowsPerPattern),
                  static_cast<int>(ms % msPerRow * 6 / msPerRow)};
   };
 }
@@ -82,28 +83,52 @@ INSTANTIATE_TEST_SUITE_P(
         // A 16-row pattern never holds row 23: the stand-in starts at once, from row 0.
         LostCase{"SixteenRowPatterns", {16, 16}, Steady(16, 120), {23, false}, 0, 23 * 120},
         // A 32-row pattern holds row 23 but not row 35: given up at the wait for 35 (at row 28).
-        LostCase{"ThirtyTwoRowPatterns", {32, 32}, Steady(32, 120), {35, false}, 28 * 120, 35 * 120},
+        LostCase{
+            "ThirtyTwoRowPatterns", {32, 32}, Steady(32, 120), {35, false}, 28 * 120, 35 * 120},
         LostCase{"SongLengthZero", {-1}, Steady(64, 120), {23, false}, 0, 23 * 120},
-        LostCase{"EveryOrderNamesNoPattern", {-1, -1, -1}, Steady(64, 120), {23, false}, 0, 23 * 120},
+        LostCase{
+            "EveryOrderNamesNoPattern", {-1, -1, -1}, Steady(64, 120), {23, false}, 0, 23 * 120},
         // Pattern lengths unknown, the song stops at row 10: 2 s later the stand-in goes on
         // from row 10.
-        LostCase{"Stalled", {}, [](uint32_t ms) { return ms < 1200 ? Steady(64, 120)(ms) : kStuck; },
-                 {23, false}, 0, 1200 + 2000 + 13 * 120},
+        LostCase{"Stalled",
+                 {},
+                 [](uint32_t ms) { return ms < 1200 ? Steady(64, 120)(ms) : kStuck; },
+                 {23, false},
+                 0,
+                 1200 + 2000 + 13 * 120},
         // Back to row 0 after row 10 each time (a jump): given up at the first jump back.
-        LostCase{"WrappedBeforeTheRow", {},
-                 [](uint32_t ms) { return Steady(64, 120)(ms % (11 * 120)); }, {23, false}, 0,
+        LostCase{"WrappedBeforeTheRow",
+                 {},
+                 [](uint32_t ms) { return Steady(64, 120)(ms % (11 * 120)); },
+                 {23, false},
+                 0,
                  11 * 120 + 23 * 120},
-        LostCase{"Stopped", {64}, [](uint32_t ms) { return Heard{ms < 600, 0, static_cast<int>(ms / 120), 0}; },
-                 {23, false}, 0, 600 + 18 * 120},
+        LostCase{"Stopped",
+                 {64},
+                 [](uint32_t ms) {
+                   return Heard{ms < 600, 0, static_cast<int>(ms / 120), 0};
+                 },
+                 {23, false},
+                 0,
+                 600 + 18 * 120},
         // Row 3 of the next pattern, but the next one has 2 rows.
-        LostCase{"NextPatternTooShort", {64, 2}, Steady(64, 120), {3, true}, 54 * 120,
+        LostCase{"NextPatternTooShort",
+                 {64, 2},
+                 Steady(64, 120),
+                 {3, true},
+                 54 * 120,
                  64 * 120 + 3 * 120},
         // Row 3 awaited, the song jumps from row 60 to row 8 of the next pattern.
-        LostCase{"WrappedPastAnExactRow", {},
+        LostCase{"WrappedPastAnExactRow",
+                 {},
                  [](uint32_t ms) {
-                   return ms < 61 * 120 ? Steady(64, 120)(ms) : Heard{true, 1, 8 + static_cast<int>((ms - 61 * 120) / 120), 0};
+                   return ms < 61 * 120
+                              ? Steady(64, 120)(ms)
+                              : Heard{true, 1, 8 + static_cast<int>((ms - 61 * 120) / 120), 0};
                  },
-                 {3, true}, 54 * 120, 61 * 120 + (64 - 8 + 3) * 120}),
+                 {3, true},
+                 54 * 120,
+                 61 * 120 + (64 - 8 + 3) * 120}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(IntroRowClockTest, ASongThatDoesNotPlayUsesTheStandInFromTheStart) {

@@ -285,10 +285,22 @@ std::vector<uint8_t> WithOrders(std::vector<uint8_t> xm, int length, uint8_t ord
 }
 
 const IntroSongKind kStuckIntroSongs[] = {
-    {"SixteenRowPatterns", [] { return WriteXm(IntroSongOfPatterns({16, 16})); }},
-    {"ThirtyTwoRowPatterns", [] { return WriteXm(IntroSongOfPatterns({32, 32})); }},
-    {"SongLengthZero", [] { return WithOrders(WriteXm(IntroSongOfPatterns({64, 64})), 0, 0); }},
-    {"EveryOrderFF", [] { return WithOrders(WriteXm(IntroSongOfPatterns({64, 64})), 2, 0xFF); }},
+    {"SixteenRowPatterns",
+     [] {
+       return WriteXm(IntroSongOfPatterns({16, 16}));
+     }},
+    {"ThirtyTwoRowPatterns",
+     [] {
+       return WriteXm(IntroSongOfPatterns({32, 32}));
+     }},
+    {"SongLengthZero",
+     [] {
+       return WithOrders(WriteXm(IntroSongOfPatterns({64, 64})), 0, 0);
+     }},
+    {"EveryOrderFF",
+     [] {
+       return WithOrders(WriteXm(IntroSongOfPatterns({64, 64})), 2, 0xFF);
+     }},
     {"JumpsBackAtRow10",
      [] {
        XmSong song = IntroSongOfPatterns({64, 64});

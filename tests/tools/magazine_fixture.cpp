@@ -5,6 +5,7 @@
 #include "base/byte_reader.h"
 #include "cli/file_util.h"
 #include "magazine/magazine_check.h"
+#include "test_songs.h"
 
 namespace fs = std::filesystem;
 
@@ -46,6 +47,7 @@ MagazineFixture::MagazineFixture() {
       entries[name].resize(400, 0);
     }
   }
+  entries["intro.xm"] = TestIntroSong();  // its patterns must hold the intro's rows
   entries["bgrnd.btm"] = Picture(640, 480, 0x2104);
   entries["balls.btm"] = Picture(640, 320, 0xF800);
   entries["glass.gry"].assign(51200, 3);

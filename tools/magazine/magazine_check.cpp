@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "app/intro.h"
 #include "base/byte_reader.h"
 #include "magazine/page_text.h"
 #include "video/btm.h"
@@ -212,6 +213,10 @@ std::vector<std::string> Checker::Run() {
     Problem("glass.gry", std::to_string(b.size()) + " bytes, the lens map is 51200");
   for (const char* s : kSongs)
     if (!Song(s)) Problem(s, "missing or not an XM song");
+  if (m_.Source().Read("intro.xm", &b)) {
+    std::string why = IntroSongProblem(b.data(), b.size());
+    if (!why.empty()) Problem("intro.xm", why);
+  }
   if (!m_.Source().Read("total.txt", &b))
     Problem("total.txt", "missing");
   else if (std::find(b.begin(), b.end(), 0) == b.end())
