@@ -89,13 +89,16 @@ int main(int argc, char** argv) {
   VbeCard card(pc, VbeSettings{});
   MouseDriver mouse(pc, true);
   std::unique_ptr<HostLink> host;
+  HeadlessHost* headless = nullptr;
   SoundOptions sound;
   sound.noAudio = options.noAudio;
   if (options.headless) {
     std::vector<ScriptEvent> events;
     if (!options.script.empty() && !ReadScript(options.script, &events)) return 2;
-    host = std::make_unique<HeadlessHost>(pc, mouse, std::move(events),
-                                          options.fps > 0 ? options.fps : 60);
+    auto made = std::make_unique<HeadlessHost>(pc, mouse, std::move(events),
+                                               options.fps > 0 ? options.fps : 60);
+    headless = made.get();
+    host = std::move(made);
     sound.headless = true;
   } else {
     HostOptions hostOptions;
@@ -118,5 +121,7 @@ int main(int argc, char** argv) {
   pc.SetHost(host.get());
   int status = RunViewer(pc, options, sound);
   pc.SetHost(nullptr);
+  // A shot the script asked for and did not get is a failed run, though the run went on.
+  if (status == 0 && headless && headless->ShotsFailed() > 0) status = 1;
   return status;
 }

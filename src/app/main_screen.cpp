@@ -65,13 +65,13 @@ void GoBack(ViewerState& s) {
 void ActOnLeftClick(ViewerState& s, int32_t hit) {
   switch (hit) {
     case kHitHelp:
-      OpenFromButton(s, "help.vka", kSprHelpHighlight, 0);
+      OpenFromButton(s, ButtonDocumentName(kHitHelp), kSprHelpHighlight, 0);
       break;
     case kHitMusic:
-      OpenFromButton(s, "music.vka", kSprMusicHighlight, 1);
+      OpenFromButton(s, ButtonDocumentName(kHitMusic), kSprMusicHighlight, 1);
       break;
     case kHitMenu:
-      OpenFromButton(s, "mainmenu.vka", kSprMenuHighlight, 2);
+      OpenFromButton(s, ButtonDocumentName(kHitMenu), kSprMenuHighlight, 2);
       break;
     case kHitBack:
       GoBack(s);
@@ -89,7 +89,7 @@ void ActOnLeftClick(ViewerState& s, int32_t hit) {
       }
       break;
     case kHitCredits:
-      s.docView.Open("credits.vka", 1, 1);
+      s.docView.Open(ButtonDocumentName(kHitCredits), 1, 1);
       DocumentRedraw(s);
       break;
     case kHitNothing:
@@ -163,6 +163,12 @@ const MainSprite kHighlightSprites[5] = {kSprHelpHighlight, kSprMusicHighlight, 
                                          kSprBackHighlight, kSprAnimHighlight};
 
 }  // namespace
+
+const char* ButtonDocumentName(int32_t hitCode) {
+  for (const ButtonDocument& b : kButtonDocuments)
+    if (b.hitCode == hitCode) return b.document;
+  return nullptr;
+}
 
 int32_t HitTest(int32_t x, int32_t y, const LinkRecord* links) {
   for (const ButtonArea& b : ButtonHitTable)

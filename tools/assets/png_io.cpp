@@ -4,18 +4,32 @@
 
 #include <cstring>
 
-bool ReadPng(const std::string& path, RgbaImage* image, std::string* error) {
+#include "cli/file_util.h"
+#include "host/output_file.h"
+#include "video/btm.h"
+
+bool DecodePng(const std::vector<uint8_t>& bytes, const std::string& name, RgbaImage* image,
+               std::string* error) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) {
-    *error = path + ": " + png.message;
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+    *error = name + ": " + png.message;
+    return false;
+  }
+  // The header alone decides what the pixels would cost: it is judged before any of them
+  // is allocated.
+  if (png.width > kBtmMaxSide || png.height > kBtmMaxSide) {
+    *error = name + ": " + std::to_string(png.width) + "x" + std::to_string(png.height) +
+             ", larger than the " + std::to_string(kBtmMaxSide) + "x" +
+             std::to_string(kBtmMaxSide) + " a picture may be";
+    png_image_free(&png);
     return false;
   }
   png.format = PNG_FORMAT_RGBA;
   RgbaImage out(static_cast<int>(png.width), static_cast<int>(png.height));
   if (!png_image_finish_read(&png, nullptr, out.rgba.data(), 0, nullptr)) {
-    *error = path + ": " + png.message;
+    *error = name + ": " + png.message;
     png_image_free(&png);
     return false;
   }
@@ -23,18 +37,35 @@ bool ReadPng(const std::string& path, RgbaImage* image, std::string* error) {
   return true;
 }
 
-bool WritePng(const std::string& path, const RgbaImage& image, std::string* error) {
+bool ReadPng(const std::string& path, RgbaImage* image, std::string* error) {
+  std::vector<uint8_t> bytes;
+  return ReadWholeFile(path, &bytes, error) && DecodePng(bytes, path, image, error);
+}
+
+bool EncodePng(const RgbaImage& image, std::vector<uint8_t>* bytes, std::string* error) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&png, path.c_str(), 0, image.rgba.data(), 0, nullptr)) {
-    *error = path + ": " + png.message;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.rgba.data(), 0, nullptr)) {
+    *error = std::string("cannot encode a PNG: ") + png.message;
     return false;
   }
+  bytes->resize(size);
+  if (!png_image_write_to_memory(&png, bytes->data(), &size, 0, image.rgba.data(), 0, nullptr)) {
+    *error = std::string("cannot encode a PNG: ") + png.message;
+    return false;
+  }
+  bytes->resize(size);
   return true;
+}
+
+bool WritePng(const std::string& path, const RgbaImage& image, std::string* error) {
+  std::vector<uint8_t> bytes;
+  return EncodePng(image, &bytes, error) && WriteOutputFile(path, bytes, error);
 }
 
 bool ParseHexColour(const std::string& text, uint16_t* colour) {

@@ -18,7 +18,13 @@ struct RgbaImage {
   const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
 };
 
+// A picture larger than kBtmMaxSide in either direction is refused from its header, before
+// its pixels are allocated. `name` is what messages call the bytes.
+bool DecodePng(const std::vector<uint8_t>& bytes, const std::string& name, RgbaImage* image,
+               std::string* error);
 bool ReadPng(const std::string& path, RgbaImage* image, std::string* error);
+bool EncodePng(const RgbaImage& image, std::vector<uint8_t>* bytes, std::string* error);
+// Through the checked output (host/output_file.h): no partial file, no link followed.
 bool WritePng(const std::string& path, const RgbaImage& image, std::string* error);
 
 // 8-bit channels to RGB565 by truncation; the expansion replicates the high bits into the

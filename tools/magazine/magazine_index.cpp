@@ -3,7 +3,7 @@
 #include <deque>
 #include <set>
 
-const char* const kShellDocuments[4] = {"mainmenu.vka", "help.vka", "music.vka", "credits.vka"};
+#include "app/reader_entries.h"
 
 std::string LowerName(const std::string& name) {
   std::string s = name;
@@ -30,7 +30,8 @@ std::vector<std::string> MagazineIndex::Reachable() {
   auto visit = [&](const std::string& n) {
     if (seen.insert(LowerName(n)).second) queue.push_back(n);
   };
-  for (const char* n : kShellDocuments) visit(n);
+  for (const ReaderEntry& e : ReaderEntries())
+    if (e.kind == EntryKind::kDocument) visit(e.name);
   while (!queue.empty()) {
     std::string n = queue.front();
     queue.pop_front();
