@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/byte_reader.h"
+#include "host/sdl_audio_device.h"
 #include "platform/ims.h"
 #include "platform/machine.h"
 #include "test_songs.h"
@@ -145,8 +146,10 @@ TEST(SdlDeviceTest, DiskDriverReceivesAudibleOutputAndThePositionMoves) {
   Machine pc;
   SoundSetup setup;
   ImsFillDefaults(&setup);
+  SdlAudioOutputs outputs;
   ImsOptions options;
   options.machine = &pc;
+  options.outputs = &outputs;
   ImsInitStatus status;
   ASSERT_EQ(ImsInit(&setup, options, &status), 1);
   if (ImsIsSilent()) {

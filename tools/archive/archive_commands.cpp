@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/archive_writer.h"
+#include "base/names.h"
 #include "cli/commands.h"
 #include "cli/file_util.h"
 #include "cli/tool_error.h"
@@ -20,8 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr size_t kNameLength = 12;
 
 int Fail(const std::string& message) {
   return ToolFail(message);

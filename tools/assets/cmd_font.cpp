@@ -5,6 +5,7 @@
 #include <string>
 
 #include "assets/font_builder.h"
+#include "base/integer.h"
 #include "cli/commands.h"
 #include "cli/file_util.h"
 #include "cli/tool_error.h"
@@ -16,18 +17,18 @@ int Usage(const std::string& problem = "") {
 }
 
 bool IntArg(const char* text, int lo, int hi, int* out) {
-  char* end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (!*text || *end || v < lo || v > hi) return false;
-  *out = static_cast<int>(v);
-  return true;
+  return ParseInteger(text, IntegerForm::kSigned, lo, hi, out);
 }
 
 int Build(int argc, char** argv) {
   FontLook look;
-  bool matteGiven = false;
+  bool matteGiven = false, fit = false;
   for (int i = 4; i < argc; ++i) {
     std::string opt = argv[i];
+    if (opt == "--fit") {
+      fit = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
     const char* v = argv[++i];
     bool ok = true;
@@ -53,6 +54,17 @@ int Build(int argc, char** argv) {
   BuiltFont font;
   std::string error;
   if (!BuildFont(argv[2], look, &font, &error)) return ToolFail("font build: " + error);
+  if (!font.cut.empty()) {
+    std::fprintf(stderr, "font build: %s\n", DescribeCutFont(argv[2], look, font).c_str());
+    int fits = LargestFittingSize(argv[2], look, true);
+    if (fit && fits > 0 && fits != look.sizePx) {
+      look.sizePx = fits;
+      if (!BuildFont(argv[2], look, &font, &error)) return ToolFail("font build: " + error);
+      std::fprintf(
+          stderr, "font build: built at %d px%s\n", fits,
+          font.cut.empty() ? "" : (", still cutting " + DescribeCutGlyphs(font.cut)).c_str());
+    }
+  }
   std::string base = argv[3];
   if (!WriteOutputFile(base + ".vkf", font.sheet, &error) ||
       !WriteOutputFile(base + ".vks", font.widths, &error))

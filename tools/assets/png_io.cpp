@@ -9,7 +9,7 @@
 #include "video/btm.h"
 
 bool DecodePng(const std::vector<uint8_t>& bytes, const std::string& name, RgbaImage* image,
-               std::string* error) {
+               std::string* error, bool* hasAlpha) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
@@ -19,13 +19,14 @@ bool DecodePng(const std::vector<uint8_t>& bytes, const std::string& name, RgbaI
   }
   // The header alone decides what the pixels would cost: it is judged before any of them
   // is allocated.
-  if (png.width > kBtmMaxSide || png.height > kBtmMaxSide) {
+  if (!BtmSizeAllowed(png.width, png.height)) {
     *error = name + ": " + std::to_string(png.width) + "x" + std::to_string(png.height) +
              ", larger than the " + std::to_string(kBtmMaxSide) + "x" +
              std::to_string(kBtmMaxSide) + " a picture may be";
     png_image_free(&png);
     return false;
   }
+  if (hasAlpha) *hasAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   png.format = PNG_FORMAT_RGBA;
   RgbaImage out(static_cast<int>(png.width), static_cast<int>(png.height));
   if (!png_image_finish_read(&png, nullptr, out.rgba.data(), 0, nullptr)) {
@@ -37,9 +38,9 @@ bool DecodePng(const std::vector<uint8_t>& bytes, const std::string& name, RgbaI
   return true;
 }
 
-bool ReadPng(const std::string& path, RgbaImage* image, std::string* error) {
+bool ReadPng(const std::string& path, RgbaImage* image, std::string* error, bool* hasAlpha) {
   std::vector<uint8_t> bytes;
-  return ReadWholeFile(path, &bytes, error) && DecodePng(bytes, path, image, error);
+  return ReadWholeFile(path, &bytes, error) && DecodePng(bytes, path, image, error, hasAlpha);
 }
 
 bool EncodePng(const RgbaImage& image, std::vector<uint8_t>* bytes, std::string* error) {
@@ -68,7 +69,7 @@ bool WritePng(const std::string& path, const RgbaImage& image, std::string* erro
   return EncodePng(image, &bytes, error) && WriteOutputFile(path, bytes, error);
 }
 
-bool ParseHexColour(const std::string& text, uint16_t* colour) {
+bool ParseHexRgb(const std::string& text, uint32_t* rrggbb) {
   std::string s = !text.empty() && text[0] == '#' ? text.substr(1) : text;
   if (s.size() != 6) return false;
   unsigned v = 0;
@@ -80,6 +81,13 @@ bool ParseHexColour(const std::string& text, uint16_t* colour) {
     if (d < 0) return false;
     v = v * 16 + static_cast<unsigned>(d);
   }
+  *rrggbb = v;
+  return true;
+}
+
+bool ParseHexColour(const std::string& text, uint16_t* colour) {
+  uint32_t v = 0;
+  if (!ParseHexRgb(text, &v)) return false;
   *colour =
       Rgb565(static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v));
   return true;

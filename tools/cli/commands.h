@@ -16,7 +16,8 @@
 struct ToolCommand {
   const char* name;
   const char* summary;  // one line: what it does
-  const char* usage;    // every form, one a line, without "usage: "
+  const char* usage;    // every form, one a line, without "usage: "; lines that start with
+                        // a space explain the forms above them
   int (*run)(int argc, char** argv);
 };
 

@@ -16,7 +16,8 @@ void PrintToolUsage(const ToolCommand& command, std::FILE* out) {
   for (const char* line = command.usage; *line;) {
     const char* end = std::strchr(line, '\n');
     size_t n = end ? static_cast<size_t>(end - line) : std::strlen(line);
-    std::fprintf(out, "%s%.*s\n", prefix, static_cast<int>(n), line);
+    // Forms line up under the first; explanations keep their own indentation.
+    std::fprintf(out, "%s%.*s\n", *line == ' ' ? "" : prefix, static_cast<int>(n), line);
     prefix = "       ";
     line += n + (end ? 1 : 0);
   }

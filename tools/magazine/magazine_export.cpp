@@ -7,6 +7,7 @@
 
 #include "app/main_screen.h"
 #include "app/music.h"
+#include "base/ascii.h"
 #include "cli/cp437_text.h"
 #include "host/output_file.h"
 #include "magazine/page_render.h"
@@ -67,7 +68,7 @@ std::string Href(const std::string& file) {
 class PageNames {
  public:
   std::string Base(const std::string& document, const std::vector<int>& pages) {
-    std::string key = LowerName(document);
+    std::string key = AsciiLower(document);
     if (auto it = bases_.find(key); it != bases_.end()) return it->second;
     std::string plain = PageFileBase(document, 1);
     plain.resize(plain.size() - 2);  // "-1"
@@ -148,7 +149,7 @@ std::vector<int> Pages(const VkaDocument& doc) {
 }  // namespace
 
 std::string PageFileBase(const std::string& document, int page) {
-  std::string base = LowerName(document);
+  std::string base = AsciiLower(document);
   if (base.size() > 4 && base.substr(base.size() - 4) == ".vka") base.resize(base.size() - 4);
   for (char& c : base)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') c = '_';
@@ -190,7 +191,7 @@ class Exporter {
 };
 
 bool Exporter::Song(const std::string& name, std::string* file) {
-  std::string key = LowerName(name);
+  std::string key = AsciiLower(name);
   auto it = songs_.find(key);
   if (it == songs_.end()) {
     std::vector<uint8_t> bytes;
@@ -278,7 +279,7 @@ bool Exporter::Run(const std::string& outDir) {
     std::vector<int> pages = Pages(d.doc);
     index += "<li><a href=\"" + Href(File(name, pages.empty() ? 1 : pages.front()) + ".html") +
              "\">" + HtmlEscape(Cp437Text(d.doc.title)) + "</a> (" + HtmlEscape(name) + ", " +
-             std::to_string(pages.size()) + " pages)";
+             std::to_string(pages.size()) + (pages.size() == 1 ? " page)" : " pages)");
     index += "<br>";
     for (int n : pages)
       index += " <a href=\"" + Href(File(name, n) + ".html") + "\">" + std::to_string(n) + "</a>";
