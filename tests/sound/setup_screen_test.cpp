@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "fake_outputs.h"
 #include "host/sdl_audio_device.h"
 #include "platform/ims.h"
 #include "platform/ims_setup_screen.h"
 #include "platform/machine.h"
-#include "fake_outputs.h"
 #include "run_reader.h"
 #include "test_magazine.h"
 
@@ -363,14 +363,30 @@ TEST(SetupScreenPtyTest, TheScreenStartsFromAnOutputThatOpens) {
     const char* shown;  // the device line as first drawn
     int status;
   } cases[] = {
-      {"System default first and chosen", {"Speakers"}, {"", "Speakers"}, "\r",
-       "Output device       : System default", 10},
-      {"the first output that opens when the default does not", {"Speakers", "USB"}, {"USB"},
-       "\r", "Output device       : USB", 10},
-      {"nothing opens: No sound shown and taken", {"Speakers"}, {}, "\r",
-       "Output device       : No sound", 11},
-      {"an output chosen that fails ends as the kit did", {"Speakers"}, {""}, "\x1b[C\r",
-       "Output device       : System default", 30},
+      {"System default first and chosen",
+       {"Speakers"},
+       {"", "Speakers"},
+       "\r",
+       "Output device       : System default",
+       10},
+      {"the first output that opens when the default does not",
+       {"Speakers", "USB"},
+       {"USB"},
+       "\r",
+       "Output device       : USB",
+       10},
+      {"nothing opens: No sound shown and taken",
+       {"Speakers"},
+       {},
+       "\r",
+       "Output device       : No sound",
+       11},
+      {"an output chosen that fails ends as the kit did",
+       {"Speakers"},
+       {""},
+       "\x1b[C\r",
+       "Output device       : System default",
+       30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
