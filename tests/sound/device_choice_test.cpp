@@ -2,12 +2,14 @@
 // user asked for, without a terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "fake_outputs.h"
 #include "platform/ims.h"
 #include "platform/machine.h"
+#include "run_reader.h"
 
 namespace {
 
@@ -159,6 +161,18 @@ TEST(DeviceChoiceTest, TheChoicesStartWithTheSystemDefaultAndEndWithNoSound) {
   EXPECT_EQ(ImsDeviceChoices(&outputs),
             (std::vector<std::string>{"System default", "Speakers", "Headphones", "No sound"}));
   EXPECT_EQ(ImsDeviceChoices(nullptr), (std::vector<std::string>{"System default", "No sound"}));
+}
+
+// What --audio-device takes, as the reader lists it: the two words first and last, SDL's
+// names between (the dummy driver names one output).
+TEST(DeviceChoiceTest, TheReaderListsWhatAudioDeviceTakes) {
+  const ReaderRun run =
+      RunCommand("SDL_AUDIODRIVER=dummy '" + ReaderBinary() + "' --list-audio-devices");
+  EXPECT_EQ(run.status, 0);
+  ASSERT_GE(run.out.size(), 2u);
+  EXPECT_EQ(run.out.rfind("default\n", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.substr(run.out.size() - 5), "none\n") << run.out;
+  EXPECT_GE(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
 }
 
 }  // namespace
