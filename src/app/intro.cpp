@@ -13,13 +13,11 @@
 #include "video/btm.h"
 #include "video/video.h"
 
-namespace {
-
-constexpr char kIntroSong[] = "intro.xm";
-constexpr int kCovers = 10;
 const char* const kCoverNames[kCovers] = {"cov00.btm", "cov01.btm", "cov02.btm", "cov03.btm",
                                           "cov04.btm", "cov05.btm", "cov06.btm", "cov07.btm",
                                           "cov08.btm", "cov09.btm"};
+
+namespace {
 
 // Waits on the intro's row clock; false when the window was closed meanwhile.
 bool WaitForRow(Machine& pc, IntroRowClock& clock, const IntroWait& wait) {
@@ -119,7 +117,7 @@ void RunIntro(Machine& pc, CResource& resources, CVideo& video) {
 }
 
 void ShowEndCover(Machine& pc, CResource& resources, CVideo& video, CMouse& mouse) {
-  const uint8_t* picture = LoadPicture(resources, "endcov.btm");
+  const uint8_t* picture = LoadPicture(resources, kEndCoverName);
   int32_t id = video.CreateCentredSprite(picture, SPRITE_VISIBLE);
   video.UpdateScreen();
   uint32_t start = pc.Milliseconds();
