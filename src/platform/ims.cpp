@@ -191,8 +191,9 @@ bool OutputOpens(AudioOutputs& outputs, const std::string& name, const SoundSetu
   format.stereo = setup.stereo != 0;
   format.bufferFrames = FramesForBuffer(setup.bufferSize);
   std::string ignored;
-  return outputs.Open(name, format, [](uint8_t* out, size_t bytes) { std::memset(out, 0, bytes); },
-                      &ignored) != nullptr;
+  return outputs.Open(
+             name, format, [](uint8_t* out, size_t bytes) { std::memset(out, 0, bytes); },
+             &ignored) != nullptr;
 }
 
 void ApplySetup(const SoundSetup& setup) {
@@ -514,6 +515,7 @@ uint32_t ImsGetPosition() {
   DeviceLock lock;
   // What is heard: everything handed to the device less the whole queue behind it.
   const uint64_t heard = g_engine.clock.Heard(SteadyUs());
-  if (g_engine.songStartPending || heard < g_engine.songStart) return g_engine.playback.PositionAt(0);
+  if (g_engine.songStartPending || heard < g_engine.songStart)
+    return g_engine.playback.PositionAt(0);
   return g_engine.playback.PositionAt(heard - g_engine.songStart);
 }

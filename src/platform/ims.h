@@ -6,9 +6,10 @@
 // Failure modes: ImsInit returns 0 and says why in `status` (the user quit the set-up
 // screen, or the output the user chose would not start or is not there: one line on
 // standard error says which). When the default output will not start, or there is none, it
-// runs the silent device, says so in one line and returns 1. ImsLoadModule returns non-zero for anything that is not a
-// readable XM song and leaves the module empty. ImsLoadSamples and ImsPlay return 0 when
-// no device runs or nothing is loaded. Stop, free and close may be called in any state.
+// runs the silent device, says so in one line and returns 1. ImsLoadModule returns non-zero for
+// anything that is not a readable XM song and leaves the module empty. ImsLoadSamples and ImsPlay
+// return 0 when no device runs or nothing is loaded. Stop, free and close may be called in any
+// state.
 #pragma once
 
 #include <cstddef>
