@@ -179,6 +179,9 @@ int main(int argc, char** argv) {
   }
   pc.SetHost(host.get());
   int status = RunViewer(pc, options, sound);
+  // The reader has closed its sound device and its window in order; nothing more is heard
+  // or seen, so the process ends now rather than after SDL's audio shutdown.
+  audioOutputs.LeaveUpAtExit();
   if (recording) {
     headless->SetRecording(nullptr);
     const bool fellShort = recording->Failed();

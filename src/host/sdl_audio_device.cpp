@@ -70,7 +70,7 @@ class SdlAudioOutput : public AudioOutput {
 }  // namespace
 
 SdlAudioOutputs::~SdlAudioOutputs() {
-  if (up_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (up_ && !leaveUp_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlAudioOutputs::Up(std::string* error) {

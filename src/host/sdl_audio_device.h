@@ -20,6 +20,12 @@ class SdlAudioOutputs : public AudioOutputs {
   SdlAudioOutputs(const SdlAudioOutputs&) = delete;
   SdlAudioOutputs& operator=(const SdlAudioOutputs&) = delete;
 
+  // For the process's last moments: every device is closed, but the subsystem is left for
+  // the process's exit to take down. Quitting it waits for SDL's device-watching thread
+  // (up to 100 ms of its sleep, then one more scan of every sound server and card), which
+  // would hold a closed window's process on screen long after the close.
+  void LeaveUpAtExit() { leaveUp_ = true; }
+
   std::vector<std::string> Names() override;
   std::unique_ptr<AudioOutput> Open(const std::string& name, const AudioFormat& format,
                                     AudioFill fill, std::string* error) override;
@@ -29,5 +35,6 @@ class SdlAudioOutputs : public AudioOutputs {
 
   bool tried_ = false;
   bool up_ = false;
+  bool leaveUp_ = false;
   std::string error_;
 };

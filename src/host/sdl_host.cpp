@@ -292,6 +292,9 @@ void SdlHost::Present(const uint16_t* pixels, int width, int height, int pitch_p
 
 void SdlHost::PresentChanges(const uint16_t* pixels, int width, int height, int pitch_px,
                              const FrameChanges& changes) {
+  // Once closed, the frames the reader still draws on its way out are shown to nobody and
+  // not waited for.
+  if (closeRequested_) return;
   if (pixels && width >= kScreenWidth && height >= kScreenHeight) {
     // The frame on show stays where the card keeps it until the next retrace; only the
     // parts that changed are drawn. Frames from elsewhere are drawn whole.
@@ -460,7 +463,13 @@ void SdlHost::Pace() {
 
 void SdlHost::Idle() {
   PumpEvents();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!closeRequested_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The window leaves the desktop at once; the run then ends in order behind it.
+void SdlHost::RequestClose() {
+  closeRequested_ = true;
+  if (window_) SDL_HideWindow(window_.get());
 }
 
 uint32_t SdlHost::Milliseconds() {
@@ -496,10 +505,10 @@ void SdlHost::PointerAt(int windowX, int windowY) {
 void SdlHost::HandleEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
-      closeRequested_ = true;
+      RequestClose();
       break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) RequestClose();
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
@@ -547,7 +556,7 @@ void SdlHost::HandleEvent(const SDL_Event& e) {
           SaveScreenshot();
           break;
         case KeyOutcome::Close:
-          closeRequested_ = true;
+          RequestClose();
           break;
         case KeyOutcome::None:
           break;

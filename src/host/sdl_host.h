@@ -92,6 +92,7 @@ class SdlHost : public HostLink {
 
   bool scaleNoticeGiven_ = false;  // the line about a --scale too big, once a run
 
+  void RequestClose();
   void OpenWindow();
   void CloseWindow();
   bool OpenRenderer();
