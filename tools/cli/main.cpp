@@ -19,6 +19,7 @@ const ToolCommand kCommands[] = {
     {"export", RunExport, "MAGAZINE OUTDIR             static HTML edition of every page"},
     {"text", RunText, "MAGAZINE                    the text of every page in reading order"},
     {"check", RunCheck, "MAGAZINE                    everything the reader asks for is sound"},
+    {"tour", RunTour, "MAGAZINE OUT.mp4 [...]      record a walk-through of every page"},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -10,6 +10,7 @@ int RunRender(int argc, char** argv);  // render MAGAZINE DOC PAGE OUT.png
 int RunExport(int argc, char** argv);  // export MAGAZINE OUTDIR
 int RunText(int argc, char** argv);    // text MAGAZINE
 int RunCheck(int argc, char** argv);   // check MAGAZINE
+int RunTour(int argc, char** argv);    // tour MAGAZINE OUT.mp4
 
 #include <cstring>
 
