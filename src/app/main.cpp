@@ -114,6 +114,11 @@ int main(int argc, char** argv) {
     case ParseResult::Exit:
       if (options.version) {
         std::printf("vkmag %s\n", VKMAG_VERSION);
+      } else if (options.listAudioDevices) {
+        SdlAudioOutputs outputs;
+        std::printf("%s\n", kDeviceDefault);
+        for (const std::string& name : outputs.Names()) std::printf("%s\n", name.c_str());
+        std::printf("%s\n", kDeviceNone);
       } else {
         std::fputs(HelpText().c_str(), stdout);
       }
@@ -136,6 +141,8 @@ int main(int argc, char** argv) {
   HeadlessHost* headless = nullptr;
   SoundOptions sound;
   sound.noAudio = options.noAudio;
+  sound.device = options.audioDevice;
+  sound.deviceChosen = !options.audioDevice.empty();
   if (options.headless) {
     std::vector<ScriptEvent> events;
     if (!options.script.empty() && !ReadScript(options.script, &events)) return 2;
@@ -182,5 +189,7 @@ int main(int argc, char** argv) {
     }
   }
   pc.SetHost(nullptr);
+  // A shot the script asked for and did not get is a failed run, though the run went on.
+  if (status == 0 && headless && headless->ShotsFailed() > 0) status = 1;
   return status;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "host/capture_folder.h"
 #include "host/key_map.h"
 #include "host/shot.h"
 #include "platform/machine.h"
@@ -552,9 +553,7 @@ std::string SdlHost::SaveScreenshot() {
     std::fprintf(stderr, "vkmag: no frame to save yet\n");
     return "";
   }
-  const char* dirEnv = std::getenv("VKMAG_SHOT_DIR");
-  std::filesystem::path dir =
-      (dirEnv && *dirEnv) ? std::filesystem::path(dirEnv) : std::filesystem::path(".");
+  const std::filesystem::path dir = CaptureFolder();
   for (int n = 1; n <= 999; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "vkmag-%03d.png", n);

@@ -60,8 +60,9 @@ class SdlHost : public HostLink {
   // The port's own controls, also reached through the hotkeys.
   void SetFullscreen(bool on);
   bool Fullscreen() const { return fullscreen_; }
-  // Writes the last presented frame as vkmag-NNN.png into $VKMAG_SHOT_DIR or the current
-  // folder. Returns the path written, or an empty string.
+  // Writes the last presented frame as vkmag-NNN.png into the capture folder
+  // (host/capture_folder.h) and names it on standard error. Returns the path written, or an
+  // empty string.
   std::string SaveScreenshot();
 
   // For tests and benchmarks.

@@ -6,9 +6,10 @@
 // Failure modes: ImsInit returns 0 and says why in `status` (the user quit the set-up
 // screen, or the output the user chose would not start or is not there: one line on
 // standard error says which). When the default output will not start, or there is none, it
-// runs the silent device, says so in one line and returns 1. ImsLoadModule returns non-zero for anything that is not a
-// readable XM song and leaves the module empty. ImsLoadSamples and ImsPlay return 0 when
-// no device runs or nothing is loaded. Stop, free and close may be called in any state.
+// runs the silent device, says so in one line and returns 1. ImsLoadModule returns non-zero for
+// anything that is not a readable XM song and leaves the module empty. ImsLoadSamples and ImsPlay
+// return 0 when no device runs or nothing is loaded. Stop, free and close may be called in any
+// state.
 #pragma once
 
 #include <cstddef>
@@ -133,6 +134,11 @@ class ImsModule {
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// The kit's test of a song's bytes, as ImsLoadModule makes it: null when they are an XM
+// module the player reads, else what is wrong. ImsIsXmSong is its first half, the signature.
+bool ImsIsXmSong(const uint8_t* bytes, size_t length);
+const char* ImsSongProblem(const uint8_t* bytes, size_t length);
 
 int ImsLoadModule(ImsModule& module, binfile& file);  // 0 = success
 int ImsLoadSamples(ImsModule& module);                // non-zero = ready

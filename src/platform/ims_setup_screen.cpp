@@ -5,11 +5,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <iterator>
 
@@ -104,7 +103,9 @@ void WriteAll(int fd, const char* text, size_t length) {
     done += static_cast<size_t>(n);
   }
 }
-void WriteAll(int fd, const std::string& text) { WriteAll(fd, text.data(), text.size()); }
+void WriteAll(int fd, const std::string& text) {
+  WriteAll(fd, text.data(), text.size());
+}
 
 constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l";
 constexpr char kLeaveScreen[] = "\x1b[?25h\x1b[?1049l";
@@ -189,7 +190,7 @@ class ScreenSignals {
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, saved);
   }
-  struct sigaction saved_[4] {};
+  struct sigaction saved_[4]{};
 };
 
 constexpr int kByteSignal = -2;

@@ -159,11 +159,13 @@ TEST_F(ReaderE2E, DownAndUpOnOneFrameActAsAClick) {
   };
   std::vector<Frame> clicked = frames("2 click left\n5 click left\n");
   std::vector<Frame> tapped = frames("2 down left\n2 up left\n5 down left\n5 up left\n");
-  for (int f = 0; f < 8; ++f) EXPECT_EQ(FirstDifference(tapped[f], clicked[f]), "") << "frame " << f + 1;
-  EXPECT_EQ(FirstDifference(
-                tapped[7], MainScreen({{"mainmenu.vka", 1}, {"mainmenu.vka", 2}, {"mainmenu.vka", 3}},
-                                      500, 300, "k_right.btm")),
-            "");
+  for (int f = 0; f < 8; ++f)
+    EXPECT_EQ(FirstDifference(tapped[f], clicked[f]), "") << "frame " << f + 1;
+  EXPECT_EQ(
+      FirstDifference(tapped[7],
+                      MainScreen({{"mainmenu.vka", 1}, {"mainmenu.vka", 2}, {"mainmenu.vka", 3}},
+                                 500, 300, "k_right.btm")),
+      "");
 }
 
 // The exit highlight's pixel, inside the picture and away from the pointer.

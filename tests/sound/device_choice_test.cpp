@@ -2,12 +2,14 @@
 // user asked for, without a terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "fake_outputs.h"
 #include "platform/ims.h"
 #include "platform/machine.h"
+#include "run_reader.h"
 
 namespace {
 
@@ -24,7 +26,9 @@ struct ChoiceCase {
   const char* line;                 // on standard error; "" = nothing
 };
 
-void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class DeviceChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
 
@@ -69,23 +73,87 @@ INSTANTIATE_TEST_SUITE_P(
     Outputs, DeviceChoiceTest,
     ::testing::Values(
         ChoiceCase{"DefaultOpens", kTwo, {""}, "", false, 1, kRun, "default", {""}, ""},
-        ChoiceCase{"DefaultFailsPlaysSilently", kTwo, {"Speakers"}, "", false, 1, kRun, "none",
-                   {""}, "the songs play on the silent device"},
-        ChoiceCase{"NoOutputsAtAllPlaysSilently", {}, {}, "", false, 1, kRun, "none", {""},
+        ChoiceCase{"DefaultFailsPlaysSilently",
+                   kTwo,
+                   {"Speakers"},
+                   "",
+                   false,
+                   1,
+                   kRun,
+                   "none",
+                   {""},
                    "the songs play on the silent device"},
-        ChoiceCase{"NamedOutputOpens", kTwo, {"", "Headphones"}, "Headphones", true, 1, kRun,
-                   "Headphones", {"Headphones"}, ""},
-        ChoiceCase{"NamedOutputFailsEndsTheRun", kTwo, {""}, "Headphones", true, 0, kFail, "",
-                   {"Headphones"}, "will not start"},
-        ChoiceCase{"NamedOutputNotThereEndsTheRun", kTwo, {""}, "Bluetooth", true, 0, kFail, "",
-                   {}, "no sound output is called \"Bluetooth\""},
-        ChoiceCase{"RememberedOutputGoneUsesTheDefault", kTwo, {""}, "Bluetooth", false, 1, kRun,
-                   "default", {""}, ""},
-        ChoiceCase{"RememberedOutputFailingPlaysSilently", kTwo, {""}, "Headphones", false, 1,
-                   kRun, "none", {"Headphones"}, "the songs play on the silent device"},
+        ChoiceCase{"NoOutputsAtAllPlaysSilently",
+                   {},
+                   {},
+                   "",
+                   false,
+                   1,
+                   kRun,
+                   "none",
+                   {""},
+                   "the songs play on the silent device"},
+        ChoiceCase{"NamedOutputOpens",
+                   kTwo,
+                   {"", "Headphones"},
+                   "Headphones",
+                   true,
+                   1,
+                   kRun,
+                   "Headphones",
+                   {"Headphones"},
+                   ""},
+        ChoiceCase{"NamedOutputFailsEndsTheRun",
+                   kTwo,
+                   {""},
+                   "Headphones",
+                   true,
+                   0,
+                   kFail,
+                   "",
+                   {"Headphones"},
+                   "will not start"},
+        ChoiceCase{"NamedOutputNotThereEndsTheRun",
+                   kTwo,
+                   {""},
+                   "Bluetooth",
+                   true,
+                   0,
+                   kFail,
+                   "",
+                   {},
+                   "no sound output is called \"Bluetooth\""},
+        ChoiceCase{"RememberedOutputGoneUsesTheDefault",
+                   kTwo,
+                   {""},
+                   "Bluetooth",
+                   false,
+                   1,
+                   kRun,
+                   "default",
+                   {""},
+                   ""},
+        ChoiceCase{"RememberedOutputFailingPlaysSilently",
+                   kTwo,
+                   {""},
+                   "Headphones",
+                   false,
+                   1,
+                   kRun,
+                   "none",
+                   {"Headphones"},
+                   "the songs play on the silent device"},
         ChoiceCase{"NoneOpensNothing", kTwo, {""}, "none", true, 1, kRun, "none", {}, ""},
-        ChoiceCase{"DefaultByNameIsTheDefault", kTwo, {""}, "default", true, 1, kRun, "default",
-                   {""}, ""}),
+        ChoiceCase{"DefaultByNameIsTheDefault",
+                   kTwo,
+                   {""},
+                   "default",
+                   true,
+                   1,
+                   kRun,
+                   "default",
+                   {""},
+                   ""}),
     [](const ::testing::TestParamInfo<ChoiceCase>& row) { return std::string(row.param.name); });
 
 TEST(DeviceChoiceTest, TheChoicesStartWithTheSystemDefaultAndEndWithNoSound) {
@@ -93,6 +161,18 @@ TEST(DeviceChoiceTest, TheChoicesStartWithTheSystemDefaultAndEndWithNoSound) {
   EXPECT_EQ(ImsDeviceChoices(&outputs),
             (std::vector<std::string>{"System default", "Speakers", "Headphones", "No sound"}));
   EXPECT_EQ(ImsDeviceChoices(nullptr), (std::vector<std::string>{"System default", "No sound"}));
+}
+
+// What --audio-device takes, as the reader lists it: the two words first and last, SDL's
+// names between (the dummy driver names one output).
+TEST(DeviceChoiceTest, TheReaderListsWhatAudioDeviceTakes) {
+  const ReaderRun run =
+      RunCommand("SDL_AUDIODRIVER=dummy '" + ReaderBinary() + "' --list-audio-devices");
+  EXPECT_EQ(run.status, 0);
+  ASSERT_GE(run.out.size(), 2u);
+  EXPECT_EQ(run.out.rfind("default\n", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.substr(run.out.size() - 5), "none\n") << run.out;
+  EXPECT_GE(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
 }
 
 }  // namespace

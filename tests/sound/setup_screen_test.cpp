@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "fake_outputs.h"
 #include "host/sdl_audio_device.h"
 #include "platform/ims.h"
 #include "platform/ims_setup_screen.h"
 #include "platform/machine.h"
-#include "fake_outputs.h"
 #include "run_reader.h"
 #include "test_magazine.h"
 
@@ -363,14 +363,30 @@ TEST(SetupScreenPtyTest, TheScreenStartsFromAnOutputThatOpens) {
     const char* shown;  // the device line as first drawn
     int status;
   } cases[] = {
-      {"System default first and chosen", {"Speakers"}, {"", "Speakers"}, "\r",
-       "Output device       : System default", 10},
-      {"the first output that opens when the default does not", {"Speakers", "USB"}, {"USB"},
-       "\r", "Output device       : USB", 10},
-      {"nothing opens: No sound shown and taken", {"Speakers"}, {}, "\r",
-       "Output device       : No sound", 11},
-      {"an output chosen that fails ends as the kit did", {"Speakers"}, {""}, "\x1b[C\r",
-       "Output device       : System default", 30},
+      {"System default first and chosen",
+       {"Speakers"},
+       {"", "Speakers"},
+       "\r",
+       "Output device       : System default",
+       10},
+      {"the first output that opens when the default does not",
+       {"Speakers", "USB"},
+       {"USB"},
+       "\r",
+       "Output device       : USB",
+       10},
+      {"nothing opens: No sound shown and taken",
+       {"Speakers"},
+       {},
+       "\r",
+       "Output device       : No sound",
+       11},
+      {"an output chosen that fails ends as the kit did",
+       {"Speakers"},
+       {""},
+       "\x1b[C\r",
+       "Output device       : System default",
+       30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -393,17 +409,18 @@ TEST(SetupScreenPtyTest, TheScreenStartsFromAnOutputThatOpens) {
   }
 }
 
-// The terminal after the screen: its modes as before, the alternate screen left, the
-// cursor shown again.
-void ExpectTerminalBack(int master, const termios& before, const std::string& seen) {
+// The terminal after the screen: its modes as a new terminal has them (the screen may have
+// made it raw before the parent could look), the alternate screen left, the cursor shown.
+void ExpectTerminalBack(int master, const std::string& seen) {
   const size_t entered = seen.find("\x1b[?1049h");
   ASSERT_NE(entered, std::string::npos);
   EXPECT_NE(seen.find("\x1b[?1049l", entered), std::string::npos) << "alternate screen left";
   EXPECT_NE(seen.find("\x1b[?25h", entered), std::string::npos) << "cursor shown";
   termios after{};
   ASSERT_EQ(tcgetattr(master, &after), 0);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  const tcflag_t cooked = ICANON | ECHO | ISIG | IEXTEN;
+  EXPECT_EQ(after.c_lflag & cooked, cooked);
+  EXPECT_TRUE(after.c_iflag & ICRNL);
 }
 
 TEST(SetupScreenPtyTest, SignalsOnTheScreenLeaveTheTerminalAsItWas) {
@@ -423,8 +440,6 @@ TEST(SetupScreenPtyTest, SignalsOnTheScreenLeaveTheTerminalAsItWas) {
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) _exit(ChildImsInitOn({"Speakers"}, {""}));
-    termios before{};
-    ASSERT_EQ(tcgetattr(master, &before), 0);
     int wstatus = 0;
     std::string seen;
     {
@@ -442,7 +457,7 @@ TEST(SetupScreenPtyTest, SignalsOnTheScreenLeaveTheTerminalAsItWas) {
       ASSERT_TRUE(WIFSIGNALED(wstatus));
       EXPECT_EQ(WTERMSIG(wstatus), c.signal);
     }
-    ExpectTerminalBack(master, before, seen);
+    ExpectTerminalBack(master, seen);
     close(master);
   }
 }

@@ -6,17 +6,14 @@
 #include <filesystem>
 #include <string>
 
-#include "cli/file_util.h"
-#include "cli/toolkit_commands.h"
+#include "cli/commands.h"
+#include "cli/tool_error.h"
+#include "host/output_file.h"
 #include "magazine/tour.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char kUsage[] =
-    "usage: vkmag-tool tour MAGAZINE OUT.mp4|.webm|.mkv [--seconds-per-page N] [--no-intro]\n"
-    "                       [--scale N] [--scaling sharp|integer|nearest]\n";
 
 std::string Quote(const std::string& s) {
   std::string q = "'";
@@ -36,7 +33,6 @@ std::string ReaderPath() {
 }  // namespace
 
 int RunTour(int argc, char** argv) {
-  if (HelpAsked(argc, argv)) return std::fputs(kUsage, stdout), 0;
   std::string magazinePath, out, scale, scaling;
   TourOptions options;
   for (int i = 1; i < argc; ++i) {
@@ -53,34 +49,30 @@ int RunTour(int argc, char** argv) {
       char* end = nullptr;
       if (!value(&v) || (options.secondsPerPage = std::strtod(v.c_str(), &end), *end) ||
           !(options.secondsPerPage > 0 && options.secondsPerPage <= 600))
-        return std::fprintf(stderr,
-                            "tour: --seconds-per-page takes a number of seconds up to 600\n%s",
-                            kUsage),
-               2;
+        return ToolUsageError("tour",
+                              "tour: --seconds-per-page takes a number of seconds up to 600");
     } else if (a == "--scale") {
-      if (!value(&scale)) return std::fputs(kUsage, stderr), 2;
+      if (!value(&scale)) return ToolUsageError("tour", "tour: --scale needs a number");
     } else if (a == "--scaling") {
-      if (!value(&scaling)) return std::fputs(kUsage, stderr), 2;
+      if (!value(&scaling)) return ToolUsageError("tour", "tour: --scaling needs a mode");
     } else if (a.rfind("--", 0) == 0) {
-      return std::fprintf(stderr, "tour: unknown option %s\n%s", a.c_str(), kUsage), 2;
+      return ToolUsageError("tour", "tour: unknown option " + a);
     } else if (magazinePath.empty()) {
       magazinePath = a;
     } else if (out.empty()) {
       out = a;
     } else {
-      return std::fputs(kUsage, stderr), 2;
+      return ToolUsageError("tour");
     }
   }
-  if (out.empty()) return std::fputs(kUsage, stderr), 2;
+  if (out.empty()) return ToolUsageError("tour");
 
   MagazineSource magazine;
   std::string error;
-  if (!magazine.Open(magazinePath, &error))
-    return std::fprintf(stderr, "tour: %s\n", error.c_str()), 1;
+  if (!magazine.Open(magazinePath, &error)) return ToolFail("tour: " + error);
   MagazineIndex index(magazine);
   TourPlan plan;
-  if (!PlanTour(index, options, &plan, &error))
-    return std::fprintf(stderr, "tour: %s\n", error.c_str()), 1;
+  if (!PlanTour(index, options, &plan, &error)) return ToolFail("tour: " + error);
 
   // The reader takes the magazine's folder.
   std::string folder = magazinePath;
@@ -95,15 +87,21 @@ int RunTour(int argc, char** argv) {
   if (!scaling.empty()) arguments += " --scaling " + Quote(scaling);
   const std::string header =
       "# vkmag-tool tour of " + magazinePath + "; record it again with\n# vkmag" + arguments + "\n";
-  if (!WriteTextFile(scriptPath, header + plan.script))
-    return std::fprintf(stderr, "tour: cannot write %s\n", scriptPath.c_str()), 1;
+  OutputFolder beside;
+  const fs::path scriptFile(scriptPath);
+  const std::string besideName =
+      scriptFile.parent_path().empty() ? "." : scriptFile.parent_path().string();
+  if (!beside.Open(besideName, false, &error) ||
+      !beside.Write(scriptFile.filename().string(), header + plan.script, &error))
+    return ToolFail("tour: cannot write " + error);
 
   std::string command = Quote(ReaderPath()) + arguments;
   // The reader's closing text is not part of the tour.
   command += " > /dev/null";
   const int status = std::system(command.c_str());
+  // The reader has said what went wrong.
   if (status != 0) return 1;
-  std::fprintf(stderr, "tour: %d pages and %d songs recorded to %s (script %s)\n", plan.pagesShown,
-               plan.songsPlayed, out.c_str(), scriptPath.c_str());
+  std::fprintf(stderr, "vkmag-tool: tour: %d pages and %d songs recorded to %s (script %s)\n",
+               plan.pagesShown, plan.songsPlayed, out.c_str(), scriptPath.c_str());
   return 0;
 }
