@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "app/intro.h"
 #include "app/main_sprites.h"
 #include "app/reader_entries.h"
 #include "base/byte_reader.h"
@@ -241,7 +242,12 @@ void Checker::Entry(const ReaderEntry& e) {
       heldForRun_ += b.size();
       return;
     case EntryKind::kSong:
-      if (!Song(n)) Problem(n, "missing or not an XM song");
+      if (!Song(n)) {
+        Problem(n, "missing or not an XM song");
+      } else if (n == kIntroSong && m_.Source().Read(n, &b, &why)) {
+        why = IntroSongProblem(b.data(), b.size());
+        if (!why.empty()) Problem(n, why);
+      }
       return;
     case EntryKind::kGlyphSheet:
     case EntryKind::kWidthTable:
