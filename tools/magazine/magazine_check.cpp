@@ -134,7 +134,7 @@ void Checker::Page(const LoadedDocument& d, const VkaPage& p) {
   for (size_t i = 0; i < p.links.size(); ++i) {
     const VkaLink& l = p.links[i];
     std::string link = "link " + std::to_string(i + 1);
-    if (!l.nameTerminated || l.name.size() > 12) {
+    if (!l.nameTerminated || l.name.size() > kNameLength) {
       Problem(where, link + ": name longer than 12 characters");
       continue;
     }
@@ -154,7 +154,7 @@ void Checker::Page(const LoadedDocument& d, const VkaPage& p) {
     }
   }
   for (const VkaPicture& pic : p.pictures) {
-    if (!pic.nameTerminated || pic.name.size() > 12) {
+    if (!pic.nameTerminated || pic.name.size() > kNameLength) {
       Problem(where, "picture name longer than 12 characters");
       continue;
     }
