@@ -41,6 +41,11 @@ const ToolCommand kCommands[] = {
     {"text", "the text of every page in reading order", "vkmag-tool text MAGAZINE", RunText},
     {"check", "everything the reader asks for is there and sound", "vkmag-tool check MAGAZINE",
      RunCheck},
+    {"tour", "record a walk-through of every document, page and song to a video",
+     "vkmag-tool tour MAGAZINE OUT.mp4|.webm|.mkv [--seconds-per-page N] [--no-intro]\n"
+     "    [--scale N] [--scaling sharp|integer|nearest]\n"
+     "  writes OUT.script beside the video (edit it and record again with the reader)",
+     RunTour},
 };
 
 }  // namespace

@@ -40,3 +40,4 @@ int RunRender(int argc, char** argv);
 int RunExport(int argc, char** argv);
 int RunText(int argc, char** argv);
 int RunCheck(int argc, char** argv);
+int RunTour(int argc, char** argv);
