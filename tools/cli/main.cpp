@@ -19,6 +19,8 @@ const ToolCommand kCommands[] = {
     {"export", RunExport, "MAGAZINE OUTDIR             static HTML edition of every page"},
     {"text", RunText, "MAGAZINE                    the text of every page in reading order"},
     {"check", RunCheck, "MAGAZINE                    everything the reader asks for is sound"},
+    {"build", RunBuild, "SRC OUT [--loose]           make a magazine from a source folder"},
+    {"new", RunNew, "DIR                         a source folder to start a magazine from"},
 };
 
 void PrintUsage(std::FILE* out) {

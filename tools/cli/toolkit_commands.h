@@ -10,6 +10,8 @@ int RunRender(int argc, char** argv);  // render MAGAZINE DOC PAGE OUT.png
 int RunExport(int argc, char** argv);  // export MAGAZINE OUTDIR
 int RunText(int argc, char** argv);    // text MAGAZINE
 int RunCheck(int argc, char** argv);   // check MAGAZINE
+int RunBuild(int argc, char** argv);   // build SRC OUT [--loose]
+int RunNew(int argc, char** argv);     // new DIR
 
 #include <cstring>
 
