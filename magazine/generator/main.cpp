@@ -14,6 +14,7 @@
 
 #include "art.h"
 #include "cli/file_util.h"
+#include "host/output_file.h"
 #include "songs.h"
 
 namespace fs = std::filesystem;
@@ -29,21 +30,16 @@ bool Store(const fs::path& path, const std::vector<uint8_t>& bytes) {
   if (ReadWholeFile(path.string(), &old) && old == bytes) return true;
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  if (!WriteWholeFile(path.string(), bytes)) return Fail("cannot write " + path.string());
+  std::string error;
+  if (!WriteOutputFile(path.string(), bytes, &error)) return Fail(error);
   return true;
 }
 
 bool StorePng(const fs::path& path, const RgbaImage& image) {
-  // Written to a scratch name first so that an unchanged picture keeps its file.
-  fs::path scratch = path.string() + ".new";
-  std::string error;
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  if (!WritePng(scratch.string(), image, &error)) return Fail(error);
   std::vector<uint8_t> bytes;
-  bool ok = ReadWholeFile(scratch.string(), &bytes) && Store(path, bytes);
-  fs::remove(scratch, ec);
-  return ok;
+  std::string error;
+  if (!EncodePng(image, &bytes, &error)) return Fail(error);
+  return Store(path, bytes);
 }
 
 bool CopySources(const fs::path& source, const fs::path& out) {

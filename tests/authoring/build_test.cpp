@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/file_util.h"
+#include "app/reader_entries.h"
 #include "magazine/entry_guide.h"
 #include "magazine/magazine_build.h"
 #include "magazine/magazine_check.h"
@@ -27,6 +27,12 @@ std::string Slurp(const fs::path& p) {
   return s.str();
 }
 
+bool WriteTextFile(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
 std::string Quote(const fs::path& p) {
   return "'" + p.string() + "'";
 }
@@ -45,7 +51,7 @@ void Replace(const fs::path& path, const std::string& from, const std::string& t
   size_t at = s.find(from);
   ASSERT_NE(at, std::string::npos) << from;
   s.replace(at, from.size(), to);
-  ASSERT_TRUE(WriteTextFile(path.string(), s));
+  ASSERT_TRUE(WriteTextFile(path, s));
 }
 
 std::string Problems(const BuildReport& r) {
@@ -141,7 +147,7 @@ TEST_F(Template, ASecondBuildDoesNothingAndAChangeRemakesOnlyWhatDependsOnIt) {
   EXPECT_EQ(again.made, 0);
   EXPECT_FALSE(again.packed);
 
-  ASSERT_TRUE(WriteTextFile((source / "total.txt").string(), "Goodbye.\n"));
+  ASSERT_TRUE(WriteTextFile(source / "total.txt", "Goodbye.\n"));
   BuildReport text = Build();
   ASSERT_TRUE(ok) << Problems(text);
   EXPECT_EQ(text.made, 1);
@@ -155,7 +161,7 @@ TEST_F(Template, ASecondBuildDoesNothingAndAChangeRemakesOnlyWhatDependsOnIt) {
 
   // Back to the first sources: the first archive, byte for byte.
   Replace(source / "magazine.ini", "size = 8\ncolour = 8fd8ff", "size = 10\ncolour = 8fd8ff");
-  ASSERT_TRUE(WriteTextFile((source / "total.txt").string(), "Thank you for reading.\n"));
+  ASSERT_TRUE(WriteTextFile(source / "total.txt", "Thank you for reading.\n"));
   Build();
   ASSERT_TRUE(ok);
   EXPECT_EQ(Slurp(out / "vk_nerol.dat"), archive);
@@ -209,7 +215,7 @@ TEST_F(Template, ManifestFaultsNameTheirFileAndLine) {
         c.file.string() + ":" + std::to_string(LineOf(file, c.marker)) + ": " + c.expected;
     std::string all = Problems(report);
     EXPECT_NE(all.find(expected), std::string::npos) << "want " << expected << "\ngot\n" << all;
-    ASSERT_TRUE(WriteTextFile(file.string(), before));
+    ASSERT_TRUE(WriteTextFile(file, before));
   }
   Build();
   EXPECT_TRUE(ok);
@@ -229,8 +235,8 @@ TEST_F(Template, AMissingEntryComesWithItsFix) {
 }
 
 TEST(EntryGuide, CoversEveryEntryTheReaderAsksFor) {
-  std::vector<std::string> wanted = ShellEntries();
-  for (const char* d : kShellDocuments) wanted.push_back(d);
+  std::vector<std::string> wanted;
+  for (const ReaderEntry& e : ReaderEntries()) wanted.push_back(e.name);
   for (const std::string& n : wanted) EXPECT_NE(FindEntryGuide(n), nullptr) << n;
   EXPECT_EQ(EntryGuides().size(), wanted.size());
   std::string line = ExplainCheckProblem("balls.btm: picture balls.btm is missing");
@@ -240,7 +246,7 @@ TEST(EntryGuide, CoversEveryEntryTheReaderAsksFor) {
 
 TEST(EntryGuide, NewRefusesAFolderThatHoldsSomething) {
   fs::path dir = MakeTempDir("vkmag-new");
-  ASSERT_TRUE(WriteTextFile((dir / "mine.txt").string(), "keep me"));
+  ASSERT_TRUE(WriteTextFile(dir / "mine.txt", "keep me"));
   std::string error;
   EXPECT_FALSE(WriteMagazineTemplate(dir.string(), &error));
   EXPECT_NE(error.find("not an empty folder"), std::string::npos) << error;

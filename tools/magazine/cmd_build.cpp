@@ -3,21 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "cli/toolkit_commands.h"
+#include "cli/commands.h"
+#include "cli/tool_error.h"
 #include "magazine/magazine_build.h"
 
-namespace {
-int Usage(std::FILE* out = stderr) {
-  std::fprintf(out,
-               "usage: vkmag-tool build SRC OUT [--loose]\n"
-               "  makes the magazine described by SRC/magazine.ini into OUT/vk_nerol.dat\n"
-               "  (--loose: into OUT/data/), then checks it; only what changed is made again\n");
-  return out == stderr ? 2 : 0;
-}
-}  // namespace
-
 int RunBuild(int argc, char** argv) {
-  if (HelpAsked(argc, argv)) return Usage(stdout);
   BuildOptions options;
   options.progress = stderr;
   std::vector<const char*> paths;
@@ -25,11 +15,11 @@ int RunBuild(int argc, char** argv) {
     if (std::strcmp(argv[i], "--loose") == 0)
       options.loose = true;
     else if (argv[i][0] == '-' && argv[i][1] == '-')
-      return Usage();
+      return ToolUsageError("build", std::string("unknown option ") + argv[i]);
     else
       paths.push_back(argv[i]);
   }
-  if (paths.size() != 2) return Usage();
+  if (paths.size() != 2) return ToolUsageError("build");
   BuildReport report;
   bool ok = BuildMagazine(paths[0], paths[1], options, &report);
   for (const BuildProblem& p : report.problems)

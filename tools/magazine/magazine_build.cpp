@@ -12,6 +12,7 @@
 #include "archive/archive_writer.h"
 #include "base/ascii.h"
 #include "cli/file_util.h"
+#include "host/output_file.h"
 #include "magazine/build_compile.h"
 #include "magazine/entry_guide.h"
 #include "magazine/magazine_check.h"
@@ -90,16 +91,6 @@ std::string StateText(const BuildState& s) {
   return t;
 }
 
-// Every file the build writes goes through here.
-bool WriteOut(const fs::path& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  if (fs::is_symlink(path, ec)) fs::remove(path, ec);  // replaced, never followed
-  if (WriteWholeFile(path.string(), bytes)) return true;
-  *error = path.string() + ": cannot write";
-  return false;
-}
-
 struct Made {
   std::string name;
   std::vector<uint8_t> bytes;
@@ -138,6 +129,7 @@ class Builder {
   int PageLine(const EntrySource& doc, int page) const;
 
   fs::path out_;
+  OutputFolder outFolder_, cacheFolder_;  // written without following links
   BuildOptions options_;
   BuildReport& report_;
   fs::path cache_;
@@ -161,7 +153,7 @@ bool Builder::Kept(const std::string& name, const std::string& hash, std::vector
 void Builder::Remember(const std::string& name, const std::string& hash,
                        const std::vector<uint8_t>& bytes) {
   std::string error;
-  if (WriteOut(cache_ / AsciiLower(name), bytes, &error)) now_.entries[AsciiLower(name)] = hash;
+  if (cacheFolder_.Write(AsciiLower(name), bytes, &error)) now_.entries[AsciiLower(name)] = hash;
 }
 
 void Builder::Fonts() {
@@ -317,15 +309,18 @@ bool Builder::Write(const std::vector<uint8_t>& archive, const std::string& outp
   std::string error;
   std::error_code ec;
   // What an earlier build wrote in the other form would shadow or outlive this one.
-  for (const std::string& n : before_.written)
-    if (fs::is_regular_file(out_ / "data" / n, ec)) fs::remove(out_ / "data" / n, ec);
+  if (!fs::is_symlink(out_ / "data", ec))
+    for (const std::string& n : before_.written)
+      if (fs::is_regular_file(out_ / "data" / n, ec)) fs::remove(out_ / "data" / n, ec);
   if (options_.loose) {
-    fs::remove(out_ / "vk_nerol.dat", ec);
+    if (fs::is_regular_file(out_ / "vk_nerol.dat", ec)) fs::remove(out_ / "vk_nerol.dat", ec);
+    OutputFolder data;
+    if (!outFolder_.OpenFolder("data", &data, &error)) return Problem("", 0, error), false;
     for (const Made& m : made_) {
-      if (!WriteOut(out_ / "data" / m.name, m.bytes, &error)) return Problem("", 0, error), false;
+      if (!data.Write(m.name, m.bytes, &error)) return Problem("", 0, error), false;
       now_.written.push_back(m.name);
     }
-  } else if (!WriteOut(out_ / "vk_nerol.dat", archive, &error)) {
+  } else if (!outFolder_.Write("vk_nerol.dat", archive, &error)) {
     return Problem("", 0, error), false;
   }
   now_.output = outputHash;
@@ -396,22 +391,17 @@ void Builder::Check() {
 bool Builder::Run() {
   before_ = ReadState(cache_ / kStateFile);
   if (!ReadManifest(manifest_.folder, &manifest_, &report_.problems)) return false;
+  std::string error;
+  if (!outFolder_.Open(out_.string(), true, &error) ||
+      !outFolder_.OpenFolder(kStateFolder, &cacheFolder_, &error))
+    return Problem("", 0, error), false;
   bool manifestSound = !HasErrors(report_.problems);
   Fonts();
   Entries(false);
   Entries(true);
   if (report_.made > 0) CutGlyphsInUse();
   // What could not be made this time is forgotten; everything else is remembered.
-  std::string error;
-  auto saveState = [&] {
-    WriteOut(
-        cache_ / kStateFile,
-        [&] {
-          std::string t = StateText(now_);
-          return std::vector<uint8_t>(t.begin(), t.end());
-        }(),
-        &error);
-  };
+  auto saveState = [&] { cacheFolder_.Write(kStateFile, StateText(now_), &error); };
   if (failed_ || !manifestSound) {
     saveState();
     return false;

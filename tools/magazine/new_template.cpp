@@ -1,11 +1,12 @@
 #include "magazine/new_template.h"
 
 #include <filesystem>
+#include <map>
 
 #include "app/main_screen.h"
 #include "assets/font_builder.h"
 #include "assets/xm_writer.h"
-#include "cli/file_util.h"
+#include "host/output_file.h"
 #include "magazine/build_manifest.h"
 #include "magazine/entry_guide.h"
 
@@ -406,18 +407,24 @@ bool WriteMagazineTemplate(const std::string& dir, std::string* error) {
   const std::pair<const char*, int> songs[] = {
       {"intro", 49}, {"morle", 37}, {"sparin", 41}, {"dulvaset", 44}, {"tinko", 46}};
 
-  for (const char* sub : {"art", "songs", "docs"}) {
-    fs::create_directories(fs::path(dir) / sub, ec);
-    if (ec) return *error = (fs::path(dir) / sub).string() + ": " + ec.message(), false;
+  OutputFolder root;
+  if (!root.Open(dir, true, error)) return false;
+  std::map<std::string, OutputFolder> sub;
+  for (const char* name : {"art", "songs", "docs"})
+    if (!root.OpenFolder(name, &sub[name], error)) return false;
+  // "art/x.png" is x.png in the folder art.
+  auto write = [&](const std::string& path, const std::vector<uint8_t>& bytes) {
+    size_t slash = path.find('/');
+    if (slash == std::string::npos) return root.Write(path, bytes, error);
+    return sub[path.substr(0, slash)].Write(path.substr(slash + 1), bytes, error);
+  };
+  for (const auto& [name, image] : art) {
+    std::vector<uint8_t> png;
+    if (!EncodePng(image, &png, error) || !write(name, png)) return false;
   }
-  for (const auto& [name, image] : art)
-    if (!WritePng((fs::path(dir) / name).string(), image, error)) return false;
   for (const auto& [name, text] : texts)
-    if (!WriteTextFile((fs::path(dir) / name).string(), text))
-      return *error = (fs::path(dir) / name).string() + ": cannot write", false;
-  for (const auto& [name, note] : songs) {
-    std::string path = (fs::path(dir) / "songs" / (std::string(name) + ".xm")).string();
-    if (!WriteWholeFile(path, Song(name, note))) return *error = path + ": cannot write", false;
-  }
+    if (!write(name, std::vector<uint8_t>(text.begin(), text.end()))) return false;
+  for (const auto& [name, note] : songs)
+    if (!write("songs/" + std::string(name) + ".xm", Song(name, note))) return false;
   return true;
 }
