@@ -129,13 +129,16 @@ class SdlHost : public HostLink {
   bool targets_ = false;
   bool fullscreen_ = false;
 
-  // The frame on show (for screenshots, and to know when a pass changed nothing).
+  // The frame on show (for screenshots and a window drawn anew): the card's copy, valid
+  // until its next retrace or mode change, or ours.
+  const uint16_t* frame_ = nullptr;
+  int framePitch_ = kScreenWidth;
   std::vector<uint16_t> shown_ =
       std::vector<uint16_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight);
   bool haveShown_ = false;
   bool redraw_ = true;  // the whole window is due
   int wholeDraws_ = 0;
-  // Parts of shown_ changed since they were last drawn (a hidden window gathers them).
+  // Parts of the frame changed since they were last drawn (a hidden window gathers them).
   std::vector<FrameChanges::Rect> pending_;
 
   int buttons_ = 0;

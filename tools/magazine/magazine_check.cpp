@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "app/intro.h"
 #include "app/main_sprites.h"
 #include "app/reader_entries.h"
 #include "base/byte_reader.h"
@@ -133,7 +134,7 @@ void Checker::Page(const LoadedDocument& d, const VkaPage& p) {
   for (size_t i = 0; i < p.links.size(); ++i) {
     const VkaLink& l = p.links[i];
     std::string link = "link " + std::to_string(i + 1);
-    if (!l.nameTerminated || l.name.size() > 12) {
+    if (!l.nameTerminated || l.name.size() > kNameLength) {
       Problem(where, link + ": name longer than 12 characters");
       continue;
     }
@@ -153,7 +154,7 @@ void Checker::Page(const LoadedDocument& d, const VkaPage& p) {
     }
   }
   for (const VkaPicture& pic : p.pictures) {
-    if (!pic.nameTerminated || pic.name.size() > 12) {
+    if (!pic.nameTerminated || pic.name.size() > kNameLength) {
       Problem(where, "picture name longer than 12 characters");
       continue;
     }
@@ -241,7 +242,12 @@ void Checker::Entry(const ReaderEntry& e) {
       heldForRun_ += b.size();
       return;
     case EntryKind::kSong:
-      if (!Song(n)) Problem(n, "missing or not an XM song");
+      if (!Song(n)) {
+        Problem(n, "missing or not an XM song");
+      } else if (n == kIntroSong && m_.Source().Read(n, &b, &why)) {
+        why = IntroSongProblem(b.data(), b.size());
+        if (!why.empty()) Problem(n, why);
+      }
       return;
     case EntryKind::kGlyphSheet:
     case EntryKind::kWidthTable:
