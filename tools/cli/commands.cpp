@@ -51,6 +51,11 @@ const ToolCommand kCommands[] = {
      "  writes a source folder (DIR must be new or empty) that builds into a whole magazine\n"
      "  at once: every entry with placeholder art at its size, each file saying what it is",
      RunNew},
+    {"tour", "record a walk-through of every document, page and song to a video",
+     "vkmag-tool tour MAGAZINE OUT.mp4|.webm|.mkv [--seconds-per-page N] [--no-intro]\n"
+     "    [--scale N] [--scaling sharp|integer|nearest]\n"
+     "  writes OUT.script beside the video (edit it and record again with the reader)",
+     RunTour},
 };
 
 }  // namespace
