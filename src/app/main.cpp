@@ -221,6 +221,9 @@ int main(int argc, char** argv) {
     hostOptions.scaling = options.scaling;
     hostOptions.fullscreen = options.fullscreen;
     hostOptions.fps = options.fps;
+    // A closed window ends the process: nothing is heard or seen any more, so the sound is
+    // silenced at once instead of waiting for SDL's audio shutdown.
+    hostOptions.onClose = [&audioOutputs] { audioOutputs.LeaveUpAtExit(); };
     // A --scale on the command line asks for a size; otherwise the last window's place.
     if (!ScaleOnCommandLine(args)) hostOptions.place = settings.remembered.window;
     auto sdl = std::make_unique<SdlHost>(pc, mouse, hostOptions);
@@ -236,9 +239,6 @@ int main(int argc, char** argv) {
   }
   pc.SetHost(host.get());
   int status = RunViewer(pc, options, sound);
-  // The reader has closed its sound device and its window in order; nothing more is heard
-  // or seen, so the process ends now rather than after SDL's audio shutdown.
-  audioOutputs.LeaveUpAtExit();
   if (recording) {
     headless->SetRecording(nullptr);
     const bool fellShort = recording->Failed();

@@ -2,6 +2,7 @@
 // --fps) and what the window is called.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "host/scale_mode.h"
@@ -20,4 +21,6 @@ struct HostOptions {
   int fps = 60;             // passes per second; 0 = as fast as the machine allows
   // The window's place in an earlier run: taken when it still fits on a display.
   WindowPlace place;
+  // Called once when the window is closed (close button, Alt+F4, Ctrl+Q): the run then ends.
+  std::function<void()> onClose;
 };

@@ -25,9 +25,16 @@ void QuietAlsa() {
 
 class SdlAudioOutput : public AudioOutput {
  public:
-  explicit SdlAudioOutput(AudioFill fill) : fill_(std::move(fill)) {}
+  SdlAudioOutput(AudioFill fill, std::shared_ptr<const bool> leaveOpen)
+      : fill_(std::move(fill)), leaveOpen_(std::move(leaveOpen)) {}
   ~SdlAudioOutput() override {
-    if (id_) SDL_CloseAudioDevice(id_);
+    if (!id_) return;
+    // Paused, the device never calls back again (SDL checks under the device's lock).
+    if (*leaveOpen_) {
+      SDL_PauseAudioDevice(id_, 1);
+    } else {
+      SDL_CloseAudioDevice(id_);
+    }
   }
   SdlAudioOutput(const SdlAudioOutput&) = delete;
   SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
@@ -63,6 +70,7 @@ class SdlAudioOutput : public AudioOutput {
   }
 
   AudioFill fill_;
+  std::shared_ptr<const bool> leaveOpen_;
   SDL_AudioDeviceID id_ = 0;
   int frames_ = 0;
 };
@@ -70,7 +78,7 @@ class SdlAudioOutput : public AudioOutput {
 }  // namespace
 
 SdlAudioOutputs::~SdlAudioOutputs() {
-  if (up_ && !leaveUp_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (up_ && !*leaveUp_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlAudioOutputs::Up(std::string* error) {
@@ -101,7 +109,7 @@ std::unique_ptr<AudioOutput> SdlAudioOutputs::Open(const std::string& name,
   std::string ignored;
   if (!error) error = &ignored;
   if (!Up(error)) return nullptr;
-  auto output = std::make_unique<SdlAudioOutput>(std::move(fill));
+  auto output = std::make_unique<SdlAudioOutput>(std::move(fill), leaveUp_);
   if (!output->Open(name, format, error)) return nullptr;
   return output;
 }

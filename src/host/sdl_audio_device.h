@@ -20,11 +20,12 @@ class SdlAudioOutputs : public AudioOutputs {
   SdlAudioOutputs(const SdlAudioOutputs&) = delete;
   SdlAudioOutputs& operator=(const SdlAudioOutputs&) = delete;
 
-  // For the process's last moments: every device is closed, but the subsystem is left for
-  // the process's exit to take down. Quitting it waits for SDL's device-watching thread
-  // (up to 100 ms of its sleep, then one more scan of every sound server and card), which
-  // would hold a closed window's process on screen long after the close.
-  void LeaveUpAtExit() { leaveUp_ = true; }
+  // For a process that is ending (its window was closed): from now on the device still
+  // open is silenced rather than closed when it is let go, and the subsystem is left up, for
+  // the process's exit to take down. Closing a device waits for SDL's audio thread to finish
+  // one buffer (up to 370 ms at the largest), and quitting the subsystem waits for its
+  // device-watching thread (up to 100 ms, then one more scan of every sound server).
+  void LeaveUpAtExit() { *leaveUp_ = true; }
 
   std::vector<std::string> Names() override;
   std::unique_ptr<AudioOutput> Open(const std::string& name, const AudioFormat& format,
@@ -35,6 +36,6 @@ class SdlAudioOutputs : public AudioOutputs {
 
   bool tried_ = false;
   bool up_ = false;
-  bool leaveUp_ = false;
+  std::shared_ptr<bool> leaveUp_ = std::make_shared<bool>(false);
   std::string error_;
 };

@@ -498,6 +498,7 @@ void SdlHost::Idle() {
 
 // The window leaves the desktop at once; the run then ends in order behind it.
 void SdlHost::RequestClose() {
+  if (!closeRequested_ && options_.onClose) options_.onClose();
   closeRequested_ = true;
   if (window_) SDL_HideWindow(window_.get());
 }

@@ -14,6 +14,7 @@
 #include "png_read.h"
 #include "run_reader.h"
 #include "test_magazine.h"
+#include "window_close.h"
 
 namespace {
 
@@ -54,20 +55,36 @@ class SdlWindow : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  void Start() {
+  // `intro`: with the intro (the window then opens on it), else /nointro.
+  void Start(bool intro = false) {
     pid_ = fork();
     if (pid_ == 0) {
       setenv("SDL_AUDIODRIVER", "disk", 1);
       setenv("SDL_DISKAUDIOFILE", (dir_ + "/audio.raw").c_str(), 1);
       setenv("VKMAG_SHOT_DIR", shots_.c_str(), 1);
+      // Standard output (the closing text) is kept: it shows the shutdown ran in order.
+      if (!freopen((dir_ + "/out.txt").c_str(), "w", stdout)) _exit(126);
       std::string bin = ReaderBinary();
       execl(bin.c_str(), bin.c_str(), "--dir", dir_.c_str(), "--scale", "2", "--scaling", "integer",
-            "/nointro", "/noanim", static_cast<char*>(nullptr));
+            intro ? "/noanim" : "/nointro", "/noanim", static_cast<char*>(nullptr));
       _exit(127);
     }
-    window_ = Shell("xdotool search --sync --onlyvisible --name vkmag | head -1");
+    window_ =
+        Shell("xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) + " | tail -1");
     ASSERT_FALSE(window_.empty()) << "the reader's window did not appear";
-    Pause(500);
+    if (!intro) Pause(500);
+  }
+  // Waits up to `ms` for the reader to end; its exit status, or -1 when it is still running.
+  int WaitForExit(int ms) {
+    int status = 0;
+    for (int waited = 0; waited <= ms; waited += 5) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      Pause(5);
+    }
+    return -1;
   }
   // Moves the X pointer to a point of the 640x480 picture (the window shows it at scale 2).
   void MoveTo(int x, int y) {
@@ -80,12 +97,17 @@ class SdlWindow : public ::testing::Test {
     Pause(150);
   }
   void ClickLeft() {
-    // Held for a few passes, as a hand does: a press and release between two polls of the
-    // mouse is not seen, on DOS as here.
+    // Held for a few passes, as a hand does.
     Shell("xdotool mousedown 1");
     Pause(100);
     Shell("xdotool mouseup 1");
     Pause(50);
+  }
+  // A click with no time between press and release (a tap, a remote desktop): the mouse
+  // driver's latch must still see it.
+  void TapLeft() {
+    Shell("xdotool click 1");
+    Pause(120);
   }
   // Alt+S, then the newest screenshot.
   RgbImage Screenshot() {
@@ -198,6 +220,75 @@ TEST_F(SdlWindow, FunctionKeysSwitchTheMusicHeard) {
   Key("F2");
   EXPECT_TRUE(AudioBecomes(raw, 300, loud)) << "F2 plays sparin.xm";
   Key("ctrl+q");
+}
+
+bool SameIn(const RgbImage& a, const RgbImage& b, int x0, int y0, int x1, int y1) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (a.at(x, y) != b.at(x, y)) return false;
+  return true;
+}
+
+// `xdotool click` presses and releases with no time between: ten of ten must act on a link,
+// on the back button and on each half of the page.
+TEST_F(SdlWindow, ClicksWithNoDelayAreNeverLost) {
+  Start();
+  MoveTo(630, 470);  // away from the page and the page number
+  const RgbImage menu = Screenshot();
+  auto pageSame = [&](const RgbImage& img) { return SameIn(menu, img, 0, 120, 640, 400); };
+  auto numberSame = [&](const RgbImage& img) { return SameIn(menu, img, 588, 410, 638, 424); };
+  for (int round = 1; round <= 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    MoveTo(150, 70);  // link 0 of the main menu, to another document
+    TapLeft();
+    EXPECT_FALSE(pageSame(Screenshot())) << "the link opened nothing";
+    MoveTo(300, 446);  // the back button
+    TapLeft();
+    EXPECT_TRUE(pageSame(Screenshot())) << "back did not come back";
+    MoveTo(500, 300);  // the right half: next page
+    TapLeft();
+    EXPECT_FALSE(numberSame(Screenshot())) << "the page did not turn";
+    MoveTo(100, 300);  // the left half: back to page 1
+    TapLeft();
+    EXPECT_TRUE(numberSame(Screenshot())) << "the page did not turn back";
+  }
+  Key("ctrl+q");
+  EXPECT_EQ(WaitForExit(5000), 0);
+}
+
+// Ctrl+Q, Alt+F4 and the close button end the process at once, in the intro, on the main
+// screen and during the end picture, after the shutdown printed the closing text. The bound
+// here is generous; bench/close_latency.sh measures the figure.
+TEST_F(SdlWindow, ACloseEndsTheProcessInEveryPhase) {
+  enum Phase { kIntro, kMain, kEnd };
+  const char* phaseNames[] = {"intro", "main screen", "end picture"};
+  const char* closes[] = {"ctrl+q", "alt+F4", "close button"};
+  for (Phase phase : {kIntro, kMain, kEnd}) {
+    for (const char* close : closes) {
+      SCOPED_TRACE(std::string(phaseNames[phase]) + ", " + close);
+      Start(phase == kIntro);
+      if (phase == kIntro) Pause(600);
+      if (phase == kEnd) {
+        Key("Escape");
+        Key("Escape");  // a second Esc within the confirmation leaves: the end picture
+        Pause(300);
+      }
+      ASSERT_EQ(WaitForExit(0), -1) << "ended before the close";
+      auto start = std::chrono::steady_clock::now();
+      if (std::string(close) == "close button") {
+        ASSERT_TRUE(SendWindowClose(window_));
+      } else {
+        Key(close);
+      }
+      int status = WaitForExit(3000);
+      auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+      ASSERT_EQ(status, 0) << "still running 3 s after the close";
+      EXPECT_LT(took, 3000);
+      EXPECT_NE(ReadFile(dir_ + "/out.txt").size(), 0u) << "the closing text was not printed";
+    }
+  }
 }
 
 }  // namespace
