@@ -1,110 +1,154 @@
 #include "app/command_line.h"
 
-#include <cstdlib>
+#include <algorithm>
+
+#include "app/options.h"
+#include "base/ascii.h"
 
 namespace {
 
-bool EqualsIgnoringCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return i == a.size() && b[i] == 0;
+// DOS took any word and looked only for its two switches; words shaped like a DOS or Unix
+// switch still mean nothing to us and are passed over. "/home/me/mag" is a path, not a switch.
+bool IsForeignSwitch(const std::string& arg) {
+  if (arg.empty()) return false;
+  if (arg[0] == '\\') return true;
+  if (arg[0] == '-') return arg.size() == 1 || arg[1] != '-';
+  return arg[0] == '/' && arg.find('/', 1) == std::string::npos && arg.size() > 1;
 }
 
-bool ParseInt(const std::string& text, int lo, int hi, int* out) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  int v = std::atoi(text.c_str());
-  if (v < lo || v > hi) return false;
-  *out = v;
-  return true;
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1 : 0)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string UnknownOption(const std::string& name) {
+  std::string message = "unknown option --" + name;
+  const OptionSpec* nearest = nullptr;
+  size_t best = 3;  // a typo or two, not a different word
+  for (const OptionSpec& option : Options()) {
+    size_t d = EditDistance(name, option.name);
+    if (d < best) best = d, nearest = &option;
+  }
+  if (nearest) message += std::string(" (did you mean --") + nearest->name + "?)";
+  return message;
 }
 
 }  // namespace
 
-const char* UsageText() {
-  return "usage: vkmag [/nointro] [/noanim] [--dir DIR] [--scale N] [--scaling "
-         "sharp|integer|nearest]\n"
-         "             [--fullscreen] [--fps N] [--no-audio] [--headless [--script FILE]]\n"
-         "             [--help] [--version]";
+std::string UsageText() {
+  const std::string lead = "usage: vkmag";
+  std::vector<std::string> words;
+  for (const WordSpec& word : DosSwitches()) words.push_back(std::string("[") + word.name + "]");
+  for (const OptionSpec& option : Options()) {
+    std::string word = std::string("[--") + option.name;
+    if (option.kind != OptionKind::Flag) word += " " + ValueSyntax(option);
+    words.push_back(word + "]");
+  }
+  words.push_back(std::string("[") + MagazineArgument().name + "]");
+
+  std::string text = lead, line = lead;
+  for (const std::string& word : words) {
+    if (line.size() + 1 + word.size() > 90) {
+      text += "\n" + std::string(lead.size(), ' ');
+      line = std::string(lead.size(), ' ');
+    }
+    text += " " + word;
+    line += " " + word;
+  }
+  return text;
+}
+
+std::string HelpText() {
+  auto row = [](std::string left, const std::string& help) {
+    if (left.size() < 24)
+      left.resize(24, ' ');
+    else
+      left += "\n" + std::string(26, ' ');
+    return "  " + left + help + "\n";
+  };
+  std::string text = UsageText() + "\n\n";
+  text += row(MagazineArgument().name, MagazineArgument().help);
+  for (const WordSpec& word : DosSwitches()) text += row(word.name, word.help);
+  for (const OptionSpec& option : Options()) {
+    std::string left = std::string("--") + option.name;
+    if (option.kind != OptionKind::Flag) left += " " + ValueSyntax(option);
+    std::string help = option.help;
+    if (option.defaultValue)
+      help += std::string(" (default: ") + option.defaultValue + ")";
+    else if (option.defaultNote)
+      help += std::string(" (default: ") + option.defaultNote + ")";
+    text += row(left, help);
+    if (option.kind == OptionKind::Choice)
+      for (const NamedChoice& choice : option.choices)
+        text += row(std::string("  ") + choice.name, choice.help);
+  }
+  return text;
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args, CommandLine* out,
                              std::string* error) {
+  auto bad = [&](const std::string& what) {
+    *error = "vkmag: " + what;
+    return ParseResult::Error;
+  };
+  auto takePath = [&](const std::string& path) {
+    if (!out->path.empty()) return false;
+    out->path = path;
+    return true;
+  };
+  bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (EqualsIgnoringCase(arg, "/nointro")) {
-      out->introOn = 0;
+    if (optionsEnded || arg.rfind("--", 0) != 0) {
+      if (!optionsEnded && EqualsIgnoringCase(arg, "/nointro")) {
+        out->introOn = 0;
+      } else if (!optionsEnded && EqualsIgnoringCase(arg, "/noanim")) {
+        out->animOn = 0;
+      } else if (!optionsEnded && IsForeignSwitch(arg)) {
+        // ignored, as on DOS
+      } else if (arg.empty()) {
+        return bad("an empty word where the magazine's path goes");
+      } else if (!takePath(arg)) {
+        return bad("one magazine at a time: \"" + out->path + "\" and \"" + arg + "\"");
+      }
       continue;
     }
-    if (EqualsIgnoringCase(arg, "/noanim")) {
-      out->animOn = 0;
+    if (arg == "--") {
+      optionsEnded = true;
       continue;
     }
-    if (arg.rfind("--", 0) != 0) continue;  // other arguments are ignored, as on DOS
 
-    std::string name = arg, value;
+    std::string name = arg.substr(2), value;
     bool inlineValue = false;
-    size_t eq = arg.find('=');
-    if (eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
+    if (size_t eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
       inlineValue = true;
     }
-    auto takeValue = [&](std::string* v) {
-      if (inlineValue) {
-        *v = value;
-        return true;
-      }
-      if (i + 1 >= args.size()) return false;
-      *v = args[++i];
-      return true;
-    };
-    auto bad = [&](const std::string& what) {
-      *error = "vkmag: " + what;
-      return ParseResult::Error;
-    };
-
-    if (name == "--help") {
-      out->help = true;
-      return ParseResult::Exit;
-    } else if (name == "--version") {
-      out->version = true;
-      return ParseResult::Exit;
-    } else if (name == "--fullscreen") {
-      out->fullscreen = true;
-    } else if (name == "--no-audio") {
-      out->noAudio = true;
-    } else if (name == "--headless") {
-      out->headless = true;
-    } else if (name == "--dir") {
-      if (!takeValue(&out->dir) || out->dir.empty()) return bad("--dir needs a folder");
-    } else if (name == "--script") {
-      if (!takeValue(&out->script) || out->script.empty()) return bad("--script needs a file");
-    } else if (name == "--scale") {
-      std::string v;
-      if (!takeValue(&v) || !ParseInt(v, 1, 16, &out->scale))
-        return bad("--scale takes a whole number from 1 to 16");
-    } else if (name == "--fps") {
-      std::string v;
-      if (!takeValue(&v) || !ParseInt(v, 0, 1000, &out->fps))
-        return bad("--fps takes a whole number from 0 (unlimited) to 1000");
-    } else if (name == "--scaling") {
-      std::string v;
-      if (!takeValue(&v) || (v != "sharp" && v != "integer" && v != "nearest"))
-        return bad("--scaling takes sharp, integer or nearest");
-      out->scaling = v;
+    const OptionSpec* option = FindOption(name);
+    if (!option) return bad(UnknownOption(name));
+    if (option->kind == OptionKind::Flag) {
+      if (inlineValue) return bad("--" + name + " takes no value");
+    } else if (!inlineValue) {
+      if (i + 1 >= args.size()) return bad("--" + name + " needs " + ValueSyntax(*option));
+      value = args[++i];
     }
-    // Unknown "--" words are ignored like any other argument.
+    std::string what;
+    if (!ApplyOption(*option, value, out, &what)) return bad(what);
+    if (option->endsRun) return ParseResult::Exit;
   }
-  if (!out->script.empty() && !out->headless) {
-    *error = "vkmag: --script goes with --headless";
-    return ParseResult::Error;
-  }
+  if (!out->script.empty() && !out->headless) return bad("--script goes with --headless");
+  if (!out->path.empty() && !out->dir.empty())
+    return bad("the magazine is named twice: --dir " + out->dir + " and " + out->path);
   return ParseResult::Run;
 }

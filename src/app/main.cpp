@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/magazine_path.h"
 #include "app/viewer.h"
 #include "base/byte_reader.h"
 #include "host/headless_host.h"
@@ -72,17 +73,23 @@ int main(int argc, char** argv) {
   std::string error;
   switch (ParseCommandLine(args, &options, &error)) {
     case ParseResult::Error:
-      std::fprintf(stderr, "%s\n%s\n", error.c_str(), UsageText());
+      std::fprintf(stderr, "%s\n%s\n", error.c_str(), UsageText().c_str());
       return 2;
     case ParseResult::Exit:
       if (options.version) {
         std::printf("vkmag %s\n", VKMAG_VERSION);
       } else {
-        std::printf("%s\n", UsageText());
+        std::fputs(HelpText().c_str(), stdout);
       }
       return 0;
     case ParseResult::Run:
       break;
+  }
+
+  if (!CheckMagazinePath(options.path.empty() ? options.dir : options.path, &options.dir,
+                         &error)) {
+    std::fprintf(stderr, "vkmag: %s\n", error.c_str());
+    return 1;
   }
 
   Machine pc;
@@ -101,9 +108,7 @@ int main(int argc, char** argv) {
     HostOptions hostOptions;
     hostOptions.title = WindowTitle(options.dir);
     hostOptions.scale = options.scale;
-    hostOptions.scaling = options.scaling == "integer"   ? HostOptions::Integer
-                          : options.scaling == "nearest" ? HostOptions::Nearest
-                                                         : HostOptions::Sharp;
+    hostOptions.scaling = options.scaling;
     hostOptions.fullscreen = options.fullscreen;
     hostOptions.fps = options.fps;
     auto sdl = std::make_unique<SdlHost>(pc, mouse, hostOptions);

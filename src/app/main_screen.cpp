@@ -106,8 +106,8 @@ void ActOnLeftClick(ViewerState& s, int32_t hit) {
         PlayMusic(link.name, s.resources);
       } else {
         // The record is rewritten by Open; keep the name it asked for.
-        char name[13];
-        for (int i = 0; i < 13; ++i) name[i] = link.name[i];
+        char name[kNameFieldBytes];
+        for (size_t i = 0; i < kNameFieldBytes; ++i) name[i] = link.name[i];
         s.docView.Open(name, link.page, 1);
         DocumentRedraw(s);
       }

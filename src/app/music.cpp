@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/random.h"
+#include "base/names.h"
 #include "platform/ims.h"
 #include "platform/machine.h"
 #include "resource/resource.h"
@@ -10,7 +11,7 @@
 namespace {
 
 // The DOS program had exactly one module object and one CurrentSong for the whole run.
-char g_currentSong[13] = "silence";
+char g_currentSong[kNameFieldBytes] = "silence";
 // Whether the last request got as far as playing (the intro needs a moving position).
 bool g_playing = false;
 
@@ -28,8 +29,8 @@ void PlayMusic(const char* name, CResource& resources) {
     ImsFreeModule(Module());
   }
   g_playing = false;
-  std::strncpy(g_currentSong, name, 12);
-  g_currentSong[12] = '\0';
+  std::strncpy(g_currentSong, name, kNameLength);
+  g_currentSong[kNameLength] = '\0';
   if (std::strcmp(name, kSilence) == 0) return;
 
   uint32_t size = 0;

@@ -77,7 +77,8 @@ class ByteReader {
   bool ok_ = true;
 };
 
-// Little-endian stores, for the writers of the tools and the tests.
+// Little-endian values at a known place, where no span is being walked: the blocks the
+// virtual card fills and the VESA layer reads, the writers of the tools and the tests.
 inline void PutU16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);

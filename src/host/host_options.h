@@ -4,12 +4,12 @@
 
 #include <string>
 
-struct HostOptions {
-  enum Scaling { Sharp, Integer, Nearest };
+#include "host/scale_mode.h"
 
+struct HostOptions {
   std::string title = "vkmag";
   int scale = 0;  // window size as a multiple of 640x480; 0 = the largest that fits
-  Scaling scaling = Sharp;
+  ScaleMode scaling = ScaleMode::Sharp;
   bool fullscreen = false;  // borderless on the window's display
   int fps = 60;             // passes per second; 0 = as fast as the machine allows
 };

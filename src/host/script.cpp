@@ -1,10 +1,9 @@
 #include "host/script.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
 #include <sstream>
 
+#include "base/ascii.h"
+#include "base/integer.h"
 #include "platform/keyboard.h"
 
 namespace {
@@ -33,31 +32,8 @@ std::vector<std::string> Words(const std::string& s) {
   return words;
 }
 
-// A decimal integer, optionally signed, with nothing after it and within int range.
-bool ParseInt(const std::string& s, bool allowSign, int* value) {
-  size_t i = 0;
-  if (allowSign && i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-  if (i == s.size()) return false;
-  for (size_t j = i; j < s.size(); ++j) {
-    if (!std::isdigit(static_cast<unsigned char>(s[j]))) return false;
-  }
-  errno = 0;
-  long long v = std::strtoll(s.c_str(), nullptr, 10);
-  if (errno != 0 || v > 1000000000LL || v < -1000000000LL) return false;
-  *value = static_cast<int>(v);
-  return true;
-}
-
-bool EndsWithNoCase(const std::string& s, const char* suffix) {
-  std::string tail(suffix);
-  if (s.size() <= tail.size()) return false;
-  for (size_t i = 0; i < tail.size(); ++i) {
-    char c =
-        static_cast<char>(std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])));
-    if (c != tail[i]) return false;
-  }
-  return true;
-}
+// Frame numbers and positions stay far inside an int, whatever arithmetic follows.
+constexpr int kScriptNumberLimit = 1000000000;
 
 std::string Trim(const std::string& s) {
   // The same blanks that separate words, so a line of blanks is a blank line.
@@ -75,7 +51,7 @@ bool ParseLine(const std::string& content, ScriptEvent* ev, std::string* what) {
     *what = "no event";
     return false;
   }
-  if (!ParseInt(w[0], false, &ev->frame)) {
+  if (!ParseInteger(w[0], IntegerForm::kDigits, 0, kScriptNumberLimit, &ev->frame)) {
     *what = "bad frame '" + w[0] + "'";
     return false;
   }
@@ -98,7 +74,10 @@ bool ParseLine(const std::string& content, ScriptEvent* ev, std::string* what) {
   if (name == "move") {
     ev->kind = ScriptEvent::Move;
     if (!wantArgs(2, "move X Y")) return false;
-    if (!ParseInt(w[2], true, &ev->x) || !ParseInt(w[3], true, &ev->y)) {
+    if (!ParseInteger(w[2], IntegerForm::kSigned, -kScriptNumberLimit, kScriptNumberLimit,
+                      &ev->x) ||
+        !ParseInteger(w[3], IntegerForm::kSigned, -kScriptNumberLimit, kScriptNumberLimit,
+                      &ev->y)) {
       *what = "bad position '" + w[2] + " " + w[3] + "'";
       return false;
     }
@@ -147,7 +126,8 @@ bool ParseLine(const std::string& content, ScriptEvent* ev, std::string* what) {
     // The path is the rest of the line, so it may hold blanks.
     size_t at = content.find("shot");
     ev->path = Trim(content.substr(at + 4));
-    if (!EndsWithNoCase(ev->path, ".btm") && !EndsWithNoCase(ev->path, ".png")) {
+    if (!HasExtensionIgnoringCase(ev->path, ".btm") &&
+        !HasExtensionIgnoringCase(ev->path, ".png")) {
       *what = "shot path '" + ev->path + "' must end in .btm or .png";
       return false;
     }

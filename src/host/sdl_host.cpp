@@ -100,16 +100,9 @@ SdlHost::~SdlHost() {
   if (pc_.Host() == this) pc_.SetHost(nullptr);
 }
 
-ScaleMode SdlHost::Mode() const {
-  switch (options_.scaling) {
-    case HostOptions::Integer:
-      return ScaleMode::Integer;
-    case HostOptions::Nearest:
-      return ScaleMode::Nearest;
-    case HostOptions::Sharp:
-      break;
-  }
-  return ScaleMode::Sharp;
+int SdlHost::FittingScale(int asked, int usableW, int usableH) {
+  int fits = std::max(1, std::min(usableW / kScreenWidth, usableH / kScreenHeight));
+  return asked <= 0 ? fits : std::min(asked, fits);
 }
 
 void SdlHost::VideoModeChanged(bool graphics, int width, int height) {
@@ -137,21 +130,24 @@ void SdlHost::OpenWindow() {
 #endif
   double density = pixelW > 0 ? static_cast<double>(pixelW) / kScreenWidth : 1.0;
   if (density <= 0) density = 1.0;
-  int factor = options_.scale;
   SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
   int display = SDL_GetWindowDisplayIndex(window_.get());
-  if (factor <= 0) {
-    factor = 1;
-    if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
-      int physW = static_cast<int>(usable.w * density),
-          physH = static_cast<int>(usable.h * density);
-      factor = std::max(1, std::min(physW / kScreenWidth, physH / kScreenHeight));
+  int factor = std::max(1, options_.scale);
+  if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+    int physW = static_cast<int>(usable.w * density), physH = static_cast<int>(usable.h * density);
+    factor = FittingScale(options_.scale, physW, physH);
+    if (options_.scale > factor && !scaleNoticeGiven_) {
+      scaleNoticeGiven_ = true;
+      std::fprintf(stderr, "vkmag: --scale %d does not fit the display (%dx%d); using %d\n",
+                   options_.scale, physW, physH, factor);
     }
   }
   int pointsW = static_cast<int>(factor * kScreenWidth / density);
   int pointsH = static_cast<int>(factor * kScreenHeight / density);
   SDL_SetWindowSize(window_.get(), pointsW, pointsH);
-  SDL_SetWindowMinimumSize(window_.get(), 160, 120);
+  // Smaller than one window pixel per screen pixel, text and links stop being readable.
+  SDL_SetWindowMinimumSize(window_.get(), static_cast<int>(kScreenWidth / density),
+                           static_cast<int>(kScreenHeight / density));
 
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
   if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
@@ -222,7 +218,7 @@ void SdlHost::SetFullscreen(bool on) {
 PixelRect SdlHost::PictureInDrawable() const {
   int outW = 0, outH = 0;
   if (renderer_) SDL_GetRendererOutputSize(renderer_.get(), &outW, &outH);
-  return PictureRect(Mode(), outW, outH);
+  return PictureRect(options_.scaling, outW, outH);
 }
 
 void SdlHost::Present(const uint16_t* pixels, int width, int height, int pitch_px) {
@@ -268,12 +264,12 @@ void SdlHost::Render(const uint16_t* pixels, int pitch_px) {
 void SdlHost::RenderAccelerated(const uint16_t* pixels, int pitch_px, int outW, int outH) {
   SDL_Renderer* r = renderer_.get();
   SDL_UpdateTexture(screen_.get(), nullptr, pixels, pitch_px * 2);
-  PixelRect rect = PictureRect(Mode(), outW, outH);
+  PixelRect rect = PictureRect(options_.scaling, outW, outH);
   SDL_Rect dest{rect.x, rect.y, rect.w, rect.h};
   SDL_RenderClear(r);
   bool whole = rect.w % kScreenWidth == 0 && rect.w / kScreenWidth == rect.h / kScreenHeight &&
                rect.h % kScreenHeight == 0;
-  if (Mode() != ScaleMode::Sharp || whole) {
+  if (options_.scaling != ScaleMode::Sharp || whole) {
     SDL_SetTextureScaleMode(screen_.get(), SDL_ScaleModeNearest);
     SDL_RenderCopy(r, screen_.get(), nullptr, &dest);
     return;
@@ -318,7 +314,7 @@ void SdlHost::RenderSoftware(const uint16_t* pixels, int pitch_px, int outW, int
   int dstPitch = 0;
   if (SDL_LockTexture(output_.get(), nullptr, &dst, &dstPitch) != 0) return;
   scaler_.Scale(pixels, kScreenWidth, kScreenHeight, pitch_px, static_cast<uint32_t*>(dst),
-                dstPitch, outW, outH, PictureRect(Mode(), outW, outH), Mode(), outputLayout_);
+                dstPitch, outW, outH, PictureRect(options_.scaling, outW, outH), options_.scaling, outputLayout_);
   SDL_UnlockTexture(output_.get());
   SDL_RenderCopy(r, output_.get(), nullptr, nullptr);
 }
@@ -364,7 +360,7 @@ void SdlHost::PointerAt(int windowX, int windowY) {
   // Window points to drawable pixels, then into the picture wherever it sits.
   int64_t px = static_cast<int64_t>(windowX) * outW / winW;
   int64_t py = static_cast<int64_t>(windowY) * outH / winH;
-  PixelRect rect = PictureRect(Mode(), outW, outH);
+  PixelRect rect = PictureRect(options_.scaling, outW, outH);
   bool over = px >= rect.x && px < rect.x + rect.w && py >= rect.y && py < rect.y + rect.h;
   int64_t sx = std::clamp<int64_t>(px - rect.x, 0, rect.w - 1) * kScreenWidth / rect.w;
   int64_t sy = std::clamp<int64_t>(py - rect.y, 0, rect.h - 1) * kScreenHeight / rect.h;

@@ -39,6 +39,9 @@ class SdlHost : public HostLink {
 
   bool Ready() const { return ready_; }
   static bool IsInvisibleDriver(const char* driver);
+  // The window's scale: `asked` (0 = the largest that fits), cut to the largest whole
+  // multiple of 640x480 that fits `usableW` x `usableH` physical pixels, and never below 1.
+  static int FittingScale(int asked, int usableW, int usableH);
   const std::string& Error() const { return error_; }
 
   void VideoModeChanged(bool graphics, int width, int height) override;
@@ -74,6 +77,8 @@ class SdlHost : public HostLink {
   };
   using Texture = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
+  bool scaleNoticeGiven_ = false;  // the line about a --scale too big, once a run
+
   void OpenWindow();
   void CloseWindow();
   void Render(const uint16_t* pixels, int pitch_px);
@@ -83,7 +88,6 @@ class SdlHost : public HostLink {
   void PumpEvents();
   void HandleEvent(const SDL_Event& e);
   void PointerAt(int windowX, int windowY);
-  ScaleMode Mode() const;
 
   Machine& pc_;
   MouseDriver& mouse_;

@@ -2,10 +2,12 @@
 
 #include <png.h>
 
-#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include "base/ascii.h"
+#include "base/rgb565.h"
 
 namespace {
 
@@ -13,17 +15,6 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-bool HasExtension(const std::string& path, const char* ext) {
-  std::string e(ext);
-  if (path.size() <= e.size()) return false;
-  for (size_t i = 0; i < e.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(path[path.size() - e.size() + i])) != e[i]) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // Closes the file and keeps it only when everything before went well.
 bool Finish(File file, const std::string& path, bool ok) {
@@ -77,10 +68,7 @@ bool WritePngShot(const std::string& path, const uint16_t* pixels, int width, in
     for (int y = 0; y < height; ++y) {
       const uint16_t* src = pixels + static_cast<size_t>(y) * pitch_px;
       for (int x = 0; x < width; ++x) {
-        unsigned p = src[x], r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-        row[3 * x] = static_cast<uint8_t>((r << 3) | (r >> 2));
-        row[3 * x + 1] = static_cast<uint8_t>((g << 2) | (g >> 4));
-        row[3 * x + 2] = static_cast<uint8_t>((b << 3) | (b >> 2));
+        Expand565(src[x], &row[3 * x], &row[3 * x + 1], &row[3 * x + 2]);
       }
       png_write_row(png, row.data());
     }
@@ -93,7 +81,9 @@ bool WritePngShot(const std::string& path, const uint16_t* pixels, int width, in
 
 bool WriteShot(const std::string& path, const uint16_t* pixels, int width, int height,
                int pitch_px) {
-  if (HasExtension(path, ".btm")) return WriteBtmShot(path, pixels, width, height, pitch_px);
-  if (HasExtension(path, ".png")) return WritePngShot(path, pixels, width, height, pitch_px);
+  if (HasExtensionIgnoringCase(path, ".btm"))
+    return WriteBtmShot(path, pixels, width, height, pitch_px);
+  if (HasExtensionIgnoringCase(path, ".png"))
+    return WritePngShot(path, pixels, width, height, pitch_px);
   return false;
 }

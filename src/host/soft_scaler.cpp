@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/rgb565.h"
+
 // Hot loops: built twice, plain and for AVX2, and resolved once when the program loads.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
 #define VKMAG_HOT __attribute__((target_clones("avx2", "default")))
@@ -18,8 +20,8 @@ namespace {
 typedef uint16_t U16x8 __attribute__((vector_size(16)));
 typedef uint32_t U32x8 __attribute__((vector_size(32)));
 
-// A macro rather than a function: vector values in a signature change the calling
-// convention between the plain and the AVX2 build.
+// Expand565 eight at a time. A macro rather than a function: vector values in a signature change
+// the calling convention between the plain and the AVX2 build.
 #define VKMAG_CONVERT8(src, rs, gs, bs, opaque, out)                  \
   do {                                                                \
     U16x8 raw_;                                                       \
@@ -33,11 +35,9 @@ typedef uint32_t U32x8 __attribute__((vector_size(32)));
   } while (0)
 
 inline uint32_t Convert1(uint16_t p, int rs, int gs, int bs, uint32_t opaque) {
-  uint32_t r = (p >> 11) & 31u, g = (p >> 5) & 63u, b = p & 31u;
-  r = (r << 3) | (r >> 2);
-  g = (g << 2) | (g >> 4);
-  b = (b << 3) | (b >> 2);
-  return (r << rs) | (g << gs) | (b << bs) | opaque;
+  uint8_t r, g, b;
+  Expand565(p, &r, &g, &b);
+  return (uint32_t{r} << rs) | (uint32_t{g} << gs) | (uint32_t{b} << bs) | opaque;
 }
 
 VKMAG_HOT void ConvertRow(const uint16_t* __restrict src, uint32_t* __restrict dst, int n, int rs,

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-enum class ScaleMode { Sharp, Integer, Nearest };
+#include "host/scale_mode.h"
 
 struct PixelRect {
   int x = 0, y = 0, w = 0, h = 0;

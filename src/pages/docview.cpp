@@ -151,13 +151,13 @@ void CDocView::LayOutPage() {
   LayOutText(textOffset);
 
   while (!AtListEnd(record)) {
-    char pictureName[13];
-    record.Bytes(pictureName, 13);
+    char pictureName[kNameFieldBytes];
+    record.Bytes(pictureName, kNameFieldBytes);
     const int32_t x = record.I32();
     const int32_t y = record.I32();
     const int32_t transparent = record.I32();
     if (!record.ok()) return;  // the list runs past the end: no links can follow
-    pictureName[12] = 0;
+    pictureName[kNameLength] = 0;
     PlacePicture(pictureName, x, y, transparent);
   }
 
@@ -168,10 +168,10 @@ void CDocView::LayOutPage() {
     link.right = record.I32();
     link.bottom = record.I32();
     link.page = record.I32();
-    record.Bytes(link.name, 13);
+    record.Bytes(link.name, kNameFieldBytes);
     if (!record.ok()) return;
     if (i >= kLinkCount) continue;
-    link.name[12] = 0;
+    link.name[kNameLength] = 0;
     // Screen rows are 40 below the document's; wrap as 32-bit arithmetic always did.
     link.top = static_cast<int32_t>(static_cast<uint32_t>(link.top) + kLinkRowShift);
     link.bottom = static_cast<int32_t>(static_cast<uint32_t>(link.bottom) + kLinkRowShift);

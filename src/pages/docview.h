@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "base/names.h"
 #include "pages/font.h"
 #include "video/btm.h"
 
@@ -25,11 +26,11 @@ class CResource;
 
 struct LinkRecord {
   int32_t left, top, right, bottom, page;
-  char name[13];
+  char name[kNameFieldBytes];
 };
 
 struct HistoryEntry {
-  char name[13];
+  char name[kNameFieldBytes];
   int32_t page;
   HistoryEntry* newer;
   HistoryEntry* older;

@@ -26,7 +26,7 @@ void CDocView::Back() {
 void CDocView::PushHistory(const char* name, int32_t page) {
   HistoryEntry* entry = new (std::nothrow) HistoryEntry{};
   if (!entry) return;  // the page is simply not remembered
-  size_t n = name ? strnlen(name, 12) : 0;
+  size_t n = name ? strnlen(name, kNameLength) : 0;
   std::memcpy(entry->name, name, n);
   entry->name[n] = 0;
   entry->page = page;

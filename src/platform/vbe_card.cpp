@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/byte_reader.h"
 #include "platform/host_link.h"
 #include "platform/machine.h"
 
@@ -15,14 +16,6 @@ constexpr char kOemString[] = "VKMAG VIRTUAL VBE";
 constexpr uint32_t kInfoBlockModeListOffset = 34;  // the block's reserved area
 constexpr uint32_t kInfoBlockReservedBytes = 222;
 
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
 uint32_t RealAddress(uint16_t segment, uint16_t offset) {
   return static_cast<uint32_t>(segment) * 16 + offset;
 }
@@ -92,7 +85,7 @@ void VbeCard::WriteRom() {
   uint32_t at = RealAddress(settings_.modeListSegment, settings_.modeListOffset);
   for (size_t i = 0; i <= settings_.modes.size(); ++i, at += 2) {
     if (at + 2 > Machine::kConventionalBytes) return;
-    Put16(memory + at, i < settings_.modes.size() ? settings_.modes[i].number : 0xFFFF);
+    PutU16(memory + at, i < settings_.modes.size() ? settings_.modes[i].number : 0xFFFF);
   }
 }
 
@@ -144,24 +137,24 @@ void VbeCard::ControllerInfo(RealModeRegs& regs) {
   bool vbe2 = std::memcmp(block, "VBE2", 4) == 0 && settings_.version >= 0x0200;
   std::memset(block, 0, vbe2 ? 512 : 256);
   std::memcpy(block, settings_.signature, 4);
-  Put16(block + 4, settings_.version);
-  Put16(block + 6, kOemStringOffset);
-  Put16(block + 8, kRomSegment);
-  Put32(block + 10, 0);  // capabilities: fixed 6-bit DAC, VGA compatible
+  PutU16(block + 4, settings_.version);
+  PutU16(block + 6, kOemStringOffset);
+  PutU16(block + 8, kRomSegment);
+  PutU32(block + 10, 0);  // capabilities: fixed 6-bit DAC, VGA compatible
   if (settings_.modeListInInfoBlock) {
     size_t room = kInfoBlockReservedBytes / 2 - 1;
     size_t n = std::min(settings_.modes.size(), room);
     for (size_t i = 0; i < n; ++i) {
-      Put16(block + kInfoBlockModeListOffset + 2 * i, settings_.modes[i].number);
+      PutU16(block + kInfoBlockModeListOffset + 2 * i, settings_.modes[i].number);
     }
-    Put16(block + kInfoBlockModeListOffset + 2 * n, 0xFFFF);
-    Put16(block + 14, static_cast<uint16_t>(regs.di() + kInfoBlockModeListOffset));
-    Put16(block + 16, regs.es);
+    PutU16(block + kInfoBlockModeListOffset + 2 * n, 0xFFFF);
+    PutU16(block + 14, static_cast<uint16_t>(regs.di() + kInfoBlockModeListOffset));
+    PutU16(block + 16, regs.es);
   } else {
-    Put16(block + 14, settings_.modeListOffset);
-    Put16(block + 16, settings_.modeListSegment);
+    PutU16(block + 14, settings_.modeListOffset);
+    PutU16(block + 16, settings_.modeListSegment);
   }
-  Put16(block + 18, static_cast<uint16_t>(videoMemory_.size() >> 16));
+  PutU16(block + 18, static_cast<uint16_t>(videoMemory_.size() >> 16));
   regs.set_ax(kVbeOk);
 }
 
@@ -174,16 +167,16 @@ void VbeCard::ModeInfo(RealModeRegs& regs) {
     return;
   }
   std::memset(block, 0, 256);
-  Put16(block + 0, m->attributes);
+  PutU16(block + 0, m->attributes);
   block[2] = m->winAAttributes;
   block[3] = m->winBAttributes;
-  Put16(block + 4, m->granularityKb);
-  Put16(block + 6, m->windowSizeKb);
-  Put16(block + 8, m->segmentA);
-  Put16(block + 10, m->segmentB);
-  Put16(block + 16, m->bytesPerScanLine);
-  Put16(block + 18, m->xResolution);
-  Put16(block + 20, m->yResolution);
+  PutU16(block + 4, m->granularityKb);
+  PutU16(block + 6, m->windowSizeKb);
+  PutU16(block + 8, m->segmentA);
+  PutU16(block + 10, m->segmentB);
+  PutU16(block + 16, m->bytesPerScanLine);
+  PutU16(block + 18, m->xResolution);
+  PutU16(block + 20, m->yResolution);
   block[22] = 8;
   block[23] = 16;
   block[24] = 1;
@@ -195,7 +188,7 @@ void VbeCard::ModeInfo(RealModeRegs& regs) {
       frame ? std::min<uint32_t>(255, static_cast<uint32_t>(videoMemory_.size()) / frame - 1) : 0);
   block[30] = 1;
   PutColourMasks(block, m->bitsPerPixel);
-  Put32(block + 40, settings_.lfbPhysical);
+  PutU32(block + 40, settings_.lfbPhysical);
   regs.set_ax(kVbeOk);
 }
 

@@ -8,25 +8,14 @@
 #include <string>
 #include <system_error>
 
+#include "base/ascii.h"
+#include "base/names.h"
 #include "resource/resource.h"
 #include "resource/resource_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr size_t kNameLength = 12;
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The exact name first (one stat, the common case), then a scan of the folder. Of several
 // names that differ only in case the smallest wins, so the choice does not depend on the
@@ -46,7 +35,7 @@ fs::path FindIgnoringCase(const fs::path& folder, const std::string& name, bool 
   for (fs::directory_iterator end; it != end; it.increment(error)) {
     if (error) break;
     std::string candidate = it->path().filename().string();
-    if (!SameNameIgnoringCase(candidate, name) || !fits(it->path())) continue;
+    if (!EqualsIgnoringCase(candidate, name) || !fits(it->path())) continue;
     if (best.empty() || candidate < bestName) {
       best = folder / candidate;
       bestName = candidate;

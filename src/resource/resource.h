@@ -15,19 +15,20 @@
 #include <functional>
 #include <string>
 
+#include "base/names.h"
 #include "resource/resource_file.h"
 
 // One directory record of the archive, exactly as stored (24 bytes).
 struct ArchiveEntry {
-  char name[12];        // zero-padded; a 12-character name has no terminator
-  uint32_t flags;       // bit 0: stored LZO1X-packed
-  uint32_t size;        // length after unpacking
-  uint32_t packedSize;  // stored length of a packed entry
+  char name[kNameLength];  // zero-padded; a 12-character name has no terminator
+  uint32_t flags;          // bit 0: stored LZO1X-packed
+  uint32_t size;           // length after unpacking
+  uint32_t packedSize;     // stored length of a packed entry
 };
 
 struct CacheNode {
-  char name[12];  // as first given to Load, zero-filled, not terminated at 12
-  uint8_t* data;  // owned: the entry's bytes
+  char name[kNameLength];  // as first given to Load, zero-filled, not terminated at 12
+  uint8_t* data;           // owned: the entry's bytes
   int referenceCount;
   CacheNode* next;
   uint32_t size;  // the entry's true length (the DOS reader did not keep it)

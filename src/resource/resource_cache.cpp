@@ -6,12 +6,6 @@
 
 #include "resource/resource.h"
 
-namespace {
-
-constexpr size_t kNameLength = 12;
-
-}  // namespace
-
 void WriteResourceFailure(const char* name, const char* reason) {
   std::fprintf(stderr, "vkmag: entry \"%.12s\" %s\n", name ? name : "", reason ? reason : "");
   std::fflush(stderr);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/byte_reader.h"
 #include "platform/machine.h"
 
 namespace {
@@ -11,13 +12,6 @@ VesaState state;
 constexpr uint16_t kLowParagraphs = 129;
 constexpr uint32_t kModeInfoOffset = 1024;
 constexpr int kModeListGrowth = 32;
-
-uint16_t Get16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Get32(const uint8_t* p) {
-  return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16);
-}
 
 // One VBE call through DPMI 0300h: int 10h, no stack words, every register 0 but the named.
 RealModeRegs CallVbe(Machine& pc, RealModeRegs regs) {
@@ -87,8 +81,7 @@ int VesaInit(Machine& pc) {
     return 0;
   }
   uint8_t* block = pc.Conventional() + static_cast<uint32_t>(segment) * 16;
-  block[0] = static_cast<uint8_t>(selector);
-  block[1] = static_cast<uint8_t>(selector >> 8);
+  PutU16(block, selector);
   state.lowBuffer = block + 2;
   state.lowBufferAddress = static_cast<uint32_t>(segment) * 16 + 2;
 
@@ -109,7 +102,7 @@ int VesaInit(Machine& pc) {
     VesaShutdown(pc);
     return 0;
   }
-  if (Get16(state.controllerInfo + 4) < 0x0102) {
+  if (GetU16(state.controllerInfo + 4) < 0x0102) {
     pc.Con().Printf(" \xFE VESA driver too old. Please install VESA 1.2 or later.\n");
     VesaShutdown(pc);
     return 0;
@@ -118,12 +111,12 @@ int VesaInit(Machine& pc) {
   // The VBE's list is read where it lies (ROM, or inside the block just fetched); the mode
   // queries write to lowBuffer + 1024, so they never overwrite it. A list running off the
   // end of the first megabyte ends there.
-  uint32_t at = static_cast<uint32_t>(Get16(state.controllerInfo + 16)) * 16 +
-                Get16(state.controllerInfo + 14);
+  uint32_t at = static_cast<uint32_t>(GetU16(state.controllerInfo + 16)) * 16 +
+                GetU16(state.controllerInfo + 14);
   int used = 0;
   AppendMode(&used, 0xFFFF);
   for (; at + 2 <= Machine::kConventionalBytes; at += 2) {
-    uint16_t mode = Get16(pc.Conventional() + at);
+    uint16_t mode = GetU16(pc.Conventional() + at);
     if (mode == 0xFFFF) break;
     if (VesaQueryMode(pc, mode) && !AppendMode(&used, mode)) break;
   }
@@ -144,7 +137,7 @@ int VesaQueryMode(Machine& pc, int mode) {
   PointAtLow(regs, kModeInfoOffset);
   if (CallVbe(pc, regs).ax() != 0x004F) return 0;
   std::memcpy(state.modeInfo, state.lowBuffer + kModeInfoOffset, sizeof(state.modeInfo));
-  uint16_t attributes = Get16(state.modeInfo + 0);
+  uint16_t attributes = GetU16(state.modeInfo + 0);
   uint8_t model = state.modeInfo[27];
   bool usable = (attributes & 0x13) == 0x13 && (model & 0x06) != 0;
   return usable ? 1 : 0;
@@ -162,7 +155,7 @@ int VesaSetMode(Machine& pc, int mode, int clear, DisplayMode* out) {
     VesaQueryMode(pc, mode);
     const uint8_t* info = state.modeInfo;
     int request = mode;
-    if (Get16(info + 0) & 0x0080) request += 0x4000;
+    if (GetU16(info + 0) & 0x0080) request += 0x4000;
     if (clear == 0) request += 0x8000;
     if (!VbeSetMode(pc, request)) {
       if (state.currentMode == state.savedMode) {
@@ -171,16 +164,16 @@ int VesaSetMode(Machine& pc, int mode, int clear, DisplayMode* out) {
       return 0;
     }
     state.currentMode = mode;
-    state.xRes = Get16(info + 18);
-    state.yRes = Get16(info + 20);
+    state.xRes = GetU16(info + 18);
+    state.yRes = GetU16(info + 20);
     state.bitsPerPixel = info[25];
-    state.bytesPerLine = Get16(info + 16);
+    state.bytesPerLine = GetU16(info + 16);
     state.frameBytes = state.bytesPerLine * state.yRes;
     if (state.access == VesaAccess::Linear) {
       pc.DpmiFreePhysicalMapping(state.lfbAddress);
       state.access = VesaAccess::None;
     }
-    uint32_t physBase = Get32(info + 40);
+    uint32_t physBase = GetU32(info + 40);
     if (physBase != 0) {
       state.access = VesaAccess::Linear;
       uint32_t linear = 0;
@@ -194,14 +187,14 @@ int VesaSetMode(Machine& pc, int mode, int clear, DisplayMode* out) {
       state.lfbAddress = linear;
     } else {
       state.access = VesaAccess::Banked;
-      state.windowSize = Get16(info + 6);
-      state.windowGranularity = Get16(info + 4);
+      state.windowSize = GetU16(info + 6);
+      state.windowGranularity = GetU16(info + 4);
       if (info[2] & 0x05) {
         state.window = 0;
-        state.windowAddress = static_cast<uint32_t>(Get16(info + 8)) * 16;
+        state.windowAddress = static_cast<uint32_t>(GetU16(info + 8)) * 16;
       } else {
         state.window = 1;
-        state.windowAddress = static_cast<uint32_t>(Get16(info + 10)) * 16;
+        state.windowAddress = static_cast<uint32_t>(GetU16(info + 10)) * 16;
       }
     }
   }
@@ -253,7 +246,7 @@ void VesaShutdown(Machine& pc) {
   if (state.access == VesaAccess::Linear) pc.DpmiFreePhysicalMapping(state.lfbAddress);
   if (state.currentMode != state.savedMode) VbeSetMode(pc, state.savedMode);
   if (state.lowBuffer) {
-    pc.DpmiFreeDosMemory(Get16(state.lowBuffer - 2));
+    pc.DpmiFreeDosMemory(GetU16(state.lowBuffer - 2));
     state.lowBuffer = nullptr;
     state.lowBufferAddress = 0;
   }

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/options.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{"other_leading_char", {"-nointro", "\\noanim"}, 1, 1},
                       SwitchCase{"one_char_more", {"/nointros", "/noanim "}, 1, 1},
                       SwitchCase{"one_char_less", {"/nointr", "/noani"}, 1, 1},
-                      SwitchCase{"unknown_words_ignored", {"hello", "--frobnicate", "/x"}, 1, 1}),
+                      SwitchCase{"unknown_dos_words_ignored", {"/x", "-v", "\\y", "-"}, 1, 1}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CommandLineTest, PortOptionsTakeValues) {
@@ -44,7 +46,7 @@ TEST(CommandLineTest, PortOptionsTakeValues) {
       << error;
   EXPECT_EQ(cl.dir, "mag");
   EXPECT_EQ(cl.scale, 3);
-  EXPECT_EQ(cl.scaling, "integer");
+  EXPECT_EQ(cl.scaling, ScaleMode::Integer);
   EXPECT_EQ(cl.fps, 0);
   EXPECT_TRUE(cl.fullscreen);
   EXPECT_TRUE(cl.noAudio);
@@ -52,16 +54,97 @@ TEST(CommandLineTest, PortOptionsTakeValues) {
   EXPECT_EQ(cl.script, "s.txt");
 }
 
-TEST(CommandLineTest, BadValuesAreErrors) {
+TEST(CommandLineTest, BadValuesAndUnknownOptionsAreErrors) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--scale", "0"},        {"--scale", "x"}, {"--scale"},           {"--fps", "-1"},
-      {"--scaling", "blurry"}, {"--dir"},        {"--script", "s.txt"},  // without --headless
+      {"--scale", "0"},       {"--scale", "x"},        {"--scale"},
+      {"--scale", "17"},      {"--scale="},            {"--fps", "-1"},
+      {"--fps", "1001"},      {"--scaling", "blurry"}, {"--scaling", "Sharp"},
+      {"--dir"},              {"--dir="},              {"--script", "s.txt"},  // without --headless
+      {"--fullscreen=yes"},   {"--bogus"},             {"--fulscreen", "--no-sound"},
+      {"--NO-AUDIO"},         {"a", "b"},              {"--dir", "a", "b"},
+      {""},
   };
   for (const auto& args : bad) {
     CommandLine cl;
     std::string error;
     EXPECT_EQ(ParseCommandLine(args, &cl, &error), ParseResult::Error) << args[0];
     EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(CommandLineTest, AnUnknownOptionIsNamedWithTheNearestKnownOne) {
+  CommandLine cl;
+  std::string error;
+  ASSERT_EQ(ParseCommandLine({"--fulscreen", "--no-sound"}, &cl, &error), ParseResult::Error);
+  EXPECT_EQ(error, "vkmag: unknown option --fulscreen (did you mean --fullscreen?)");
+  ASSERT_EQ(ParseCommandLine({"--bogus"}, &cl, &error), ParseResult::Error);
+  EXPECT_EQ(error, "vkmag: unknown option --bogus");
+  ASSERT_EQ(ParseCommandLine({"--scale", "16x"}, &cl, &error), ParseResult::Error);
+  EXPECT_EQ(error, "vkmag: --scale takes a whole number from 1 to 16");
+  ASSERT_EQ(ParseCommandLine({"--scaling=soft"}, &cl, &error), ParseResult::Error);
+  EXPECT_EQ(error, "vkmag: --scaling takes sharp, integer or nearest");
+}
+
+TEST(CommandLineTest, DefaultsComeFromTheOptionTable) {
+  CommandLine cl;
+  EXPECT_EQ(cl.fps, 60);
+  EXPECT_EQ(cl.scaling, ScaleMode::Sharp);
+  EXPECT_EQ(cl.scale, 0);
+  EXPECT_FALSE(cl.fullscreen);
+  EXPECT_TRUE(cl.dir.empty());
+}
+
+struct PathCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string path;
+};
+
+class MagazinePathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(MagazinePathTest, APlainWordNamesTheMagazine) {
+  CommandLine cl;
+  std::string error;
+  ASSERT_EQ(ParseCommandLine(GetParam().args, &cl, &error), ParseResult::Run) << error;
+  EXPECT_EQ(cl.path, GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, MagazinePathTest,
+    ::testing::Values(PathCase{"relative_folder", {"mag"}, "mag"},
+                      PathCase{"archive_after_switches", {"/NOINTRO", "m/vk_nerol.dat"},
+                               "m/vk_nerol.dat"},
+                      PathCase{"absolute", {"/home/me/mag", "/noanim"}, "/home/me/mag"},
+                      PathCase{"after_double_dash", {"--", "--odd name"}, "--odd name"},
+                      PathCase{"none", {"/nointro"}, ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The table is what the usage, the help and the manual page are made from: every option and
+// value word must reach them, and every default must be a value the option accepts.
+TEST(OptionTableTest, EveryOptionReachesTheUsageAndItsDefaultIsAccepted) {
+  std::string usage = UsageText(), help = HelpText();
+  for (const OptionSpec& option : Options()) {
+    std::string word = std::string("--") + option.name;
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+    EXPECT_NE(help.find(option.help), std::string::npos) << word;
+    for (const NamedChoice& choice : option.choices)
+      EXPECT_NE(usage.find(choice.name), std::string::npos) << choice.name;
+    if (option.defaultValue) {
+      CommandLine cl;
+      std::string error;
+      EXPECT_TRUE(ApplyOption(option, option.defaultValue, &cl, &error)) << word << ": " << error;
+    }
+    EXPECT_EQ(FindOption(option.name), &option);
+  }
+  for (const WordSpec& word : DosSwitches()) EXPECT_NE(usage.find(word.name), std::string::npos);
+  for (std::string line; const char c : usage + "\n") {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    EXPECT_LE(line.size(), 90u) << line;
+    line.clear();
   }
 }
 

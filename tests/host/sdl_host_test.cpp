@@ -103,7 +103,7 @@ TEST_F(SdlHostTest, PointerMapsIntoTheScreenAndHidesOverIt) {
 TEST_F(SdlHostTest, PointerOverTheBarsIsClampedAndShown) {
   HostOptions options;
   options.scale = 2;
-  options.scaling = HostOptions::Integer;
+  options.scaling = ScaleMode::Integer;
   if (!Open(options)) return;
   SDL_SetWindowSize(host_->Window(), 1400, 1000);
   for (int i = 0; i < 20; ++i) host_->Idle();
@@ -194,7 +194,7 @@ TEST_F(SdlHostTest, SoftwareRendererShowsTheExactPicture) {
   setenv("SDL_RENDER_DRIVER", "software", 1);
   HostOptions options;
   options.scale = 2;
-  options.scaling = HostOptions::Integer;
+  options.scaling = ScaleMode::Integer;
   if (!Open(options)) return;
   unsetenv("SDL_RENDER_DRIVER");
   ASSERT_TRUE(host_->SoftwareRendering());
@@ -213,6 +213,20 @@ TEST_F(SdlHostTest, SoftwareRendererShowsTheExactPicture) {
       ASSERT_EQ(shown[y * 1280 + x] & 0xFFFFFFu, want) << x << "," << y;
     }
   }
+}
+
+TEST(SdlHostScaleTest, AskedScaleIsCutToWhatTheDisplayHolds) {
+  struct Row {
+    int asked, usableW, usableH, expected;
+  };
+  const Row rows[] = {
+      {0, 1920, 1080, 2},  {0, 3840, 2160, 4}, {0, 800, 600, 1}, {0, 600, 400, 1},
+      {16, 1920, 1080, 2}, {3, 1920, 1080, 2}, {2, 1920, 1080, 2}, {1, 3840, 2160, 1},
+      {5, 600, 400, 1},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(SdlHost::FittingScale(r.asked, r.usableW, r.usableH), r.expected)
+        << r.asked << " on " << r.usableW << "x" << r.usableH;
 }
 
 }  // namespace

@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "archive/archive_writer.h"
+#include "base/names.h"
 #include "cli/commands.h"
 #include "resource/resource.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr size_t kNameLength = 12;
 
 const char kPackUsage[] = "usage: vkmag-tool pack ARCHIVE FILE...";
 const char kListUsage[] = "usage: vkmag-tool list ARCHIVE";

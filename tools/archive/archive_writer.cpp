@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "base/byte_reader.h"
+#include "base/names.h"
 #include "resource/resource.h"
 
 namespace {
 
-constexpr size_t kNameLength = 12;
 constexpr size_t kEntryBytes = 24;
 
 struct FileCloser {

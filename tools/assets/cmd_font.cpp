@@ -5,6 +5,7 @@
 #include <string>
 
 #include "assets/font_builder.h"
+#include "base/integer.h"
 #include "cli/file_util.h"
 #include "cli/toolkit_commands.h"
 
@@ -20,11 +21,7 @@ int Usage(std::FILE* out = stderr) {
 }
 
 bool IntArg(const char* text, int lo, int hi, int* out) {
-  char* end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (!*text || *end || v < lo || v > hi) return false;
-  *out = static_cast<int>(v);
-  return true;
+  return ParseInteger(text, IntegerForm::kSigned, lo, hi, out);
 }
 
 int Build(int argc, char** argv) {

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "assets/markup.h"
+#include "base/integer.h"
 #include "cli/cp437_text.h"
 
 namespace {
@@ -74,11 +75,11 @@ std::vector<std::string> Tokens(const std::string& s) {
   return t;
 }
 
+// The document's fields are 32 bits: a number may be written signed or as its unsigned
+// bit pattern (0xFFFFFFFF for -1).
 bool ParseInt(const std::string& s, int32_t* v) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  long long x = std::strtoll(s.c_str(), &end, 0);
-  if (*end || x < INT32_MIN || x > 0xFFFFFFFFLL) return false;
+  int64_t x;
+  if (!ParseInteger(s, IntegerForm::kCLiteral, INT32_MIN, 0xFFFFFFFF, &x)) return false;
   *v = static_cast<int32_t>(static_cast<uint32_t>(x));
   return true;
 }

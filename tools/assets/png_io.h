@@ -1,4 +1,4 @@
-// PNG files as 8-bit RGBA pixels, and the one RGB565 conversion the toolkit uses both ways.
+// PNG files as 8-bit RGBA pixels, and the magazine's RGB565 pixels to and from them.
 //
 // Failure modes: ReadPng and WritePng return false and fill `error`; nothing is kept.
 #pragma once
@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "base/rgb565.h"
 
 struct RgbaImage {
   int width = 0;
@@ -21,17 +23,6 @@ struct RgbaImage {
 bool ReadPng(const std::string& path, RgbaImage* image, std::string* error);
 bool WritePng(const std::string& path, const RgbaImage& image, std::string* error);
 
-// 8-bit channels to RGB565 by truncation; the expansion replicates the high bits into the
-// low ones, so Rgb565(Expand(v)) == v for every 16-bit value.
-inline uint16_t Rgb565(uint8_t r, uint8_t g, uint8_t b) {
-  return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-}
-inline void Expand565(uint16_t v, uint8_t* r, uint8_t* g, uint8_t* b) {
-  uint8_t r5 = (v >> 11) & 31, g6 = (v >> 5) & 63, b5 = v & 31;
-  *r = static_cast<uint8_t>((r5 << 3) | (r5 >> 2));
-  *g = static_cast<uint8_t>((g6 << 2) | (g6 >> 4));
-  *b = static_cast<uint8_t>((b5 << 3) | (b5 >> 2));
-}
 // "RRGGBB" (an optional leading '#') to RGB565; false when it is not six hex digits.
 bool ParseHexColour(const std::string& text, uint16_t* colour);
 

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "base/names.h"
+
 constexpr size_t kTitleBytes = 80;
-constexpr size_t kNameBytes = 13;
+constexpr size_t kNameBytes = kNameFieldBytes;
 constexpr size_t kPictureBytes = 25;
 constexpr size_t kLinkBytes = 33;
 constexpr size_t kHeaderBytes = 88;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/integer.h"
 #include "cli/toolkit_commands.h"
 #include "magazine/page_render.h"
 
@@ -16,11 +17,11 @@ int RunRender(int argc, char** argv) {
   std::string error;
   if (!magazine.Open(argv[1], &error))
     return std::fprintf(stderr, "render: %s\n", error.c_str()), 1;
-  char* end = nullptr;
-  long page = std::strtol(argv[3], &end, 10);
-  if (*end || page < 1) return std::fprintf(stderr, "render: bad page %s\n", argv[3]), 2;
+  int page = 0;
+  if (!ParseInteger(argv[3], IntegerForm::kSigned, 1, INT32_MAX, &page))
+    return std::fprintf(stderr, "render: bad page %s\n", argv[3]), 2;
   RenderedScreen screen;
-  if (!RenderPage(magazine, argv[2], static_cast<int>(page), &screen, &error))
+  if (!RenderPage(magazine, argv[2], page, &screen, &error))
     return std::fprintf(stderr, "render: %s\n", error.c_str()), 1;
   if (!WritePng(argv[4], ScreenImage(screen), &error))
     return std::fprintf(stderr, "render: %s\n", error.c_str()), 1;

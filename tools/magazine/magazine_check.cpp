@@ -219,9 +219,9 @@ std::vector<std::string> Checker::Run() {
   Fonts();
   std::vector<std::string> docs = m_.Reachable();
   for (const std::string& n : m_.Source().Names()) {
-    bool vka = n.size() > 4 && LowerName(n.substr(n.size() - 4)) == ".vka";
+    bool vka = n.size() > 4 && AsciiLower(n.substr(n.size() - 4)) == ".vka";
     bool listed = std::any_of(docs.begin(), docs.end(),
-                              [&](const std::string& d) { return LowerName(d) == LowerName(n); });
+                              [&](const std::string& d) { return AsciiLower(d) == AsciiLower(n); });
     if (vka && !listed) docs.push_back(n);
   }
   for (const std::string& n : m_.Source().Names())

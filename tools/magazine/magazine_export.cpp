@@ -83,7 +83,7 @@ std::vector<int> Pages(const VkaDocument& doc) {
 }  // namespace
 
 std::string PageFileBase(const std::string& document, int page) {
-  std::string base = LowerName(document);
+  std::string base = AsciiLower(document);
   if (base.size() > 4 && base.substr(base.size() - 4) == ".vka") base.resize(base.size() - 4);
   for (char& c : base)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') c = '_';
@@ -131,17 +131,17 @@ bool ExportMagazine(MagazineIndex& magazine, const std::string& outDir, std::FIL
             songList += "<li>silence (the music stops)</li>\n";
             continue;
           }
-          if (!songs.count(LowerName(l.name))) {
+          if (!songs.count(AsciiLower(l.name))) {
             std::vector<uint8_t> bytes;
             if (!magazine.Source().Read(l.name, &bytes)) continue;
-            if (!WriteWholeFile((fs::path(outDir) / "songs" / LowerName(l.name)).string(), bytes))
+            if (!WriteWholeFile((fs::path(outDir) / "songs" / AsciiLower(l.name)).string(), bytes))
               return *error = "cannot write songs/" + l.name, false;
-            songs.insert(LowerName(l.name));
+            songs.insert(AsciiLower(l.name));
           }
           map += "<area shape=\"rect\" coords=\"" + Coords(l.left, l.top, l.right, l.bottom) +
-                 "\" href=\"songs/" + HtmlEscape(LowerName(l.name)) + "\" alt=\"plays " +
+                 "\" href=\"songs/" + HtmlEscape(AsciiLower(l.name)) + "\" alt=\"plays " +
                  HtmlEscape(l.name) + "\">\n";
-          songList += "<li><a href=\"songs/" + HtmlEscape(LowerName(l.name)) + "\">" +
+          songList += "<li><a href=\"songs/" + HtmlEscape(AsciiLower(l.name)) + "\">" +
                       HtmlEscape(l.name) + "</a></li>\n";
         } else if (exported(l.name, l.page)) {
           map += "<area shape=\"rect\" coords=\"" + Coords(l.left, l.top, l.right, l.bottom) +

@@ -5,15 +5,8 @@
 
 const char* const kShellDocuments[4] = {"mainmenu.vka", "help.vka", "music.vka", "credits.vka"};
 
-std::string LowerName(const std::string& name) {
-  std::string s = name;
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 const LoadedDocument& MagazineIndex::Document(const std::string& name) {
-  std::string key = LowerName(name);
+  std::string key = AsciiLower(name);
   auto it = docs_.find(key);
   if (it != docs_.end()) return it->second;
   LoadedDocument d;
@@ -28,7 +21,7 @@ std::vector<std::string> MagazineIndex::Reachable() {
   std::set<std::string> seen;
   std::deque<std::string> queue;
   auto visit = [&](const std::string& n) {
-    if (seen.insert(LowerName(n)).second) queue.push_back(n);
+    if (seen.insert(AsciiLower(n)).second) queue.push_back(n);
   };
   for (const char* n : kShellDocuments) visit(n);
   while (!queue.empty()) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assets/vka_document.h"
+#include "base/ascii.h"
 #include "magazine/magazine_source.h"
 
 struct LoadedDocument {
@@ -38,7 +39,6 @@ class MagazineIndex {
   bool fontsRead_ = false;
 };
 
-std::string LowerName(const std::string& name);
 // True for a link that opens a document page (not a song).
 inline bool IsDocumentLink(const VkaLink& l) {
   return l.page != 0;

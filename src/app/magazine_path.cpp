@@ -1,0 +1,103 @@
+#include "app/magazine_path.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kArchiveName = "vk_nerol.dat";
+// The archive starts with its entry count and a 24-byte record for each entry.
+constexpr uint64_t kCountBytes = 4;
+constexpr uint64_t kEntryBytes = 24;
+
+std::string Shown(const fs::path& p) { return p.empty() ? std::string(".") : p.string(); }
+
+bool IsDataFolderName(const std::string& name) {
+  if (name.size() != 4) return false;
+  for (size_t i = 0; i < 4; ++i)
+    if ((name[i] | 0x20) != "data"[i]) return false;
+  return true;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Why the archive cannot serve as the magazine, or "" when its directory is whole.
+std::string ArchiveProblem(const fs::path& archive) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(archive.c_str(), "rb"));
+  if (!file) return std::string("cannot be read (") + std::strerror(errno) + ")";
+  std::error_code ec;
+  uint64_t length = fs::file_size(archive, ec);
+  if (ec) return "cannot be read (" + ec.message() + ")";
+  unsigned char count[kCountBytes];
+  if (length < kCountBytes || std::fread(count, 1, kCountBytes, file.get()) != kCountBytes)
+    return "truncated (" + std::to_string(length) + " bytes, too short to list its entries)";
+  int32_t entries = static_cast<int32_t>(count[0] | count[1] << 8 | count[2] << 16 |
+                                         static_cast<uint32_t>(count[3]) << 24);
+  if (entries <= 0) return "damaged (it lists no entries)";
+  uint64_t needed = kCountBytes + kEntryBytes * static_cast<uint64_t>(entries);
+  if (needed > length)
+    return "truncated (its " + std::to_string(entries) + " entries need " + std::to_string(needed) +
+           " bytes, the file has " + std::to_string(length) + ")";
+  return "";
+}
+
+}  // namespace
+
+bool CheckMagazinePath(const std::string& given, std::string* dir, std::string* error) {
+  fs::path folder(given);
+  std::error_code ec;
+  auto fail = [&](const fs::path& p, const std::string& what) {
+    *error = Shown(p) + ": " + what;
+    return false;
+  };
+
+  fs::file_status status = fs::status(given.empty() ? fs::path(".") : folder, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) return fail(folder, ec.message());
+  if (!fs::exists(status)) return fail(folder, "no such file or folder");
+  if (fs::is_regular_file(status)) {
+    if (folder.filename() != kArchiveName)
+      return fail(folder, std::string("not a magazine (name its folder or its ") + kArchiveName +
+                              ")");
+    folder = folder.parent_path();
+  } else if (!fs::is_directory(status)) {
+    return fail(folder, "not a folder or a file");
+  }
+
+  // What the folder holds.
+  bool anything = false, archive = false;
+  fs::path data;
+  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+  if (ec) return fail(folder, "cannot be read (" + ec.message() + ")");
+  for (fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return fail(folder, "cannot be read (" + ec.message() + ")");
+    anything = true;
+    std::string name = it->path().filename().string();
+    std::error_code kind;
+    if (name == kArchiveName && !it->is_directory(kind)) archive = true;
+    if (IsDataFolderName(name) && it->is_directory(kind) && (data.empty() || name < data.string()))
+      data = name;
+  }
+  if (!anything) return fail(folder, "the folder is empty (a magazine has vk_nerol.dat or data/)");
+  if (!archive && data.empty()) return fail(folder, "holds neither vk_nerol.dat nor data/");
+
+  if (data.empty()) {
+    std::string problem = ArchiveProblem(folder / kArchiveName);
+    if (!problem.empty()) return fail(folder / kArchiveName, problem + ", and there is no data/ beside it");
+  } else if (!archive) {
+    fs::directory_iterator loose(folder / data, ec);
+    if (ec) return fail(folder / data, "cannot be read (" + ec.message() + ")");
+    if (loose == fs::directory_iterator())
+      return fail(folder / data, "empty, and there is no vk_nerol.dat beside it");
+  }
+  *dir = folder.string();
+  return true;
+}

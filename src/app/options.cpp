@@ -1,0 +1,183 @@
+#include "app/options.h"
+
+#include "base/integer.h"
+
+namespace {
+
+// Each row names only the fields it uses; the rest keep their defaults from OptionSpec.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+constexpr OptionSpec kOptions[] = {
+    {.name = "dir",
+     .kind = OptionKind::Text,
+     .valueName = "DIR",
+     .defaultValue = nullptr,
+     .defaultNote = "the current folder",
+     .help = "the magazine folder, with vk_nerol.dat and/or data/",
+     .field = &CommandLine::dir},
+    {.name = "scale",
+     .kind = OptionKind::Number,
+     .valueName = "N",
+     .defaultValue = nullptr,
+     .defaultNote = "the largest that fits",
+     .help = "window size as a multiple of 640x480, at most what fits",
+     .field = &CommandLine::scale,
+     .min = 1,
+     .max = 16,
+     .remembered = true},
+    {.name = "scaling",
+     .kind = OptionKind::Choice,
+     .valueName = "MODE",
+     .defaultValue = "sharp",
+     .defaultNote = nullptr,
+     .help = "how the picture fills the window",
+     .field = &CommandLine::scaling,
+     .choices = kScaleModeNames,
+     .remembered = true},
+    {.name = "fullscreen",
+     .kind = OptionKind::Flag,
+     .valueName = "",
+     .defaultValue = nullptr,
+     .defaultNote = "a window",
+     .help = "borderless fullscreen on the window's display",
+     .field = &CommandLine::fullscreen,
+     .remembered = true},
+    {.name = "fps",
+     .kind = OptionKind::Number,
+     .valueName = "N",
+     .defaultValue = "60",
+     .defaultNote = nullptr,
+     .help = "passes per second; 0 = as fast as the machine allows",
+     .field = &CommandLine::fps,
+     .min = 0,
+     .max = 1000,
+     .remembered = true},
+    {.name = "no-audio",
+     .kind = OptionKind::Flag,
+     .valueName = "",
+     .defaultValue = nullptr,
+     .defaultNote = nullptr,
+     .help = "play the songs on the silent device",
+     .field = &CommandLine::noAudio},
+    {.name = "headless",
+     .kind = OptionKind::Flag,
+     .valueName = "",
+     .defaultValue = nullptr,
+     .defaultNote = nullptr,
+     .help = "no window and no audio device, on a virtual clock",
+     .field = &CommandLine::headless},
+    {.name = "script",
+     .kind = OptionKind::Text,
+     .valueName = "FILE",
+     .defaultValue = nullptr,
+     .defaultNote = nullptr,
+     .help = "with --headless: the events to play (see the README)",
+     .field = &CommandLine::script},
+    {.name = "help",
+     .kind = OptionKind::Flag,
+     .valueName = "",
+     .defaultValue = nullptr,
+     .defaultNote = nullptr,
+     .help = "print this help and exit",
+     .field = &CommandLine::help,
+     .endsRun = true},
+    {.name = "version",
+     .kind = OptionKind::Flag,
+     .valueName = "",
+     .defaultValue = nullptr,
+     .defaultNote = nullptr,
+     .help = "print the version and exit",
+     .field = &CommandLine::version,
+     .endsRun = true},
+};
+#pragma GCC diagnostic pop
+
+constexpr WordSpec kDosSwitches[] = {
+    {"/nointro", "skip the intro (case ignored)"},
+    {"/noanim", "the glass lens stands still until the anim button"},
+};
+
+constexpr WordSpec kMagazineArgument = {"PATH",
+                                        "the magazine: its folder or its vk_nerol.dat, as --dir"};
+
+std::string WhatItTakes(const OptionSpec& option) {
+  std::string name = std::string("--") + option.name;
+  switch (option.kind) {
+    case OptionKind::Flag:
+      return name + " takes no value";
+    case OptionKind::Text:
+      return name + " needs " + option.valueName;
+    case OptionKind::Number:
+      return name + " takes a whole number from " + std::to_string(option.min) + " to " +
+             std::to_string(option.max);
+    case OptionKind::Choice: {
+      std::string words;
+      for (size_t i = 0; i < option.choices.size(); ++i) {
+        if (i > 0) words += i + 1 == option.choices.size() ? " or " : ", ";
+        words += option.choices[i].name;
+      }
+      return name + " takes " + words;
+    }
+  }
+  return name;
+}
+
+}  // namespace
+
+CommandLine::CommandLine() {
+  std::string unused;
+  for (const OptionSpec& option : kOptions)
+    if (option.defaultValue) ApplyOption(option, option.defaultValue, this, &unused);
+}
+
+std::span<const OptionSpec> Options() {
+  return kOptions;
+}
+std::span<const WordSpec> DosSwitches() {
+  return kDosSwitches;
+}
+const WordSpec& MagazineArgument() {
+  return kMagazineArgument;
+}
+
+const OptionSpec* FindOption(const std::string& name) {
+  for (const OptionSpec& option : kOptions)
+    if (name == option.name) return &option;
+  return nullptr;
+}
+
+bool ApplyOption(const OptionSpec& option, const std::string& value, CommandLine* out,
+                 std::string* error) {
+  bool ok = true;
+  std::visit(
+      [&](auto member) {
+        using Field = std::remove_reference_t<decltype(out->*member)>;
+        Field& field = out->*member;
+        if constexpr (std::is_same_v<Field, bool>) {
+          field = true;
+        } else if constexpr (std::is_same_v<Field, int>) {
+          ok = option.kind == OptionKind::Number &&
+               ParseInteger(value, IntegerForm::kDigits, option.min, option.max, &field);
+        } else if constexpr (std::is_same_v<Field, std::string>) {
+          ok = !value.empty();
+          if (ok) field = value;
+        } else {
+          int index = FindChoice(option.choices, value);
+          ok = index >= 0;
+          if (ok) field = static_cast<Field>(index);
+        }
+      },
+      option.field);
+  if (!ok) *error = WhatItTakes(option);
+  return ok;
+}
+
+std::string ValueSyntax(const OptionSpec& option) {
+  if (option.kind != OptionKind::Choice) return option.valueName;
+  std::string words;
+  for (const NamedChoice& choice : option.choices) {
+    if (!words.empty()) words += '|';
+    words += choice.name;
+  }
+  return words;
+}
