@@ -20,7 +20,8 @@ run: build
 	$(BUILD)/vkmag --dir $(BUILD)/magazine $(ARGS)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS) || status=$$?; \
+	  scripts/skip-reasons $(BUILD); exit $$status
 
 clean:
 	rm -rf $(BUILD)

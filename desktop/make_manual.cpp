@@ -33,8 +33,12 @@ std::string Roff(const std::string& text) {
   return out;
 }
 
-std::string Bold(const std::string& text) { return "\\fB" + Roff(text) + "\\fR"; }
-std::string Italic(const std::string& text) { return "\\fI" + Roff(text) + "\\fR"; }
+std::string Bold(const std::string& text) {
+  return "\\fB" + Roff(text) + "\\fR";
+}
+std::string Italic(const std::string& text) {
+  return "\\fI" + Roff(text) + "\\fR";
+}
 
 std::string Header(const char* name, const char* summary) {
   std::ostringstream out;
@@ -82,7 +86,9 @@ std::string ReaderPage() {
   Sections(out, ReaderDescription());
 
   out << ".SH ARGUMENTS\n";
-  out << ".TP\n" << Italic(MagazineArgument().name) << "\n" << Roff(MagazineArgument().help) << "\n";
+  out << ".TP\n"
+      << Italic(MagazineArgument().name) << "\n"
+      << Roff(MagazineArgument().help) << "\n";
   for (const WordSpec& word : DosSwitches())
     out << ".TP\n" << Bold(word.name) << "\n" << Roff(word.help) << "\n";
 
@@ -151,15 +157,18 @@ std::string ToolCompletion() {
   for (const ToolCommand& command : ToolCommands()) {
     std::string options = "--help";
     std::string usage = command.usage;
-    for (size_t at = usage.find(" -"); at != std::string::npos; at = usage.find(" -", at + 1)) {
-      size_t end = usage.find_first_of(" ]|\n", at + 1);
-      std::string word = usage.substr(at + 1, end == std::string::npos ? end : end - at - 1);
-      if (word.size() > 1 && options.find(" " + word) == std::string::npos) options += " " + word;
+    for (size_t at = usage.find('-'); at != std::string::npos; at = usage.find('-', at + 1)) {
+      if (at > 0 && std::strchr(" [|", usage[at - 1]) == nullptr) continue;
+      size_t end = usage.find_first_of(" ]|=\n", at);
+      std::string word = usage.substr(at, end == std::string::npos ? end : end - at);
+      if (word.size() > 1 && (" " + options + " ").find(" " + word + " ") == std::string::npos)
+        options += " " + word;
     }
     out << "    " << command.name << ") words='" << options << "';;\n";
   }
   out << "  esac\n"
-         "  if [[ $cur == -* ]]; then COMPREPLY=($(compgen -W \"$words\" -- \"$cur\")); return; fi\n"
+         "  if [[ $cur == -* ]]; then COMPREPLY=($(compgen -W \"$words\" -- \"$cur\")); return; "
+         "fi\n"
          "  COMPREPLY=($(compgen -f -- \"$cur\"))\n"
          "}\n"
          "complete -o filenames -F _vkmag_tool vkmag-tool\n";
@@ -221,6 +230,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[2], "vkmag") == 0) return Write(argv[3], CompletionScript());
     if (std::strcmp(argv[2], "vkmag-tool") == 0) return Write(argv[3], ToolCompletion());
   }
-  std::fprintf(stderr, "usage: vkmag-manual vkmag|vkmag-tool OUT.1 | completion vkmag|vkmag-tool OUT\n");
+  std::fprintf(stderr,
+               "usage: vkmag-manual vkmag|vkmag-tool OUT.1 | completion vkmag|vkmag-tool OUT\n");
   return 2;
 }

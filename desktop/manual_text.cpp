@@ -65,7 +65,15 @@ constexpr ManualSection kToolSections[] = {
 
 }  // namespace
 
-std::span<const ManualSection> ReaderDescription() { return kReaderDescription; }
-std::span<const ManualSection> ReaderSections() { return kReaderSections; }
-std::span<const ManualSection> ToolDescription() { return kToolDescription; }
-std::span<const ManualSection> ToolSections() { return kToolSections; }
+std::span<const ManualSection> ReaderDescription() {
+  return kReaderDescription;
+}
+std::span<const ManualSection> ReaderSections() {
+  return kReaderSections;
+}
+std::span<const ManualSection> ToolDescription() {
+  return kToolDescription;
+}
+std::span<const ManualSection> ToolSections() {
+  return kToolSections;
+}

@@ -148,6 +148,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CommandLine* 
     if (option->endsRun) return ParseResult::Exit;
   }
   if (!out->script.empty() && !out->headless) return bad("--script goes with --headless");
+  if ((!out->record.empty() || !out->recordAudio.empty()) && !out->headless)
+    return bad("--record and --record-audio go with --headless (the window records with Alt+R)");
   if (!out->path.empty() && !out->dir.empty())
     return bad("the magazine is named twice: --dir " + out->dir + " and " + out->path);
   return ParseResult::Run;

@@ -23,6 +23,10 @@ struct CommandLine {
   bool noAudio = false;
   bool headless = false;
   std::string script;
+  std::string record;                  // headless: the video file (.mp4, .webm, .mkv)
+  std::string recordAudio;             // headless: the sound alone (.wav, .flac)
+  std::string videoCodec, audioCodec;  // "" = the container's own
+  int quality = -1;                    // the video codec's quality scale; -1 = its default
   bool help = false;
   bool version = false;
   // The magazine given as a plain argument (a folder or its vk_nerol.dat), as typed. It has

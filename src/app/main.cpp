@@ -13,6 +13,7 @@
 #include "base/byte_reader.h"
 #include "host/headless_host.h"
 #include "host/host_options.h"
+#include "host/record/timed_recording.h"
 #include "host/script.h"
 #include "host/sdl_host.h"
 #include "platform/ims.h"
@@ -65,6 +66,40 @@ bool ReadScript(const std::string& path, std::vector<ScriptEvent>* events) {
   return true;
 }
 
+// The files a headless run records into, started before the run so that a codec the
+// libraries lack or a folder that cannot be written ends it before anything plays.
+std::unique_ptr<TimedRecording> StartRecording(const CommandLine& options, int fps) {
+  if (options.record.empty() && options.recordAudio.empty()) return nullptr;
+  SoundSetup defaults;
+  ImsFillDefaults(&defaults);
+  auto recording = std::make_unique<TimedRecording>(fps, defaults.rate, true);
+  auto add = [&](const std::string& path, bool video) {
+    RecordSettings settings;
+    settings.media.path = path;
+    settings.media.video = video;
+    const int scale = options.scale > 0 ? options.scale : 1;
+    settings.media.width = Recorder::kSourceWidth * scale;
+    settings.media.height = Recorder::kSourceHeight * scale;
+    settings.media.fps = fps;
+    settings.media.sampleRate = defaults.rate;
+    settings.media.videoCodec = options.videoCodec;
+    settings.media.audioCodec = options.audioCodec;
+    settings.media.quality = options.quality;
+    settings.mode = options.scaling;
+    std::string error;
+    auto recorder = Recorder::Start(settings, &error);
+    if (!recorder) {
+      std::fprintf(stderr, "vkmag: %s\n", error.c_str());
+      return false;
+    }
+    recording->Add(std::move(recorder));
+    return true;
+  };
+  if (!options.record.empty() && !add(options.record, true)) return nullptr;
+  if (!options.recordAudio.empty() && !add(options.recordAudio, false)) return nullptr;
+  return recording;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,8 +131,7 @@ int main(int argc, char** argv) {
       options.dir = sample;
     }
   }
-  if (!CheckMagazinePath(options.path.empty() ? options.dir : options.path, &options.dir,
-                         &error)) {
+  if (!CheckMagazinePath(options.path.empty() ? options.dir : options.path, &options.dir, &error)) {
     std::fprintf(stderr, "vkmag: %s\n", error.c_str());
     return 1;
   }
@@ -106,14 +140,27 @@ int main(int argc, char** argv) {
   VbeCard card(pc, VbeSettings{});
   MouseDriver mouse(pc, true);
   std::unique_ptr<HostLink> host;
+  std::unique_ptr<TimedRecording> recording;
+  HeadlessHost* headless = nullptr;
   SoundOptions sound;
   sound.noAudio = options.noAudio;
   if (options.headless) {
     std::vector<ScriptEvent> events;
     if (!options.script.empty() && !ReadScript(options.script, &events)) return 2;
-    host = std::make_unique<HeadlessHost>(pc, mouse, std::move(events),
-                                          options.fps > 0 ? options.fps : 60);
+    const int fps = options.fps > 0 ? options.fps : 60;
+    auto own = std::make_unique<HeadlessHost>(pc, mouse, std::move(events), fps);
+    headless = own.get();
+    host = std::move(own);
     sound.headless = true;
+    if (!options.record.empty() || !options.recordAudio.empty()) {
+      recording = StartRecording(options, fps);
+      if (!recording) return 1;
+      recording->ShowProgress(true, headless->LastScriptFrame());
+      recording->Listen();
+      headless->SetRecording(recording.get());
+      // A run that ends in failure leaves no half-written file.
+      pc.AddEmergencyShutdown([r = recording.get()] { r->Abandon(); });
+    }
   } else {
     HostOptions hostOptions;
     hostOptions.title = WindowTitle(options.dir);
@@ -132,6 +179,15 @@ int main(int argc, char** argv) {
   }
   pc.SetHost(host.get());
   int status = RunViewer(pc, options, sound);
+  if (recording) {
+    headless->SetRecording(nullptr);
+    const bool fellShort = recording->Failed();
+    std::string why;
+    if (!recording->Finish(headless->Microseconds(), &why) || fellShort) {
+      std::fprintf(stderr, "vkmag: %s\n", why.empty() ? "the recording failed" : why.c_str());
+      status = 1;
+    }
+  }
   pc.SetHost(nullptr);
   return status;
 }

@@ -3,6 +3,7 @@
 #include "app/corner_animation.h"
 #include "app/music.h"
 #include "app/viewer_state.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 
 const ButtonArea ButtonHitTable[kButtonCount] = {
@@ -15,19 +16,32 @@ const ButtonArea ButtonHitTable[kButtonCount] = {
 namespace {
 
 // What a key does, after the 0 byte of an extended key.
-enum class KeyAction { None, Song, PreviousPage, NextPage, Back, Exit };
+enum class KeyAction { Song, PreviousPage, NextPage };
 struct ExtendedKey {
   uint8_t scan;
   KeyAction action;
   const char* song;
 };
 const ExtendedKey kExtendedKeys[] = {
-    {59, KeyAction::Song, "morle.xm"},      {60, KeyAction::Song, "sparin.xm"},
-    {61, KeyAction::Song, "dulvaset.xm"},   {62, KeyAction::Song, "tinko.xm"},
-    {63, KeyAction::Song, "silence"},       {72, KeyAction::PreviousPage, nullptr},
-    {75, KeyAction::PreviousPage, nullptr}, {77, KeyAction::NextPage, nullptr},
-    {80, KeyAction::NextPage, nullptr},
+    {kScanF1, KeyAction::Song, kSongTable[0]},     {kScanF2, KeyAction::Song, kSongTable[1]},
+    {kScanF3, KeyAction::Song, kSongTable[2]},     {kScanF4, KeyAction::Song, kSongTable[3]},
+    {kScanF5, KeyAction::Song, kSilence},          {kScanUp, KeyAction::PreviousPage, nullptr},
+    {kScanLeft, KeyAction::PreviousPage, nullptr}, {kScanRight, KeyAction::NextPage, nullptr},
+    {kScanDown, KeyAction::NextPage, nullptr},
 };
+
+// How long the exit highlight waits for a second press.
+// DOS: the key's wait is half the button's, and both lose one step in the pass that starts
+// them, so a second press counts in the next 39 passes after the button, 19 after Esc.
+constexpr int32_t kExitButtonWaitPasses = 40;
+constexpr int32_t kExitKeyWaitPasses = 20;
+// A click on the right half turns forward, on the left half back; the pointer shows which.
+constexpr int32_t kPageHalfX = 320;
+
+// The buttons that light for one pass when pressed, by the number kept in s.highlight.
+enum LitButton : int32_t { kLitHelp, kLitMusic, kLitMenu, kLitBack, kLitAnim, kLitButtonCount };
+const MainSprite kHighlightSprites[kLitButtonCount] = {
+    kSprHelpHighlight, kSprMusicHighlight, kSprMenuHighlight, kSprBackHighlight, kSprAnimHighlight};
 
 bool Inside(int32_t x, int32_t y, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   return left < x && x < right && top < y && y < bottom;
@@ -44,47 +58,46 @@ void PageRedraw(ViewerState& s) {
   s.video.RedrawSprite(s.sprites[kSprPageNumber]);
 }
 
-void PressButton(ViewerState& s, MainSprite highlightSprite, int32_t number) {
-  s.video.ShowSprite(s.sprites[highlightSprite]);
-  s.highlight = number;
+void PressButton(ViewerState& s, LitButton button) {
+  s.video.ShowSprite(s.sprites[kHighlightSprites[button]]);
+  s.highlight = button;
 }
 
-void OpenFromButton(ViewerState& s, const char* document, MainSprite highlightSprite,
-                    int32_t number) {
+void OpenFromButton(ViewerState& s, const char* document, LitButton button) {
   s.docView.Open(document, 1, 1);
   DocumentRedraw(s);
-  PressButton(s, highlightSprite, number);
+  PressButton(s, button);
 }
 
 void GoBack(ViewerState& s) {
   s.docView.Back();
   DocumentRedraw(s);
-  PressButton(s, kSprBackHighlight, 3);
+  PressButton(s, kLitBack);
 }
 
 void ActOnLeftClick(ViewerState& s, int32_t hit) {
   switch (hit) {
     case kHitHelp:
-      OpenFromButton(s, "help.vka", kSprHelpHighlight, 0);
+      OpenFromButton(s, "help.vka", kLitHelp);
       break;
     case kHitMusic:
-      OpenFromButton(s, "music.vka", kSprMusicHighlight, 1);
+      OpenFromButton(s, "music.vka", kLitMusic);
       break;
     case kHitMenu:
-      OpenFromButton(s, "mainmenu.vka", kSprMenuHighlight, 2);
+      OpenFromButton(s, "mainmenu.vka", kLitMenu);
       break;
     case kHitBack:
       GoBack(s);
       break;
     case kHitAnim:
       s.animOn = s.animOn != 1 ? 1 : 0;
-      PressButton(s, kSprAnimHighlight, 4);
+      PressButton(s, kLitAnim);
       break;
     case kHitExit:
       if (s.exitCountdown != 0) {
         s.quit = 1;
       } else {
-        s.exitCountdown = 40;
+        s.exitCountdown = kExitButtonWaitPasses;
         s.video.ShowSprite(s.sprites[kSprExitHighlight]);
       }
       break;
@@ -93,7 +106,7 @@ void ActOnLeftClick(ViewerState& s, int32_t hit) {
       DocumentRedraw(s);
       break;
     case kHitNothing:
-      if (s.mouse.x >= 320) {
+      if (s.mouse.x >= kPageHalfX) {
         s.docView.NextPage();
       } else {
         s.docView.PreviousPage();
@@ -137,20 +150,18 @@ bool ActOnKey(ViewerState& s) {
           s.docView.NextPage();
           PageRedraw(s);
           break;
-        default:
-          break;
       }
       break;
     }
     return false;
   }
-  if (byte == 8) {
+  if (byte == kKeyBackspace) {
     GoBack(s);
-  } else if (byte == 27) {
+  } else if (byte == kKeyEsc) {
     if (s.exitCountdown != 0) {
       s.quit = 1;
     } else {
-      s.exitCountdown = 20;
+      s.exitCountdown = kExitKeyWaitPasses;
       s.video.ShowSprite(s.sprites[kSprExitHighlight]);
       --s.exitCountdown;
       return true;
@@ -158,9 +169,6 @@ bool ActOnKey(ViewerState& s) {
   }
   return false;
 }
-
-const MainSprite kHighlightSprites[5] = {kSprHelpHighlight, kSprMusicHighlight, kSprMenuHighlight,
-                                         kSprBackHighlight, kSprAnimHighlight};
 
 }  // namespace
 
@@ -185,7 +193,7 @@ void MainLoopPass(ViewerState& s) {
   }
 
   if (s.highlight != kNoHighlight) {
-    if (s.highlight >= 0 && s.highlight < 5)
+    if (s.highlight >= 0 && s.highlight < kLitButtonCount)
       s.video.HideSprite(s.sprites[kHighlightSprites[s.highlight]]);
     s.highlight = kNoHighlight;
   }
@@ -196,7 +204,8 @@ void MainLoopPass(ViewerState& s) {
   if (hit < kHitNothing) {
     s.scratchState.picture = s.fixedPictures[kPicPointerNormal];
   } else {
-    s.scratchState.picture = s.fixedPictures[s.mouse.x >= 320 ? kPicPointerRight : kPicPointerLeft];
+    s.scratchState.picture =
+        s.fixedPictures[s.mouse.x >= kPageHalfX ? kPicPointerRight : kPicPointerLeft];
   }
 
   if (s.mouse.leftClick == 1) ActOnLeftClick(s, hit);

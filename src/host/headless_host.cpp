@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/record/timed_recording.h"
 #include "host/shot.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
@@ -64,6 +65,11 @@ void HeadlessHost::Present(const uint16_t* pixels, int width, int height, int pi
                 pixels + static_cast<size_t>(y) * pitch_px + w,
                 lastFrame_.begin() + static_cast<size_t>(y) * kScreenWidth);
     }
+  }
+  if (recording_) {
+    // Stamped with the clock before this frame's period begins: the time it appears.
+    recording_->Frame(Microseconds(), lastFrame_.data());
+    if (recording_->Failed()) closeRequested_ = true;
   }
   ++frames_;
   TakeShotsOf(frames_);

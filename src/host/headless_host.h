@@ -19,6 +19,7 @@
 
 class Machine;
 class MouseDriver;
+class TimedRecording;
 
 class HeadlessHost : public HostLink {
  public:
@@ -36,6 +37,11 @@ class HeadlessHost : public HostLink {
   void Idle() override;
   uint32_t Milliseconds() override;
   bool CloseRequested() const override { return closeRequested_; }
+
+  // Every frame presented from now on also goes to `recording` (null: none). A recording
+  // that fails ends the run as a `close` would.
+  void SetRecording(TimedRecording* recording) { recording_ = recording; }
+  int LastScriptFrame() const { return lastScriptFrame_; }
 
   // For tests.
   int FrameCount() const { return frames_; }
@@ -65,4 +71,5 @@ class HeadlessHost : public HostLink {
   bool holdingPointer_ = false;
   int shotsFailed_ = 0;
   std::vector<uint16_t> lastFrame_;
+  TimedRecording* recording_ = nullptr;
 };

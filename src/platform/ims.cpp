@@ -47,6 +47,11 @@ struct Engine {
   ImsModule::Impl* playing = nullptr;
   uint32_t startMs = 0;  // silent device: the clock when the song started
 
+  // Who hears the output besides the device, and (silent device) how many frames of the
+  // machine's clock have been handed to it.
+  ImsListener listener;
+  uint64_t listenedFrames = 0;
+
   // SDL device: output handed over by the last callback, and when.
   uint64_t deliveredAtCallback = 0;
   std::chrono::steady_clock::time_point callbackTime{};
@@ -77,9 +82,61 @@ class DeviceLock {
   SDL_AudioDeviceID device_;
 };
 
+// The output in the set-up's format, widened to 16-bit stereo for the listener.
+void Tell(const uint8_t* bytes, size_t frames) {
+  if (!g_engine.listener || frames == 0) return;
+  const bool wide = !(g_engine.format & XMP_FORMAT_8BIT);
+  const bool stereo = !(g_engine.format & XMP_FORMAT_MONO);
+  if (wide && stereo) {
+    g_engine.listener(reinterpret_cast<const int16_t*>(bytes), frames);
+    return;
+  }
+  std::vector<int16_t> out(frames * 2);
+  const int channels = stereo ? 2 : 1;
+  for (size_t f = 0; f < frames; ++f) {
+    for (int c = 0; c < 2; ++c) {
+      const size_t i = f * static_cast<size_t>(channels) + static_cast<size_t>(c % channels);
+      int16_t v;
+      if (wide) {
+        std::memcpy(&v, bytes + i * 2, 2);
+      } else {
+        v = static_cast<int16_t>(static_cast<int8_t>(bytes[i]) * 256);
+      }
+      out[f * 2 + static_cast<size_t>(c)] = v;
+    }
+  }
+  g_engine.listener(out.data(), frames);
+}
+
+uint64_t ClockFrames(uint32_t ms) {
+  return static_cast<uint64_t>(ms) * static_cast<uint64_t>(g_engine.rate) / 1000u;
+}
+
+// Silent device: hands the listener everything up to the clock's present time, the song
+// playing (if any) from where it was, silence where none plays.
+void CatchUpListener() {
+  if (!g_engine.silent || !g_engine.listener) return;
+  const uint64_t target = ClockFrames(ClockMs());
+  uint8_t buffer[4096 * 4];
+  const size_t chunk = sizeof(buffer) / static_cast<size_t>(g_engine.bytesPerFrame);
+  while (g_engine.listenedFrames < target) {
+    const size_t n =
+        static_cast<size_t>(std::min<uint64_t>(target - g_engine.listenedFrames, chunk));
+    const size_t bytes = n * static_cast<size_t>(g_engine.bytesPerFrame);
+    if (g_engine.playing) {
+      g_engine.playback.Fill(buffer, bytes);
+    } else {
+      std::memset(buffer, 0, bytes);
+    }
+    Tell(buffer, n);
+    g_engine.listenedFrames += n;
+  }
+}
+
 // Runs on SDL's audio thread with the device locked.
 void MixCallback(void*, Uint8* stream, int length) {
   g_engine.playback.Fill(stream, static_cast<size_t>(length));
+  Tell(stream, static_cast<size_t>(length) / static_cast<size_t>(g_engine.bytesPerFrame));
   g_engine.deliveredAtCallback = g_engine.playback.Rendered() - g_engine.playback.Pending();
   g_engine.callbackTime = std::chrono::steady_clock::now();
 }
@@ -302,6 +359,7 @@ int ImsPlay(ImsModule& module) {
   if (!g_engine.initialised || !m.started) return 0;
   if (g_engine.playing == &m) return 1;
   ImsStop();
+  CatchUpListener();
   DeviceLock lock;
   g_engine.playback.Begin(m.context, g_engine.bytesPerFrame);
   g_engine.playback.SetLooping(g_engine.looping);
@@ -314,6 +372,8 @@ int ImsPlay(ImsModule& module) {
 
 void ImsStop() {
   if (!g_engine.playing) return;
+  // The song is heard up to the moment it stops.
+  CatchUpListener();
   DeviceLock lock;
   g_engine.playback.End();
   g_engine.playing = nullptr;
@@ -335,6 +395,21 @@ void ImsSetLooping(int on) {
   g_engine.playback.SetLooping(g_engine.looping);
 }
 
+void ImsSetListener(ImsListener listener) {
+  DeviceLock lock;
+  g_engine.listener = std::move(listener);
+  // Set before the device starts, the stream begins at the clock's zero.
+  g_engine.listenedFrames = g_engine.initialised ? ClockFrames(ClockMs()) : 0;
+}
+
+void ImsCatchUp() {
+  if (g_engine.initialised) CatchUpListener();
+}
+
+int ImsMixingRate() {
+  return g_engine.rate;
+}
+
 uint32_t ImsGetPosition() {
   if (!g_engine.initialised || !g_engine.playing) return 0;
   if (g_engine.silent) {
@@ -343,7 +418,12 @@ uint32_t ImsGetPosition() {
     const uint32_t elapsedMs = ClockMs() - g_engine.startMs;
     const uint64_t frame =
         static_cast<uint64_t>(elapsedMs) * static_cast<uint64_t>(g_engine.rate) / 1000u;
-    g_engine.playback.RenderThrough(frame);
+    if (g_engine.listener) {
+      CatchUpListener();
+      g_engine.playback.RenderAhead(frame);
+    } else {
+      g_engine.playback.RenderThrough(frame);
+    }
     return g_engine.playback.PositionAt(frame);
   }
   DeviceLock lock;

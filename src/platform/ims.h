@@ -10,7 +10,9 @@
 // no device runs or nothing is loaded. Stop, free and close may be called in any state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class Machine;
@@ -118,3 +120,13 @@ void ImsFreeModule(ImsModule& module);
 void ImsSetLooping(int on);
 // order x 65536 + row x 256 + tick of the sound being heard; 0 when nothing plays.
 uint32_t ImsGetPosition();
+
+// A listener for the sound the device produces, as 16-bit stereo frames at the mixing rate,
+// in order and without gaps: the SDL device's stream as it is handed over (on the audio
+// thread), the silent device's songs rendered on the machine's clock with silence between
+// them. Setting one (or null) is done with the device locked. The silent device renders for
+// it whenever the clock is looked at; ImsCatchUp renders up to the clock's present time.
+using ImsListener = std::function<void(const int16_t* frames, size_t count)>;
+void ImsSetListener(ImsListener listener);
+void ImsCatchUp();
+int ImsMixingRate();

@@ -10,6 +10,8 @@ void ImsPlayback::Begin(xmp_context context, int bytesPerFrame) {
   rendered_ = 0;
   pending_ = nullptr;
   pendingBytes_ = 0;
+  carry_.clear();
+  carryRead_ = 0;
   logCount_ = 0;
 }
 
@@ -17,6 +19,8 @@ void ImsPlayback::End() {
   context_ = nullptr;
   pending_ = nullptr;
   pendingBytes_ = 0;
+  carry_.clear();
+  carryRead_ = 0;
 }
 
 bool ImsPlayback::RenderTick() {
@@ -47,6 +51,18 @@ bool ImsPlayback::RenderTick() {
 
 void ImsPlayback::Fill(uint8_t* out, size_t bytes) {
   while (bytes > 0) {
+    if (carryRead_ < carry_.size()) {
+      const size_t n = std::min(bytes, carry_.size() - carryRead_);
+      std::memcpy(out, carry_.data() + carryRead_, n);
+      out += n;
+      bytes -= n;
+      carryRead_ += n;
+      if (carryRead_ == carry_.size()) {
+        carry_.clear();
+        carryRead_ = 0;
+      }
+      continue;
+    }
     if (pendingBytes_ == 0 && !RenderTick()) {
       // Signed output: silence is zero in both widths.
       std::memset(out, 0, bytes);
@@ -66,6 +82,14 @@ void ImsPlayback::RenderThrough(uint64_t frame) {
   while (rendered_ <= frame) {
     if (!RenderTick()) return;
     pendingBytes_ = 0;
+  }
+}
+
+void ImsPlayback::RenderAhead(uint64_t frame) {
+  while (rendered_ <= frame) {
+    if (pendingBytes_ > 0) carry_.insert(carry_.end(), pending_, pending_ + pendingBytes_);
+    pendingBytes_ = 0;
+    if (!RenderTick()) return;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class ImsPlayback {
  public:
@@ -29,6 +30,9 @@ class ImsPlayback {
   void Fill(uint8_t* out, size_t bytes);
   // Renders ticks, into nothing, until the tick holding frame `frame` has been rendered.
   void RenderThrough(uint64_t frame);
+  // The same ticks as RenderThrough, but their output is kept for Fill: a listener that
+  // takes the whole stream then hears exactly what a run without one would have rendered.
+  void RenderAhead(uint64_t frame);
   // The position of the tick that holds output frame `frame` (0 before the first tick).
   uint32_t PositionAt(uint64_t frame) const;
 
@@ -50,6 +54,8 @@ class ImsPlayback {
   uint64_t rendered_ = 0;
   const uint8_t* pending_ = nullptr;
   size_t pendingBytes_ = 0;
+  std::vector<uint8_t> carry_;  // output rendered ahead, not yet filled out
+  size_t carryRead_ = 0;
   std::array<TickMark, kLogLength> log_{};
   size_t logCount_ = 0;  // marks written since Begin; the newest is at (logCount_ - 1) % length
 };

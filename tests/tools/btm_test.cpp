@@ -72,3 +72,17 @@ TEST(Btm, DecodeKeyedShowsZeroAsClear) {
   EXPECT_EQ(image.At(1, 0)[2], 255);
 }
 }  // namespace
+
+namespace {
+TEST(Btm, KeyColourMakesExactlyThatColourTheKey) {
+  RgbaImage image(3, 1);
+  const uint8_t px[3][4] = {{255, 0, 255, 255}, {254, 0, 255, 255}, {0, 0, 0, 255}};
+  for (int x = 0; x < 3; ++x)
+    for (int k = 0; k < 4; ++k) image.At(x, 0)[k] = px[x][k];
+  std::vector<uint8_t> btm = EncodeBtmKeyColour(image, 0xFF00FF);
+  ASSERT_EQ(btm.size(), 10u);
+  EXPECT_EQ(GetU16(&btm[4]), 0x0000);  // the key colour
+  EXPECT_EQ(GetU16(&btm[6]), 0xF81F);  // a near colour stays
+  EXPECT_EQ(GetU16(&btm[8]), 0x0001);  // black moves off the key
+}
+}  // namespace

@@ -38,6 +38,9 @@ TEST(Export, APageForEveryDocumentPageAndEveryAreaLeadsSomewhere) {
   }
   EXPECT_EQ(pages, 7);
   EXPECT_TRUE(fs::exists(out / "index.html"));
+  std::string contents = Slurp(out / "index.html");
+  EXPECT_NE(contents.find("(help.vka, 1 page)"), std::string::npos) << contents;
+  EXPECT_NE(contents.find("(story.vka, 2 pages)"), std::string::npos) << contents;
 
   const std::regex area("<area [^>]*href=\"([^\"]+)\"");
   int areas = 0;

@@ -1,5 +1,7 @@
 #include <ft2build.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include FT_FREETYPE_H
 
 #include "assets/font_builder.h"
@@ -118,5 +120,50 @@ TEST(FontBuilder, RefusesWhatIsNotAFont) {
   std::string error;
   EXPECT_FALSE(BuildFont("/nonexistent.ttf", FontLook(), &font, &error));
   EXPECT_FALSE(error.empty());
+}
+}  // namespace
+
+namespace {
+// A bold face at 15 and 40 px cannot fit the 10 x 13 cell: the builder names what it cuts
+// and a size that fits, and that size builds with every ASCII glyph whole.
+TEST(FontFit, ABoldFaceTooLargeNamesTheCutGlyphsAndASizeThatFits) {
+  const char bold[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  for (int size : {15, 40}) {
+    FontLook look;
+    look.sizePx = size;
+    BuiltFont font;
+    std::string error;
+    ASSERT_TRUE(BuildFont(bold, look, &font, &error)) << error;
+    ASSERT_FALSE(font.cut.empty()) << size;
+    bool wCut = false;
+    for (const CutGlyph& c : font.cut) wCut = wCut || (c.code == 'W' && c.right);
+    EXPECT_TRUE(wCut) << size;
+    std::string report = DescribeCutFont(bold, look, font);
+    EXPECT_NE(report.find("at " + std::to_string(size) + " px the 10x13 cell cuts"),
+              std::string::npos);
+    EXPECT_NE(report.find(DescribeCutGlyphs(font.cut) + ";"), std::string::npos) << report;
+    EXPECT_NE(report.find(" more;"), std::string::npos) << report;
+    int fits = LargestFittingSize(bold, look, true);
+    ASSERT_GT(fits, 3) << size;
+    EXPECT_NE(report.find(std::to_string(fits) + " px fits every ASCII character"),
+              std::string::npos)
+        << report;
+    look.sizePx = fits;
+    ASSERT_TRUE(BuildFont(bold, look, &font, &error));
+    for (const CutGlyph& c : font.cut) EXPECT_FALSE(IsAsciiCut(c)) << c.code;
+    look.sizePx = fits + 1;
+    ASSERT_TRUE(BuildFont(bold, look, &font, &error));
+    EXPECT_TRUE(std::any_of(font.cut.begin(), font.cut.end(), IsAsciiCut)) << fits + 1;
+  }
+}
+
+TEST(FontFit, ASizeThatFitsCutsNothing) {
+  FontLook look;
+  look.sizePx = 7;
+  BuiltFont font;
+  std::string error;
+  ASSERT_TRUE(BuildFont(kDejaVu, look, &font, &error));
+  EXPECT_TRUE(font.cut.empty()) << DescribeCutGlyphs(font.cut);
+  EXPECT_EQ(DescribeCutFont(kDejaVu, look, font), "");
 }
 }  // namespace

@@ -89,6 +89,13 @@ TEST(Markup, ReportsFaultsWithTheirLines) {
       {"text link without widths", "@page 1\n{link a.vka 1}x{/link}\n", "width table of font 1"},
       {"no cp437 character", "@page 1\n\xE2\x82\xAC\n", "no code page 437"},
       {"tab", "@page 1\na\tb\n", "tab"},
+      {"a heart is the byte of {f2}", "@page 1\n\xE2\x99\xA5\n",
+       "2: '\xE2\x99\xA5' is code page 437 byte 03"},
+      {"a note is a line break", "@page 1\n\xE2\x99\xAA\n", "reads as a line break"},
+      {"no-break space ends the text",
+       "@page 1\na\xC2\xA0"
+       "b\n",
+       "byte FF"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> out;
@@ -258,5 +265,77 @@ TEST(Markup, TextLinkOverALineBreakBecomesOneLinkALine) {
   EXPECT_EQ(links[2].page, 0);
   EXPECT_EQ(links[2].name, "morle.xm");
   EXPECT_EQ(links[2].right, 50 + 8) << "font 2 carries over the line break";
+}
+}  // namespace
+
+namespace {
+TEST(Markup, EveryPictureOfAControlCodeTheFontDrawsIsText) {
+  // The smiley is byte 01 and the spade 06: the font has a glyph for each.
+  VkaDocument doc = Parse(Compile("@title \xE2\x98\xBA\n@page 1\n\xE2\x98\xBA\xE2\x99\xA0\n"));
+  EXPECT_EQ(doc.title, "\x01");
+  EXPECT_EQ(doc.pages[0].text, Text("\x01\x06\r"));
+}
+
+// With the widths known, text that would leave the 640 x 320 page is reported on the source
+// line that draws it, with the page's own line number beside it.
+TEST(Markup, TextOutsideThePageNamesTheSourceLine) {
+  FontWidths fonts;
+  fonts.table[0].assign(256, 10);
+  struct Case {
+    const char* what;
+    std::string source;
+    std::string message;
+  };
+  std::string longLine(60, 'x');  // 50 + 60 x 10 = 650 columns
+  std::string lines;
+  for (int i = 0; i < 25; ++i) lines += "line\n";
+  const Case cases[] = {
+      {"too wide", "# a comment\n@page 1\nfirst\n\n" + longLine + "\n",
+       "5: text runs outside the page on the right (page 1, its line 3, column 640"},
+      {"too long", "@page 2\n" + lines,
+       "26: text runs below the page (page 2, its line 25; 24 lines fit)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(CompileMarkup(c.source, fonts, &out, &errors)) << c.what;
+    ASSERT_EQ(errors.size(), 1u) << c.what;
+    EXPECT_EQ(errors[0].rfind(c.message, 0), 0u) << c.what << ": " << errors[0];
+  }
+  // Exactly 59 cells end at column 640 and exactly 24 lines fill the page.
+  std::string lines24;
+  for (int i = 0; i < 24; ++i) lines24 += std::string(59, 'x') + "\n";
+  Compile("@page 1\n" + lines24, fonts);
+}
+
+TEST(Markup, NamesAreCheckedAgainstTheMagazineWhenItIsKnown) {
+  MarkupMagazine magazine;
+  magazine.pictures["logo.btm"] = {100, 50};
+  magazine.documents = {"mainmenu.vka"};
+  magazine.songs = {"morle.xm"};
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string message;  // empty: compiles
+  };
+  const Case cases[] = {
+      {"picture known, any case", "@pic LOGO.BTM 0 35", ""},
+      {"missing picture", "@pic nothere.btm 0 35", "2: picture nothere.btm is not in the magazine"},
+      {"picture past the right edge", "@pic logo.btm 541 35", "X from 0 to 540, Y from 35 to 305"},
+      {"picture above the page", "@pic logo.btm 0 34", "reaches outside the page"},
+      {"missing document", "@link 1 1 9 9 1 story.vka", "2: document story.vka is not in"},
+      {"missing song", "@link 1 1 9 9 0 nosong.xm", "2: song nosong.xm is not in"},
+      {"silence is no song", "@link 1 1 9 9 0 silence", ""},
+      {"known song", "@link 1 1 9 9 0 MORLE.XM", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out;
+    std::vector<std::string> errors;
+    bool ok = CompileMarkup("@page 1\n" + c.line + "\n", FontWidths(), &out, &errors, &magazine);
+    EXPECT_EQ(ok, c.message.empty()) << c.what;
+    if (!c.message.empty() && !errors.empty()) {
+      EXPECT_NE(errors[0].find(c.message), std::string::npos) << c.what << ": " << errors[0];
+    }
+  }
 }
 }  // namespace

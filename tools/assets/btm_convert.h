@@ -14,5 +14,8 @@
 
 // Empty when the picture is larger than 65535 in either direction.
 std::vector<uint8_t> EncodeBtm(const RgbaImage& image, bool key);
+// For a picture painted without alpha: pixels of exactly the 8-bit colour `rrggbb` become
+// 0x0000 and every other pixel is opaque (0x0000 moved to 0x0001, as with `key`).
+std::vector<uint8_t> EncodeBtmKeyColour(const RgbaImage& image, uint32_t rrggbb);
 // False (and `error` set) when the bytes are shorter than the header says.
 bool DecodeBtm(const std::vector<uint8_t>& btm, bool keyed, RgbaImage* image, std::string* error);

@@ -15,7 +15,10 @@ int Usage(std::FILE* out = stderr) {
       out,
       "usage: vkmag-tool font build FONT.ttf OUTBASE [--size PX] [--color RRGGBB]\n"
       "           [--shadow RRGGBB] [--matte RRGGBB] [--baseline ROW] [--threshold 0-255]\n"
-      "           [--spacing PX]      writes OUTBASE.vkf and OUTBASE.vks\n"
+      "           [--spacing PX] [--fit]   writes OUTBASE.vkf and OUTBASE.vks\n"
+      "  every glyph is measured against the 10 x 13 cell: glyphs the cell cuts are named\n"
+      "  with the largest sizes that fit; --fit builds at the largest size that fits every\n"
+      "  printable ASCII character\n"
       "       vkmag-tool font preview BASE OUT.png   (reads BASE.vkf and BASE.vks)\n");
   return out == stderr ? 2 : 0;
 }
@@ -26,9 +29,13 @@ bool IntArg(const char* text, int lo, int hi, int* out) {
 
 int Build(int argc, char** argv) {
   FontLook look;
-  bool matteGiven = false;
+  bool matteGiven = false, fit = false;
   for (int i = 4; i < argc; ++i) {
     std::string opt = argv[i];
+    if (opt == "--fit") {
+      fit = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
     const char* v = argv[++i];
     bool ok = true;
@@ -58,6 +65,18 @@ int Build(int argc, char** argv) {
   std::string error;
   if (!BuildFont(argv[2], look, &font, &error))
     return std::fprintf(stderr, "font build: %s\n", error.c_str()), 1;
+  if (!font.cut.empty()) {
+    std::fprintf(stderr, "font build: %s\n", DescribeCutFont(argv[2], look, font).c_str());
+    int fits = LargestFittingSize(argv[2], look, true);
+    if (fit && fits > 0 && fits != look.sizePx) {
+      look.sizePx = fits;
+      if (!BuildFont(argv[2], look, &font, &error))
+        return std::fprintf(stderr, "font build: %s\n", error.c_str()), 1;
+      std::fprintf(
+          stderr, "font build: built at %d px%s\n", fits,
+          font.cut.empty() ? "" : (", still cutting " + DescribeCutGlyphs(font.cut)).c_str());
+    }
+  }
   std::string base = argv[3];
   if (!WriteWholeFile(base + ".vkf", font.sheet) || !WriteWholeFile(base + ".vks", font.widths))
     return std::fprintf(stderr, "font build: cannot write %s.vkf/.vks\n", base.c_str()), 1;

@@ -54,6 +54,7 @@ bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font
 
   font->sheet.assign(kGlyphSheetBytes, 0);
   font->widths.assign(kCellCount, 0);
+  font->cut.clear();
   for (int g = 0; g < kCellCount; ++g) {
     uint8_t code = static_cast<uint8_t>(g + 32);
     int coverage[kCellHeight][kCellWidth] = {};
@@ -68,10 +69,10 @@ bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font
         const FT_Bitmap& bm = slot->bitmap;
         int left = std::max(0, slot->bitmap_left);
         int top = baseline - slot->bitmap_top;
+        CutGlyph cut{code, false, false, false, 0};
         for (unsigned row = 0; row < bm.rows; ++row)
           for (unsigned col = 0; col < bm.width; ++col) {
             int x = left + static_cast<int>(col), y = top + static_cast<int>(row);
-            if (x < 0 || y < 0 || x >= kCellWidth || y >= kCellHeight) continue;
             int v = bm.buffer[static_cast<int>(row) * bm.pitch + static_cast<int>(col)];
             if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
               v = (bm.buffer[static_cast<int>(row) * bm.pitch + static_cast<int>(col / 8)] >>
@@ -79,8 +80,18 @@ bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font
                           1
                       ? 255
                       : 0;
+            if (x < 0 || y < 0 || x >= kCellWidth || y >= kCellHeight) {
+              if (v >= look.threshold) {
+                ++cut.pixels;
+                cut.top |= y < 0;
+                cut.bottom |= y >= kCellHeight;
+                cut.right |= x >= kCellWidth;
+              }
+              continue;
+            }
             coverage[y][x] = std::max(coverage[y][x], v);
           }
+        if (cut.pixels > 0) font->cut.push_back(cut);
       }
     }
     advance = std::clamp(advance + (IsBlankCode(code) ? 0 : look.letterSpacing), 0, 255);
@@ -105,6 +116,52 @@ bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font
       }
   }
   return true;
+}
+
+int LargestFittingSize(const std::string& ttfPath, const FontLook& look, bool asciiOnly) {
+  for (int size = look.sizePx; size >= 4; --size) {
+    FontLook trial = look;
+    trial.sizePx = size;
+    BuiltFont font;
+    std::string error;
+    if (!BuildFont(ttfPath, trial, &font, &error)) return 0;
+    if (std::none_of(font.cut.begin(), font.cut.end(),
+                     [asciiOnly](const CutGlyph& c) { return !asciiOnly || IsAsciiCut(c); }))
+      return size;
+  }
+  return 0;
+}
+
+std::string DescribeCutGlyphs(const std::vector<CutGlyph>& cut, size_t most) {
+  std::string out;
+  for (size_t i = 0; i < cut.size() && i < most; ++i) {
+    const CutGlyph& c = cut[i];
+    if (i) out += ", ";
+    out += "'";
+    AppendUtf8(&out, GlyphCharacter(c.code));
+    out += "' (";
+    std::string edges;
+    for (auto [flag, name] : {std::pair{c.top, "top"}, {c.bottom, "bottom"}, {c.right, "right"}})
+      if (flag) edges += std::string(edges.empty() ? "" : "+") + name;
+    out += edges + ")";
+  }
+  if (cut.size() > most) out += " and " + std::to_string(cut.size() - most) + " more";
+  return out;
+}
+
+std::string DescribeCutFont(const std::string& ttfPath, const FontLook& look,
+                            const BuiltFont& font) {
+  if (font.cut.empty()) return {};
+  std::string out = "at " + std::to_string(look.sizePx) + " px the 10x13 cell cuts " +
+                    std::to_string(font.cut.size()) +
+                    (font.cut.size() == 1 ? " glyph: " : " glyphs: ") +
+                    DescribeCutGlyphs(font.cut) + "; ";
+  bool asciiCut = std::any_of(font.cut.begin(), font.cut.end(), IsAsciiCut);
+  int ascii = asciiCut ? LargestFittingSize(ttfPath, look, true) : look.sizePx;
+  int all = LargestFittingSize(ttfPath, look, false);
+  auto size = [](int px) { return px ? std::to_string(px) + " px" : std::string("no size"); };
+  out += size(ascii) + " fits every ASCII character, " + size(all) + " every glyph";
+  return out;
 }
 
 RgbaImage FontPreview(const std::vector<uint8_t>& sheet, const std::vector<uint8_t>& widths,
@@ -145,5 +202,21 @@ RgbaImage FontPreview(const std::vector<uint8_t>& sheet, const std::vector<uint8
       d[2] = ground ? 56 : s[2];
       d[3] = 255;
     }
+  // The bounds are drawn in the enlarged picture, between its pixels' blocks, so they
+  // cover no pixel of a cell.
+  auto put = [&](int x, int y, uint8_t r, uint8_t g, uint8_t b) {
+    if (x < 0 || y < 0 || x >= out.width || y >= out.height) return;
+    uint8_t* d = out.At(x, y);
+    d[0] = r, d[1] = g, d[2] = b;
+  };
+  for (int g = 0; g < kCellCount; ++g) {
+    int x0 = (4 + (g % 16) * pitchX) * scale, y0 = (4 + (g / 16) * pitchY) * scale;
+    int x1 = x0 + kCellWidth * scale, y1 = y0 + kCellHeight * scale;
+    for (int x = x0 - 1; x <= x1; ++x) put(x, y0 - 1, 110, 110, 130), put(x, y1, 110, 110, 130);
+    for (int y = y0 - 1; y <= y1; ++y) put(x0 - 1, y, 110, 110, 130), put(x1, y, 110, 110, 130);
+    int advance = static_cast<size_t>(g) < widths.size() ? widths[static_cast<size_t>(g)] : 0;
+    if (advance > 0 && advance < kCellWidth)
+      for (int y = y1 + 1; y <= y1 + scale; ++y) put(x0 + advance * scale, y, 230, 90, 60);
+  }
   return out;
 }

@@ -31,13 +31,37 @@ struct FontLook {
   int letterSpacing = 0;    // added to every advance
 };
 
+// A glyph whose ink the 10 x 13 cell could not hold: the reader copies no more, so that
+// ink is lost. (Ink past the advance but inside the cell is left out on purpose, above.)
+struct CutGlyph {
+  uint8_t code;             // the character code (code page 437)
+  bool top, bottom, right;  // which edges cut it
+  int pixels;               // ink pixels lost
+};
+
 struct BuiltFont {
   std::vector<uint8_t> sheet;   // kGlyphSheetBytes
   std::vector<uint8_t> widths;  // kCellCount
+  std::vector<CutGlyph> cut;    // every drawn glyph that lost ink, by code
 };
 
 bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font,
                std::string* error);
+
+// The largest size from look.sizePx down to 4 px at which no glyph is cut (with
+// `asciiOnly`, no printable ASCII glyph: what most text is written in); 0 when even 4 px
+// cuts one, or the font cannot be read.
+int LargestFittingSize(const std::string& ttfPath, const FontLook& look, bool asciiOnly);
+inline bool IsAsciiCut(const CutGlyph& c) {
+  return c.code > 32 && c.code < 127;
+}
+
+// "at 11 px the 10x13 cell cuts 3 glyphs: ...; 10 px fits every ASCII character, 7 px every
+// glyph": what an author needs to choose a size. Empty when nothing is cut.
+std::string DescribeCutFont(const std::string& ttfPath, const FontLook& look,
+                            const BuiltFont& font);
+// "'W' (right), 'g' (bottom)" for the first `most` cut glyphs, "and N more" after them.
+std::string DescribeCutGlyphs(const std::vector<CutGlyph>& cut, size_t most = 16);
 
 // The glyph index of a character code, as the reader computes it.
 inline int CellIndex(uint8_t code) {
@@ -45,6 +69,7 @@ inline int CellIndex(uint8_t code) {
 }
 
 // All 256 cells in a 16 x 16 grid over a dark grey ground, then `sample` (code page 437)
-// drawn as the reader draws a string, enlarged `scale` times.
+// drawn as the reader draws a string, enlarged `scale` times. Each cell's 10 x 13 bounds
+// are drawn around it, with the advance marked, so what the reader copies is visible.
 RgbaImage FontPreview(const std::vector<uint8_t>& sheet, const std::vector<uint8_t>& widths,
                       const std::string& sample, int scale);

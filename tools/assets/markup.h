@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,22 @@ struct FontWidths {
   std::array<std::vector<uint8_t>, 3> table;
 };
 
+// What the rest of the magazine holds, when the compiler is told: then a picture, document
+// or song a page names must be in it, and a picture must lie inside the page. Names are
+// matched as the reader matches them (A-Z equal to a-z).
+struct MarkupMagazine {
+  struct Size {
+    int width, height;
+  };
+  std::map<std::string, Size> pictures;  // keys in lower case
+  std::set<std::string> documents;       // lower case
+  std::set<std::string> songs;           // lower case
+};
+
+// With the width table of a font known, a glyph cell that would fall outside the page is
+// an error on the source line that draws it.
 bool CompileMarkup(const std::string& source, const FontWidths& fonts, std::vector<uint8_t>* out,
-                   std::vector<std::string>* errors);
+                   std::vector<std::string>* errors, const MarkupMagazine* magazine = nullptr);
 std::string DumpMarkup(const uint8_t* data, size_t size);
 
 // Where the page layout starts each page and how far a line break moves the pen.

@@ -34,8 +34,9 @@ struct PageBuilder {
 
 class Compiler {
  public:
-  Compiler(const FontWidths& fonts, std::vector<std::string>* errors)
-      : fonts_(fonts), errors_(errors) {}
+  Compiler(const FontWidths& fonts, std::vector<std::string>* errors,
+           const MarkupMagazine* magazine)
+      : fonts_(fonts), errors_(errors), magazine_(magazine) {}
 
   bool Run(const std::string& source, std::vector<uint8_t>* out);
 
@@ -50,11 +51,17 @@ class Compiler {
   bool EncodeText(const std::string& text, int line, std::vector<Piece>* pieces);
   bool EncodePlain(const std::string& text, int line, std::string* bytes, const char* what);
   void Advance(uint8_t byte);
+  void CheckCell(int line);
+  void CheckPicture(const SourceLine& line, const VkaPicture& p);
+  void CheckTarget(int line, const VkaLink& l);
   void CloseSegment(int line);
   bool ParseRaw(const std::vector<SourceLine>& lines, size_t from, std::vector<uint8_t>* out);
 
   const FontWidths& fonts_;
   std::vector<std::string>* errors_;
+  const MarkupMagazine* magazine_;
+  int pageNumber_ = 0;
+  bool outsideReported_ = false;  // one report a page is enough to find the line
   VkaDocument doc_;
   std::vector<PageBuilder> pages_;
   PageBuilder* current_ = nullptr;
@@ -89,6 +96,39 @@ int HexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+constexpr int kPageColumns = 640, kPageRows = 320, kCellColumns = 10, kCellRows = 13;
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// What the page layout does with a byte instead of drawing it; null for a drawn byte.
+const char* LayoutMeaning(uint8_t b) {
+  switch (b) {
+    case kTextFont1:
+      return "{f1}";
+    case kTextFont2:
+      return "{f2}";
+    case kTextFont3:
+      return "{f3}";
+    case kTextNothing:
+      return "{nop}";
+    case kTextBreak:
+      return "a line break";
+    case kTextEnd:
+      return "the end of the text";
+    default:
+      return nullptr;
+  }
+}
+
+std::string HexByte(uint8_t b) {
+  const char* digits = "0123456789ABCDEF";
+  return {digits[b >> 4], digits[b & 15]};
 }
 
 // "@word rest": the rest after the first blank.
@@ -137,12 +177,19 @@ bool Compiler::EncodeText(const std::string& text, int line, std::vector<Piece>*
     i = at;
     uint8_t b;
     if (c == '\t') return Error(line, "tab in text (use spaces)"), false;
-    if (c < 0x20 || (c >= 0x80 && (!UnicodeToCp437(c, &b) || b < 0x20))) {
-      std::string u;
-      AppendUtf8(&u, c);
+    std::string u;
+    AppendUtf8(&u, c);
+    if (c < 0x20 || (c >= 0x80 && !UnicodeToCp437(c, &b)))
       return Error(line, "'" + u + "' has no code page 437 character"), false;
-    }
-    pieces->push_back({false, c < 0x80 ? static_cast<uint8_t>(c) : b, {}});
+    if (c < 0x80) b = static_cast<uint8_t>(c);
+    // The pictures of the control codes are drawn by the font like any character (a smiley
+    // is byte 01), except the bytes the page layout acts on instead of drawing.
+    if (const char* meaning = LayoutMeaning(b))
+      return Error(line, "'" + u + "' is code page 437 byte " + HexByte(b) +
+                             ", which the page layout reads as " + meaning +
+                             ", so no font draws it"),
+             false;
+    pieces->push_back({false, b, {}});
   }
   return true;
 }
@@ -175,6 +222,50 @@ void Compiler::Advance(uint8_t byte) {
   }
 }
 
+// The reader copies a whole 10 x 13 cell for every glyph, so the cell, not the ink, must
+// lie inside the 640 x 320 page.
+void Compiler::CheckCell(int line) {
+  if (outsideReported_ || fonts_.table[static_cast<size_t>(font_)].empty()) return;
+  int pageLine = (row_ - kPenStartRow) / kLineHeight + 1;
+  std::string where =
+      "page " + std::to_string(pageNumber_) + ", its line " + std::to_string(pageLine);
+  if (row_ + kCellRows > kPageRows) {
+    outsideReported_ = true;
+    Error(line, "text runs below the page (" + where + "; " +
+                    std::to_string((kPageRows - kPenStartRow) / kLineHeight) + " lines fit)");
+  } else if (penX_ + kCellColumns > kPageColumns) {
+    outsideReported_ = true;
+    Error(line, "text runs outside the page on the right (" + where + ", column " +
+                    std::to_string(penX_) + "; a cell at column x needs x + 10 <= 640)");
+  }
+}
+
+void Compiler::CheckPicture(const SourceLine& line, const VkaPicture& p) {
+  if (!magazine_) return;
+  auto it = magazine_->pictures.find(Lower(p.name));
+  if (it == magazine_->pictures.end())
+    return Error(line.number, "picture " + p.name + " is not in the magazine");
+  int w = it->second.width, h = it->second.height;
+  int64_t top = static_cast<int64_t>(p.y) - kPictureRowOffset;
+  if (p.x < 0 || top < 0 || p.x + static_cast<int64_t>(w) > kPageColumns || top + h > kPageRows)
+    Error(line.number, "picture " + p.name + " (" + std::to_string(w) + "x" + std::to_string(h) +
+                           ") at " + std::to_string(p.x) + " " + std::to_string(p.y) +
+                           " reaches outside the page: X from 0 to " +
+                           std::to_string(kPageColumns - w) + ", Y from 35 to " +
+                           std::to_string(kPageRows - h + kPictureRowOffset) + " keep it inside");
+}
+
+void Compiler::CheckTarget(int line, const VkaLink& l) {
+  if (!magazine_) return;
+  std::string name = Lower(l.name);
+  if (l.page == 0) {
+    if (name != "silence" && !magazine_->songs.count(name))
+      Error(line, "song " + l.name + " is not in the magazine");
+  } else if (!magazine_->documents.count(name)) {
+    Error(line, "document " + l.name + " is not in the magazine");
+  }
+}
+
 void Compiler::CloseSegment(int line) {
   if (!linkOpen_) return;
   if (widthsMissing_) {
@@ -199,6 +290,9 @@ void Compiler::TextLine(const SourceLine& line) {
   std::vector<uint8_t>& out = current_->page.text;
   auto store = [&](uint8_t byte) {
     out.push_back(byte);
+    if (byte != kTextFont1 && byte != kTextFont2 && byte != kTextFont3 && byte != kTextNothing &&
+        byte != kTextBreak)
+      CheckCell(line.number);
     if (byte == kTextBreak) CloseSegment(line.number);
     Advance(byte);
     if (byte == kTextBreak) segmentStart_ = penX_;
@@ -233,6 +327,8 @@ void Compiler::TextLine(const SourceLine& line) {
       }
       if (openLink_.name.size() >= kNameBytes)
         Error(line.number, "link name longer than 12 characters");
+      else
+        CheckTarget(line.number, openLink_);
       linkOpen_ = true;
       openKey_ = order_++;
       openSegment_ = 0;
@@ -267,6 +363,7 @@ void Compiler::PageDirective(const SourceLine& line, PageBuilder& b) {
     }
     if (p.name.size() >= kNameBytes)
       return Error(line.number, "picture name longer than 12 characters");
+    CheckPicture(line, p);
     b.page.pictures.push_back(p);
     return;
   }
@@ -279,6 +376,7 @@ void Compiler::PageDirective(const SourceLine& line, PageBuilder& b) {
   for (size_t i = 6; i < t.size(); ++i) name += (i > 6 ? " " : "") + t[i];
   if (!EncodePlain(name, line.number, &l.name, "a link name")) return;
   if (l.name.size() >= kNameBytes) return Error(line.number, "link name longer than 12 characters");
+  CheckTarget(line.number, l);
   b.links.push_back({order_++, 0, l});
 }
 
@@ -377,6 +475,8 @@ bool Compiler::Run(const std::string& source, std::vector<uint8_t>* out) {
     linkOpen_ = false;
     order_ = 0;
     current_ = &b;
+    pageNumber_ = b.page.number;
+    outsideReported_ = false;
     for (size_t k = 0; k < b.lines.size(); ++k) {
       const SourceLine& line = b.lines[k];
       if (!line.text.empty() && line.text[0] == '@')
@@ -399,12 +499,12 @@ bool Compiler::Run(const std::string& source, std::vector<uint8_t>* out) {
 }  // namespace
 
 bool CompileMarkup(const std::string& source, const FontWidths& fonts, std::vector<uint8_t>* out,
-                   std::vector<std::string>* errors) {
+                   std::vector<std::string>* errors, const MarkupMagazine* magazine) {
   out->clear();
   std::vector<std::string> own;
   std::vector<std::string>* errs = errors ? errors : &own;
   size_t before = errs->size();
-  Compiler c(fonts, errs);
+  Compiler c(fonts, errs, magazine);
   bool ok = c.Run(source, out) && errs->size() == before;
   if (!ok) out->clear();
   return ok;

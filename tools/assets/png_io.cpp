@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-bool ReadPng(const std::string& path, RgbaImage* image, std::string* error) {
+bool ReadPng(const std::string& path, RgbaImage* image, std::string* error, bool* hasAlpha) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
@@ -12,6 +12,7 @@ bool ReadPng(const std::string& path, RgbaImage* image, std::string* error) {
     *error = path + ": " + png.message;
     return false;
   }
+  if (hasAlpha) *hasAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   png.format = PNG_FORMAT_RGBA;
   RgbaImage out(static_cast<int>(png.width), static_cast<int>(png.height));
   if (!png_image_finish_read(&png, nullptr, out.rgba.data(), 0, nullptr)) {
@@ -37,7 +38,7 @@ bool WritePng(const std::string& path, const RgbaImage& image, std::string* erro
   return true;
 }
 
-bool ParseHexColour(const std::string& text, uint16_t* colour) {
+bool ParseHexRgb(const std::string& text, uint32_t* rrggbb) {
   std::string s = !text.empty() && text[0] == '#' ? text.substr(1) : text;
   if (s.size() != 6) return false;
   unsigned v = 0;
@@ -49,6 +50,13 @@ bool ParseHexColour(const std::string& text, uint16_t* colour) {
     if (d < 0) return false;
     v = v * 16 + static_cast<unsigned>(d);
   }
+  *rrggbb = v;
+  return true;
+}
+
+bool ParseHexColour(const std::string& text, uint16_t* colour) {
+  uint32_t v = 0;
+  if (!ParseHexRgb(text, &v)) return false;
   *colour =
       Rgb565(static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v));
   return true;

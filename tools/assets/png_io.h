@@ -20,11 +20,16 @@ struct RgbaImage {
   const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
 };
 
-bool ReadPng(const std::string& path, RgbaImage* image, std::string* error);
+// `hasAlpha`, when given, tells whether the file has an alpha channel or a transparent
+// colour of its own (an opaque PNG reads as alpha 255 everywhere).
+bool ReadPng(const std::string& path, RgbaImage* image, std::string* error,
+             bool* hasAlpha = nullptr);
 bool WritePng(const std::string& path, const RgbaImage& image, std::string* error);
 
 // "RRGGBB" (an optional leading '#') to RGB565; false when it is not six hex digits.
 bool ParseHexColour(const std::string& text, uint16_t* colour);
+// The same as 8-bit channels, 0xRRGGBB.
+bool ParseHexRgb(const std::string& text, uint32_t* rrggbb);
 
 // RGB565 pixels (a BTM picture's rows) as an RGBA image; with `keyed`, 0x0000 becomes
 // fully transparent.

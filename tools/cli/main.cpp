@@ -12,7 +12,7 @@ const ToolCommand kCommands[] = {
     {"list", RunList, "ARCHIVE                     show the entries of an archive"},
     {"extract", RunExtract, "ARCHIVE [NAME...] [-C DIR]  write entries out as files"},
     {"verify", RunVerify, "ARCHIVE                     read and unpack every entry"},
-    {"btm", RunBtm, "encode IN.png OUT.btm [--key] | decode IN.btm OUT.png [--key]"},
+    {"btm", RunBtm, "encode IN.png OUT.btm [--key|--key-colour RRGGBB] | decode IN.btm OUT.png"},
     {"font", RunFont, "build FONT.ttf OUTBASE [...] | preview BASE OUT.png"},
     {"doc", RunDoc, "build IN.txt OUT.vka [--fonts DIR] | dump IN.vka"},
     {"render", RunRender, "MAGAZINE DOC PAGE OUT.png   draw the main screen showing a page"},

@@ -112,7 +112,7 @@ bool ExportMagazine(MagazineIndex& magazine, const std::string& outDir, std::FIL
     std::vector<int> pages = Pages(d.doc);
     index += "<li><a href=\"" + PageFileBase(name, pages.empty() ? 1 : pages.front()) + ".html\">" +
              HtmlEscape(Cp437Text(d.doc.title)) + "</a> (" + HtmlEscape(name) + ", " +
-             std::to_string(pages.size()) + " pages)";
+             std::to_string(pages.size()) + (pages.size() == 1 ? " page)" : " pages)");
     index += "<br>";
     for (int n : pages)
       index += " <a href=\"" + PageFileBase(name, n) + ".html\">" + std::to_string(n) + "</a>";
