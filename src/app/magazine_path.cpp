@@ -8,6 +8,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/ascii.h"
 #include "platform/program_location.h"
 
 namespace fs = std::filesystem;
@@ -24,10 +25,7 @@ std::string Shown(const fs::path& p) {
 }
 
 bool IsDataFolderName(const std::string& name) {
-  if (name.size() != 4) return false;
-  for (size_t i = 0; i < 4; ++i)
-    if ((name[i] | 0x20) != "data"[i]) return false;
-  return true;
+  return EqualsIgnoringCase(name, "data");
 }
 
 struct FileCloser {

@@ -116,10 +116,15 @@ int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound
   ims.headless = sound.headless;
   ims.noAudio = sound.noAudio;
   ims.interactive = sound.interactive;
+  ims.outputs = sound.outputs;
+  ims.device = sound.device;
+  ims.deviceChosen = sound.deviceChosen;
   ImsInitStatus soundStatus = ImsInitStatus::kDeviceFailed;
   if (!ImsInit(&s.soundSetup, ims, &soundStatus)) {
+    // Leaving the set-up screen is a choice, not a failure: nothing to report.
+    if (soundStatus == ImsInitStatus::kUserQuit) return 0;
     pc.Con().Write("IMS initialization error.\n");
-    return soundStatus == ImsInitStatus::kUserQuit ? 0 : 1;
+    return 1;
   }
   pc.AddEmergencyShutdown([] { ImsClose(); });
 
@@ -148,7 +153,10 @@ int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound
   s.docView.LoadFonts(s.resources);
   if (s.introOn == 1) {
     RunIntro(pc, s.resources, s.video);
+    // The intro reads neither the keys nor the mouse; what was typed or tapped during it
+    // must not act on the main screen.
     s.pc.Keys().Clear();
+    s.mouse.DiscardPresses();
   }
 
   // 10-14.

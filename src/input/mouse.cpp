@@ -67,6 +67,11 @@ void CMouse::Poll() {
   Edge(rightClick, rightDown, (buttons & 2) != 0);
 }
 
+void CMouse::DiscardPresses() {
+  RealModeRegs regs{};
+  Call(pc_, regs, 0x0003);
+}
+
 void CMouse::Close() {
   RealModeRegs regs{};
   Call(pc_, regs, 0x0000);

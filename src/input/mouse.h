@@ -5,6 +5,9 @@
 //   " * Mouse not found... fatal error!" on the console (the record is then left as it was).
 // Reinit: the same set-up without the test and without a message.
 // Poll: one driver call; position and both click edges.
+// DiscardPresses: one driver call whose answer is dropped (the record is left alone), so a
+//   press the driver latched while nobody polled is used up; a button still held is seen on
+//   the next Poll as before.
 // Close: resets the driver and leaves the record alone.
 // The results of the DPMI service and of every call but Init's reset are ignored.
 #pragma once
@@ -27,6 +30,7 @@ class CMouse {
   int Init();
   void Reinit();
   void Poll();
+  void DiscardPresses();
   void Close();
 
  private:

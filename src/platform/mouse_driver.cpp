@@ -30,11 +30,50 @@ void MouseDriver::Reset() {
   maxY_ = kScreenHeight - 1;
   mickeysX_ = 8;
   mickeysY_ = 16;
+  // A reset forgets presses not yet read; a button held through it is reported held.
+  for (Latch& latch : latches_) latch.taps = 0;
   if (!(hold_ && hostPositioned_)) {
     x_ = (minX_ + maxX_ + 1) / 2;
     y_ = (minY_ + maxY_ + 1) / 2;
   }
   Clamp();
+}
+
+void MouseDriver::SetButtons(int bits) {
+  bits &= 3;
+  for (int b = 0; b < 2; ++b) {
+    int bit = 1 << b;
+    Latch& latch = latches_[b];
+    if ((bits & bit) && !(buttons_ & bit)) {
+      latch.seen = false;
+    } else if (!(bits & bit) && (buttons_ & bit) && !latch.seen) {
+      latch.taps = std::min(latch.taps + 1, kMaxTaps);
+    }
+  }
+  buttons_ = bits;
+}
+
+// What one status read reports, moving each latch on.
+int MouseDriver::ReportButtons() {
+  int bits = 0;
+  for (int b = 0; b < 2; ++b) {
+    Latch& latch = latches_[b];
+    bool held = (buttons_ >> b) & 1;
+    bool down;
+    if (latch.shown) {
+      // After a reported press: still the same press, or an up between two presses.
+      down = held && latch.seen;
+    } else if (latch.taps > 0) {
+      --latch.taps;
+      down = true;
+    } else {
+      down = held;
+      if (held) latch.seen = true;
+    }
+    latch.shown = down;
+    if (down) bits |= 1 << b;
+  }
+  return bits;
 }
 
 void MouseDriver::SetHardwarePosition(int x, int y) {
@@ -64,7 +103,7 @@ void MouseDriver::Handle(RealModeRegs& regs) {
       regs.set_bx(2);
       break;
     case 0x0003:
-      regs.set_bx(static_cast<uint16_t>(buttons_));
+      regs.set_bx(static_cast<uint16_t>(ReportButtons()));
       regs.set_cx(static_cast<uint16_t>(x_));
       regs.set_dx(static_cast<uint16_t>(y_));
       break;

@@ -146,6 +146,28 @@ TEST_F(ReaderE2E, TurnsPagesAndStopsAtBothEnds) {
             "");
 }
 
+// A press and its release on the same frame (a tap between two passes) act once, exactly as
+// a click does: two of them turn two pages.
+TEST_F(ReaderE2E, DownAndUpOnOneFrameActAsAClick) {
+  auto frames = [&](const std::string& presses) {
+    ReaderRun run = RunReaderHeadless(dir_, "1 move 500 300\n" + presses + ShotLines(1, 8),
+                                      {"/nointro", "/noanim"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<Frame> shot;
+    for (int f = 1; f <= 8; ++f) shot.push_back(Read(f));
+    return shot;
+  };
+  std::vector<Frame> clicked = frames("2 click left\n5 click left\n");
+  std::vector<Frame> tapped = frames("2 down left\n2 up left\n5 down left\n5 up left\n");
+  for (int f = 0; f < 8; ++f)
+    EXPECT_EQ(FirstDifference(tapped[f], clicked[f]), "") << "frame " << f + 1;
+  EXPECT_EQ(
+      FirstDifference(tapped[7],
+                      MainScreen({{"mainmenu.vka", 1}, {"mainmenu.vka", 2}, {"mainmenu.vka", 3}},
+                                 500, 300, "k_right.btm")),
+      "");
+}
+
 // The exit highlight's pixel, inside the picture and away from the pointer.
 bool ExitHighlightShown(const Frame& f, uint16_t colour) {
   return f.at(440, 440) == colour;

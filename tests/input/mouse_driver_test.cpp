@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "input/mouse.h"
 #include "platform/machine.h"
 
@@ -101,6 +104,47 @@ TEST(MouseDriver, ButtonsReported) {
   driver.SetButtons(0xFF);  // only two buttons exist
   EXPECT_EQ(Int33(pc, 0x0003).bx(), 3);
 }
+
+// Each row is a run of host changes and status reads: "sN" the host sets the buttons to N,
+// "rN" a read must report N, "x" the driver is reset.
+struct LatchCase {
+  const char* name;
+  const char* steps;
+};
+
+class MouseDriverLatch : public ::testing::TestWithParam<LatchCase> {};
+
+TEST_P(MouseDriverLatch, EveryPressIsReportedDownThenUp) {
+  Machine pc;
+  MouseDriver driver(pc);
+  std::istringstream steps(GetParam().steps);
+  int n = 0;
+  for (std::string step; steps >> step; ++n) {
+    if (step[0] == 's') {
+      driver.SetButtons(std::stoi(step.substr(1)));
+    } else if (step[0] == 'r') {
+      EXPECT_EQ(Int33(pc, 0x0003).bx(), std::stoi(step.substr(1))) << "step " << n << ": " << step;
+    } else {
+      Int33(pc, 0x0000);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Latch, MouseDriverLatch,
+    ::testing::Values(LatchCase{"TapBetweenReads", "r0 s1 s0 r1 r0 r0"},
+                      LatchCase{"HeldStaysDown", "s1 r1 r1 r1 s0 r0 r0"},
+                      LatchCase{"ReleaseAfterItWasSeen", "s1 r1 s0 r0"},
+                      LatchCase{"ReleasedAndPressedAgainBetweenReads", "s1 r1 s0 s1 r0 r1 r1"},
+                      LatchCase{"TapThenHold", "s1 s0 s1 r1 r0 r1 r1 s0 r0"},
+                      LatchCase{"TwoTapsAreTwoPresses", "s1 s0 s1 s0 r1 r0 r1 r0 r0"},
+                      LatchCase{"ABurstOfTapsIsCut",
+                                "s1 s0 s1 s0 s1 s0 s1 s0 s1 s0 r1 r0 r1 r0 r1 r0 r0"},
+                      LatchCase{"BothButtonsTapped", "s3 s0 r3 r0"},
+                      LatchCase{"LeftTapWhileRightHeld", "s2 r2 s3 s2 r3 r2 s0 r0"},
+                      LatchCase{"ResetForgetsUnreadTaps", "s1 s0 x r0"},
+                      LatchCase{"HeldThroughAReset", "s1 r1 x r1 s0 r0"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MouseDriver, HeldHostPositionSurvivesTheSetUp) {
   Machine pc;

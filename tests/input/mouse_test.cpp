@@ -188,7 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PollCase{"OtherBitsIgnored", {0xFFFC, 0xFFFD}, {0, 1}, {0, 0}}),
     [](const ::testing::TestParamInfo<PollCase>& p) { return std::string(p.param.name); });
 
-TEST(MousePoll, PressAndReleaseBetweenPollsIsNotSeen) {
+// A touchpad tap or a synthetic click starts and ends between two passes: the driver's latch
+// makes it exactly one click.
+TEST(MousePoll, PressAndReleaseBetweenPollsIsOneClick) {
   Machine pc;
   MouseDriver driver(pc);
   CMouse mouse(pc);
@@ -196,9 +198,15 @@ TEST(MousePoll, PressAndReleaseBetweenPollsIsNotSeen) {
   mouse.Poll();
   driver.SetButtons(MouseDriver::kButtonLeft | MouseDriver::kButtonRight);
   driver.SetButtons(0);
-  mouse.Poll();
-  EXPECT_EQ(mouse.leftClick, 0);
-  EXPECT_EQ(mouse.rightClick, 0);
+  int left = 0, right = 0;
+  for (int pass = 0; pass < 4; ++pass) {
+    mouse.Poll();
+    left += mouse.leftClick;
+    right += mouse.rightClick;
+  }
+  EXPECT_EQ(left, 1);
+  EXPECT_EQ(right, 1);
+  EXPECT_EQ(mouse.leftDown, 0);
 }
 
 TEST(MousePoll, ReadsThePositionTheHostGave) {

@@ -40,3 +40,27 @@ std::vector<uint8_t> TestIntroSong() {
     }
   return WriteXm(song);
 }
+
+XmSong RowSong(int orderCount, int rows, int ticksPerRow, int bpm, int restart) {
+  XmSong song;
+  song.channels = 1;
+  song.ticksPerRow = ticksPerRow;
+  song.bpm = bpm;
+  song.restartPosition = restart;
+  for (int p = 0; p < 2; ++p) {
+    XmPattern pattern(rows, 1);
+    pattern.At(0, 0).note = 49;
+    pattern.At(0, 0).instrument = 1;
+    song.patterns.push_back(pattern);
+  }
+  for (int i = 0; i < orderCount; ++i) song.orders.push_back(static_cast<uint8_t>(i % 2));
+  XmInstrument tone;
+  tone.name = "tone";
+  tone.sample = XmSquareWave(100, true);
+  song.instruments.push_back(tone);
+  return song;
+}
+
+std::vector<uint8_t> RowSongBytes(int orderCount, int rows, int ticksPerRow, int bpm, int restart) {
+  return WriteXm(RowSong(orderCount, rows, ticksPerRow, bpm, restart));
+}
