@@ -11,10 +11,10 @@
 
 // The environment CaptureFolder reads, filled from the process by default; tests give one.
 struct FolderEnvironment {
-  std::string shotDir;        // $VKMAG_SHOT_DIR
-  std::string home;           // $HOME
-  std::string configHome;     // $XDG_CONFIG_HOME
-  std::string picturesDir;    // $XDG_PICTURES_DIR, when user-dirs.dirs does not say
+  std::string shotDir;      // $VKMAG_SHOT_DIR
+  std::string home;         // $HOME
+  std::string configHome;   // $XDG_CONFIG_HOME
+  std::string picturesDir;  // $XDG_PICTURES_DIR, when user-dirs.dirs does not say
   static FolderEnvironment FromProcess();
 };
 
