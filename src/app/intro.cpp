@@ -9,12 +9,11 @@
 #include "video/btm.h"
 #include "video/video.h"
 
-namespace {
-
-constexpr int kCovers = 10;
 const char* const kCoverNames[kCovers] = {"cov00.btm", "cov01.btm", "cov02.btm", "cov03.btm",
                                           "cov04.btm", "cov05.btm", "cov06.btm", "cov07.btm",
                                           "cov08.btm", "cov09.btm"};
+
+namespace {
 
 // When "intro.xm" cannot play, the waits follow a clock that runs at the song's default
 // pace (6 ticks a row at 125 BPM: 120 ms a row, 64 rows a pattern), so the cover still
@@ -67,7 +66,7 @@ void RunIntro(Machine& pc, CResource& resources, CVideo& video) {
   uint32_t start = pc.Milliseconds();
   while (pc.Milliseconds() - start < 50) pc.Idle();
 
-  PlayMusic("intro.xm", resources);
+  PlayMusic(kIntroSong, resources);
   const uint8_t* covers[kCovers];
   for (int i = 0; i < kCovers; ++i) covers[i] = LoadPicture(resources, kCoverNames[i]);
 
@@ -103,7 +102,7 @@ void RunIntro(Machine& pc, CResource& resources, CVideo& video) {
 }
 
 void ShowEndCover(Machine& pc, CResource& resources, CVideo& video, CMouse& mouse) {
-  const uint8_t* picture = LoadPicture(resources, "endcov.btm");
+  const uint8_t* picture = LoadPicture(resources, kEndCoverName);
   int32_t id = video.CreateCentredSprite(picture, SPRITE_VISIBLE);
   video.UpdateScreen();
   uint32_t start = pc.Milliseconds();

@@ -3,6 +3,11 @@
 #pragma once
 
 class CResource;
+
+constexpr int kCovers = 10;
+extern const char* const kCoverNames[kCovers];
+inline constexpr char kEndCoverName[] = "endcov.btm";
+inline constexpr char kIntroSong[] = "intro.xm";
 class CVideo;
 class CMouse;
 class Machine;

@@ -199,5 +199,7 @@ int main(int argc, char** argv) {
     }
   }
   pc.SetHost(nullptr);
+  // A shot the script asked for and did not get is a failed run, though the run went on.
+  if (status == 0 && headless && headless->ShotsFailed() > 0) status = 1;
   return status;
 }

@@ -27,4 +27,7 @@ struct ViewerState;
 void LoadMainScreenPictures(ViewerState& s);
 void CreateMainScreen(ViewerState& s);
 
+// The entry whose text the reader prints when it ends.
+inline constexpr char kClosingTextName[] = "total.txt";
+
 int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound);

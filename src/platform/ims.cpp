@@ -4,6 +4,7 @@
 #include <xmp.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -398,6 +399,23 @@ bool ImsModule::Loaded() const {
   return impl_->loaded;
 }
 
+bool ImsIsXmSong(const uint8_t* bytes, size_t length) {
+  // The kit reads XM songs only; libxmp would take other formats too.
+  return bytes && length >= kXmSignatureLength &&
+         std::memcmp(bytes, kXmSignature, kXmSignatureLength) == 0;
+}
+
+const char* ImsSongProblem(const uint8_t* bytes, size_t length) {
+  if (!ImsIsXmSong(bytes, length)) return "is not an XM song";
+  if (length > static_cast<size_t>(LONG_MAX)) return "is too large to play";
+  xmp_context context = xmp_create_context();
+  if (!context) return "cannot be tried: out of memory";
+  int result = xmp_load_module_from_memory(context, bytes, static_cast<long>(length));
+  if (result == 0) xmp_release_module(context);
+  xmp_free_context(context);
+  return result == 0 ? nullptr : "is an XM song the player cannot read";
+}
+
 int ImsLoadModule(ImsModule& module, binfile& file) {
   ImsFreeModule(module);
   ImsModule::Impl& m = module.State();
@@ -411,11 +429,7 @@ int ImsLoadModule(ImsModule& module, binfile& file) {
     if (file.Read(copy.data(), length) != length) return 1;
     bytes = copy.data();
   }
-  // The kit reads XM songs only; libxmp would take other formats too.
-  if (static_cast<size_t>(length) < kXmSignatureLength ||
-      std::memcmp(bytes, kXmSignature, kXmSignatureLength) != 0) {
-    return 1;
-  }
+  if (!ImsIsXmSong(bytes, static_cast<size_t>(length))) return 1;
   if (!m.context) m.context = xmp_create_context();
   if (!m.context) return 1;
   if (xmp_load_module_from_memory(m.context, bytes, length) != 0) return 1;

@@ -135,6 +135,11 @@ class ImsModule {
   std::unique_ptr<Impl> impl_;
 };
 
+// The kit's test of a song's bytes, as ImsLoadModule makes it: null when they are an XM
+// module the player reads, else what is wrong. ImsIsXmSong is its first half, the signature.
+bool ImsIsXmSong(const uint8_t* bytes, size_t length);
+const char* ImsSongProblem(const uint8_t* bytes, size_t length);
+
 int ImsLoadModule(ImsModule& module, binfile& file);  // 0 = success
 int ImsLoadSamples(ImsModule& module);                // non-zero = ready
 int ImsPlay(ImsModule& module);                       // non-zero = playing

@@ -13,6 +13,7 @@
 #include "png_read.h"
 #include "run_reader.h"
 #include "test_magazine.h"
+#include "test_songs.h"
 
 namespace fs = std::filesystem;
 
@@ -149,17 +150,8 @@ TEST_F(Recording, LosslessIsTheSameEveryTime) {
 // An intro song that is silent until its row 23, where the first cover after the
 // background comes in: the first sound in the file marks the row.
 Bytes IntroWithFirstNoteOnRow23() {
-  XmSong song;
+  XmSong song = TestSong(2, 64);
   song.name = "intro";
-  song.channels = 2;
-  XmInstrument inst;
-  inst.name = "square";
-  inst.sample = XmSquareWave(32, true);
-  song.instruments.push_back(inst);
-  for (int p = 0; p < 2; ++p) {
-    song.patterns.emplace_back(64, song.channels);
-    song.orders.push_back(static_cast<uint8_t>(p));
-  }
   XmCell& c = song.patterns[0].At(23, 0);
   c.note = 49;
   c.instrument = 1;

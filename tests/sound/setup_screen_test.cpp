@@ -409,17 +409,18 @@ TEST(SetupScreenPtyTest, TheScreenStartsFromAnOutputThatOpens) {
   }
 }
 
-// The terminal after the screen: its modes as before, the alternate screen left, the
-// cursor shown again.
-void ExpectTerminalBack(int master, const termios& before, const std::string& seen) {
+// The terminal after the screen: its modes as a new terminal has them (the screen may have
+// made it raw before the parent could look), the alternate screen left, the cursor shown.
+void ExpectTerminalBack(int master, const std::string& seen) {
   const size_t entered = seen.find("\x1b[?1049h");
   ASSERT_NE(entered, std::string::npos);
   EXPECT_NE(seen.find("\x1b[?1049l", entered), std::string::npos) << "alternate screen left";
   EXPECT_NE(seen.find("\x1b[?25h", entered), std::string::npos) << "cursor shown";
   termios after{};
   ASSERT_EQ(tcgetattr(master, &after), 0);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  const tcflag_t cooked = ICANON | ECHO | ISIG | IEXTEN;
+  EXPECT_EQ(after.c_lflag & cooked, cooked);
+  EXPECT_TRUE(after.c_iflag & ICRNL);
 }
 
 TEST(SetupScreenPtyTest, SignalsOnTheScreenLeaveTheTerminalAsItWas) {
@@ -439,8 +440,6 @@ TEST(SetupScreenPtyTest, SignalsOnTheScreenLeaveTheTerminalAsItWas) {
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) _exit(ChildImsInitOn({"Speakers"}, {""}));
-    termios before{};
-    ASSERT_EQ(tcgetattr(master, &before), 0);
     int wstatus = 0;
     std::string seen;
     {
@@ -458,7 +457,7 @@ TEST(SetupScreenPtyTest, SignalsOnTheScreenLeaveTheTerminalAsItWas) {
       ASSERT_TRUE(WIFSIGNALED(wstatus));
       EXPECT_EQ(WTERMSIG(wstatus), c.signal);
     }
-    ExpectTerminalBack(master, before, seen);
+    ExpectTerminalBack(master, seen);
     close(master);
   }
 }

@@ -8,6 +8,9 @@
 
 #include "assets/xm_writer.h"
 
+// Two channels, one square-wave instrument, `patterns` patterns of `rows` rows played in
+// order, and no notes yet: a song the test writes its notes into.
+XmSong TestSong(int patterns, int rows);
 // A looping song of one 16-row pattern; its notes differ with the name.
 std::vector<uint8_t> TestLoopSong(const std::string& name);
 // Two patterns of 64 rows at the default pace (6 ticks a row, 125 BPM), as the intro needs:
