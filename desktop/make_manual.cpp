@@ -161,6 +161,7 @@ std::string ToolCompletion() {
       if (at > 0 && std::strchr(" [|", usage[at - 1]) == nullptr) continue;
       size_t end = usage.find_first_of(" ]|=\n", at);
       std::string word = usage.substr(at, end == std::string::npos ? end : end - at);
+      while (!word.empty() && std::strchr(":,.;)", word.back()) != nullptr) word.pop_back();
       if (word.size() > 1 && (" " + options + " ").find(" " + word + " ") == std::string::npos)
         options += " " + word;
     }
