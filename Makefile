@@ -29,6 +29,6 @@ clean:
 # A Debian package of the install tree (build-deb/vkmag_<version>_<arch>.deb).
 deb: deps
 	@cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DVKMAG_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	  -DVKMAG_BENCH=OFF -DVKMAG_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-deb -j $(JOBS)
 	@cd build-deb && cpack -G DEB
