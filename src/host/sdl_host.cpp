@@ -123,6 +123,15 @@ int SdlHost::FittingScale(int asked, int usableW, int usableH) {
 }
 
 void SdlHost::VideoModeChanged(bool graphics, int width, int height) {
+  // The card's copy of the frame on show may go with the mode; ours stays for screenshots.
+  if (haveShown_ && frame_ != shown_.data()) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+      std::memcpy(shown_.data() + static_cast<size_t>(y) * kScreenWidth,
+                  frame_ + static_cast<size_t>(y) * framePitch_, kScreenWidth * 2);
+    }
+    frame_ = shown_.data();
+    framePitch_ = kScreenWidth;
+  }
   if (graphics) {
     OpenWindow();
   } else {
@@ -161,10 +170,19 @@ void SdlHost::OpenWindow() {
   }
   int pointsW = static_cast<int>(factor * kScreenWidth / density);
   int pointsH = static_cast<int>(factor * kScreenHeight / density);
-  SDL_SetWindowSize(window_.get(), pointsW, pointsH);
   // Smaller than one window pixel per screen pixel, text and links stop being readable.
-  SDL_SetWindowMinimumSize(window_.get(), static_cast<int>(kScreenWidth / density),
-                           static_cast<int>(kScreenHeight / density));
+  const int minW = static_cast<int>(kScreenWidth / density);
+  const int minH = static_cast<int>(kScreenHeight / density);
+  std::vector<SDL_Rect> displays(static_cast<size_t>(std::max(0, SDL_GetNumVideoDisplays())));
+  for (size_t i = 0; i < displays.size(); ++i)
+    if (SDL_GetDisplayBounds(static_cast<int>(i), &displays[i]) != 0) displays[i] = SDL_Rect{};
+  const bool placed = PlaceFits(options_.place, displays, minW, minH);
+  if (placed) {
+    pointsW = options_.place.width;
+    pointsH = options_.place.height;
+  }
+  SDL_SetWindowSize(window_.get(), pointsW, pointsH);
+  SDL_SetWindowMinimumSize(window_.get(), minW, minH);
 
   if (!OpenRenderer()) {
     window_.reset();
@@ -172,7 +190,9 @@ void SdlHost::OpenWindow() {
   }
   // Centred on the work area by us, once the renderer is made: SDL centres a window by the
   // size it was created with, and a GL renderer may create it anew.
-  if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+  if (placed) {
+    SDL_SetWindowPosition(window_.get(), options_.place.x, options_.place.y);
+  } else if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
     SDL_SetWindowPosition(window_.get(), usable.x + std::max(0, (usable.w - pointsW) / 2),
                           usable.y + std::max(0, (usable.h - pointsH) / 2));
   }
@@ -210,7 +230,26 @@ bool SdlHost::OpenRenderer() {
   return true;
 }
 
+bool SdlHost::PlaceFits(const WindowPlace& place, const std::vector<SDL_Rect>& displays, int minW,
+                        int minH) {
+  if (!place.known || place.width < minW || place.height < minH) return false;
+  for (const SDL_Rect& d : displays) {
+    if (place.x >= d.x && place.y >= d.y && place.x + place.width <= d.x + d.w &&
+        place.y + place.height <= d.y + d.h)
+      return true;
+  }
+  return false;
+}
+
 void SdlHost::CloseWindow() {
+  // A fullscreen window's size is the display's: the place to keep is the one before it.
+  if (window_ && !fullscreen_) {
+    WindowPlace place;
+    SDL_GetWindowPosition(window_.get(), &place.x, &place.y);
+    SDL_GetWindowSize(window_.get(), &place.width, &place.height);
+    place.known = place.width > 0 && place.height > 0;
+    if (place.known) lastPlace_ = place;
+  }
   if (window_) SDL_StopTextInput();
   surface_ = nullptr;
   staging_.reset();
@@ -257,40 +296,48 @@ PixelRect SdlHost::PictureInDrawable() const {
 }
 
 void SdlHost::Present(const uint16_t* pixels, int width, int height, int pitch_px) {
-  FrameChanges changes;
-  changes.whole = !haveShown_;
-  for (int y = 0; pixels && y < std::min(height, kScreenHeight) && !changes.whole; ++y) {
-    changes.whole =
+  if (!pixels || width < kScreenWidth || height < kScreenHeight) {
+    PresentChanges(nullptr, 0, 0, 0, FrameChanges{});
+    return;
+  }
+  // A caller that hands whole frames keeps no copy for us: the frame is compared with ours
+  // and, when it differs, copied in and drawn as all new.
+  bool changed = !haveShown_ || frame_ != shown_.data();
+  for (int y = 0; y < kScreenHeight && !changed; ++y) {
+    changed =
         std::memcmp(pixels + static_cast<size_t>(y) * pitch_px,
                     shown_.data() + static_cast<size_t>(y) * kScreenWidth, kScreenWidth * 2) != 0;
   }
-  if (changes.whole) {
-    changes.rects[0] = {0, 0, kScreenWidth, kScreenHeight};
-    changes.count = 1;
+  if (changed) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+      std::memcpy(shown_.data() + static_cast<size_t>(y) * kScreenWidth,
+                  pixels + static_cast<size_t>(y) * pitch_px, kScreenWidth * 2);
+    }
   }
-  PresentChanges(pixels, width, height, pitch_px, changes);
+  FrameChanges changes;
+  changes.whole = changed;
+  changes.count = 0;
+  PresentChanges(shown_.data(), kScreenWidth, kScreenHeight, kScreenWidth, changes);
 }
 
 void SdlHost::PresentChanges(const uint16_t* pixels, int width, int height, int pitch_px,
                              const FrameChanges& changes) {
   if (pixels && width >= kScreenWidth && height >= kScreenHeight) {
-    // The frame on show is kept for screenshots and for a window that must be drawn anew;
-    // only what changed is copied into it and drawn.
-    FrameChanges::Rect all{0, 0, kScreenWidth, kScreenHeight};
-    int n = changes.whole ? 1 : changes.count;
-    for (int i = 0; i < n; ++i) {
-      FrameChanges::Rect r = changes.whole ? all : changes.rects[i];
+    // The frame on show stays where the card keeps it until the next retrace; only the
+    // parts that changed are drawn. Frames from elsewhere are drawn whole.
+    bool whole = changes.whole || pixels != frame_ || pitch_px != framePitch_;
+    frame_ = pixels;
+    framePitch_ = pitch_px;
+    for (int i = 0; i < changes.count && !whole; ++i) {
+      const FrameChanges::Rect& r = changes.rects[i];
       int x0 = std::clamp(r.x, 0, kScreenWidth), x1 = std::clamp(r.x + r.w, 0, kScreenWidth);
       int y0 = std::clamp(r.y, 0, kScreenHeight), y1 = std::clamp(r.y + r.h, 0, kScreenHeight);
-      if (x0 >= x1 || y0 >= y1) continue;
-      for (int y = y0; y < y1; ++y) {
-        std::memcpy(shown_.data() + static_cast<size_t>(y) * kScreenWidth + x0,
-                    pixels + static_cast<size_t>(y) * pitch_px + x0,
-                    static_cast<size_t>(x1 - x0) * 2);
-      }
-      if (!changes.whole) NoteChange({x0, y0, x1 - x0, y1 - y0});
+      if (x0 < x1 && y0 < y1) NoteChange({x0, y0, x1 - x0, y1 - y0});
     }
-    if (changes.whole) redraw_ = true;
+    if (whole) {
+      redraw_ = true;
+      pending_.clear();
+    }
     haveShown_ = true;
     if (window_ && (redraw_ || !pending_.empty()) &&
         (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0) {
@@ -331,13 +378,12 @@ void SdlHost::Render() {
 void SdlHost::RenderAccelerated(int outW, int outH) {
   SDL_Renderer* r = renderer_.get();
   if (redraw_) {
-    SDL_UpdateTexture(screen_.get(), nullptr, shown_.data(), kScreenWidth * 2);
+    SDL_UpdateTexture(screen_.get(), nullptr, frame_, framePitch_ * 2);
   } else {
     for (const FrameChanges::Rect& c : pending_) {
       SDL_Rect area{c.x, c.y, c.w, c.h};
-      SDL_UpdateTexture(screen_.get(), &area,
-                        shown_.data() + static_cast<size_t>(c.y) * kScreenWidth + c.x,
-                        kScreenWidth * 2);
+      SDL_UpdateTexture(screen_.get(), &area, frame_ + static_cast<size_t>(c.y) * framePitch_ + c.x,
+                        framePitch_ * 2);
     }
   }
   PixelRect rect = PictureRect(options_.scaling, outW, outH);
@@ -402,11 +448,11 @@ void SdlHost::RenderSoftware() {
   int count = 0;
   if (redraw_) {
     // Once per size, mode or uncovering: the bars as well as the picture.
-    scaler_.Scale(shown_.data(), kScreenWidth, kScreenHeight, kScreenWidth, to);
+    scaler_.Scale(frame_, kScreenWidth, kScreenHeight, framePitch_, to);
   } else {
     for (const FrameChanges::Rect& c : pending_) {
-      PixelRect a = scaler_.ScaleChanged(shown_.data(), kScreenWidth, kScreenHeight, kScreenWidth,
-                                         to, PixelRect{c.x, c.y, c.w, c.h});
+      PixelRect a = scaler_.ScaleChanged(frame_, kScreenWidth, kScreenHeight, framePitch_, to,
+                                         PixelRect{c.x, c.y, c.w, c.h});
       if (!a.Empty() && count < FrameChanges::kMax) areas[count++] = SDL_Rect{a.x, a.y, a.w, a.h};
     }
   }
@@ -560,8 +606,7 @@ std::string SdlHost::SaveScreenshot() {
     std::filesystem::path path = dir / name;
     std::error_code ec;
     if (std::filesystem::exists(path, ec) || ec) continue;
-    if (!WritePngShot(path.string(), shown_.data(), kScreenWidth, kScreenHeight, kScreenWidth))
-      break;
+    if (!WritePngShot(path.string(), frame_, kScreenWidth, kScreenHeight, framePitch_)) break;
     std::fprintf(stderr, "vkmag: screenshot saved to %s\n", path.string().c_str());
     return path.string();
   }

@@ -65,6 +65,13 @@ class SdlHost : public HostLink {
   // empty string.
   std::string SaveScreenshot();
 
+  // Where the window was when it last closed (not known when it never closed windowed).
+  const WindowPlace& LastPlace() const { return lastPlace_; }
+  // Whether a remembered place lies whole on one of `displays` and is no smaller than the
+  // least window.
+  static bool PlaceFits(const WindowPlace& place, const std::vector<SDL_Rect>& displays, int minW,
+                        int minH);
+
   // For tests and benchmarks.
   bool WindowOpen() const { return window_ != nullptr; }
   // True when frames are drawn by our scaler straight into the window's surface.
@@ -129,19 +136,23 @@ class SdlHost : public HostLink {
   bool targets_ = false;
   bool fullscreen_ = false;
 
-  // The frame on show (for screenshots, and to know when a pass changed nothing).
+  // The frame on show (for screenshots and a window drawn anew): the card's copy, valid
+  // until its next retrace or mode change, or ours.
+  const uint16_t* frame_ = nullptr;
+  int framePitch_ = kScreenWidth;
   std::vector<uint16_t> shown_ =
       std::vector<uint16_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight);
   bool haveShown_ = false;
   bool redraw_ = true;  // the whole window is due
   int wholeDraws_ = 0;
-  // Parts of shown_ changed since they were last drawn (a hidden window gathers them).
+  // Parts of the frame changed since they were last drawn (a hidden window gathers them).
   std::vector<FrameChanges::Rect> pending_;
 
   int buttons_ = 0;
   bool cursorHidden_ = false;
   bool swallowText_ = false;
   bool closeRequested_ = false;
+  WindowPlace lastPlace_;
   std::chrono::steady_clock::time_point nextPass_{};
   bool paced_ = false;
 };

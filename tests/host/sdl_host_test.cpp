@@ -2,6 +2,7 @@
 #include "host/sdl_host.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -171,7 +172,9 @@ TEST_F(SdlHostTest, CloseButtonEndsTheRun) {
 }
 
 TEST_F(SdlHostTest, AltSSavesTheLastFrame) {
-  auto dir = std::filesystem::temp_directory_path() / "vkmag_sdl_shots";
+  // Of this process alone: other checkouts may run the same test at the same time.
+  auto dir = std::filesystem::temp_directory_path() /
+             ("vkmag_sdl_shots_" + std::to_string(static_cast<long>(getpid())));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   setenv("VKMAG_SHOT_DIR", dir.c_str(), 1);
@@ -271,7 +274,8 @@ TEST_F(SdlHostTest, ChangedRectanglesDrawWhatTheWholeFrameDraws) {
       continue;
     }
     auto screen = Pattern();
-    host_->Present(screen.data(), 640, 480, 640);
+    FrameChanges opening;  // whole, as a new mode's first frame is
+    host_->PresentChanges(screen.data(), 640, 480, 640, opening);
     int wholeDraws = host_->WholeDraws();
     uint32_t seed = 12345;
     auto next = [&seed](int n) {

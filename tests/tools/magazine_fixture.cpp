@@ -45,6 +45,7 @@ MagazineFixture::MagazineFixture() {
     if (e.kind == EntryKind::kPicture) entries[e.name] = Picture(8, 6, 0x1234);
     if (e.kind == EntryKind::kSong) entries[e.name] = TestLoopSong(e.name);
   }
+  entries["intro.xm"] = TestIntroSong();  // its patterns must hold the intro's rows
   entries["bgrnd.btm"] = Picture(640, 480, 0x2104);
   entries["balls.btm"] = Picture(640, 320, 0xF800);
   entries["glass.gry"].assign(51200, 3);

@@ -31,7 +31,8 @@ int ToolUsageError(const char* command, const std::string& problem) {
 
 void UseToolkitFailures(CResource& resources) {
   resources.SetFatalHandler([](const char* name, const char* reason) {
-    ToolFail(std::string("entry \"") + std::string(name, strnlen(name, 12)) + "\" " + reason);
+    ToolFail(std::string("entry \"") + std::string(name, strnlen(name, kNameLength)) + "\" " +
+             reason);
     std::fflush(stdout);
     std::exit(1);
   });

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "app/intro.h"
 #include "app/main_sprites.h"
 #include "app/reader_entries.h"
 #include "base/byte_reader.h"
@@ -133,7 +134,7 @@ void Checker::Page(const LoadedDocument& d, const VkaPage& p) {
   for (size_t i = 0; i < p.links.size(); ++i) {
     const VkaLink& l = p.links[i];
     std::string link = "link " + std::to_string(i + 1);
-    if (!l.nameTerminated || l.name.size() > 12) {
+    if (!l.nameTerminated || l.name.size() > kNameLength) {
       Problem(where, link + ": name longer than 12 characters");
       continue;
     }
@@ -153,7 +154,7 @@ void Checker::Page(const LoadedDocument& d, const VkaPage& p) {
     }
   }
   for (const VkaPicture& pic : p.pictures) {
-    if (!pic.nameTerminated || pic.name.size() > 12) {
+    if (!pic.nameTerminated || pic.name.size() > kNameLength) {
       Problem(where, "picture name longer than 12 characters");
       continue;
     }
@@ -190,7 +191,7 @@ void Checker::Page(const LoadedDocument& d, const VkaPage& p) {
 
 void Checker::Document(const std::string& name) {
   const LoadedDocument& d = m_.Document(name);
-  if (!d.found) return Problem(name, "document is missing");
+  if (!d.found) return Problem(name, d.error.empty() ? "document is missing" : d.error);
   if (!d.parsed) return Problem(name, d.error);
   if (d.doc.pages.empty()) return Problem(name, "has no pages");
   if (!d.doc.titleTerminated) Problem(name, "title has no end within its 80 bytes");
@@ -241,7 +242,12 @@ void Checker::Entry(const ReaderEntry& e) {
       heldForRun_ += b.size();
       return;
     case EntryKind::kSong:
-      if (!Song(n)) Problem(n, "missing or not an XM song");
+      if (!Song(n)) {
+        Problem(n, "missing or not an XM song");
+      } else if (n == kIntroSong && m_.Source().Read(n, &b, &why)) {
+        why = IntroSongProblem(b.data(), b.size());
+        if (!why.empty()) Problem(n, why);
+      }
       return;
     case EntryKind::kGlyphSheet:
     case EntryKind::kWidthTable:
@@ -323,9 +329,7 @@ std::vector<std::string> CheckPageEntries(MagazineIndex& magazine, const std::st
   for (const char* font : kFontEntries) entry(font, &b);
   const LoadedDocument& d = magazine.Document(document);
   if (!d.found) {
-    std::string why;
-    source.Read(document, &b, &why);
-    out.push_back(document + ": " + (why.empty() ? "document is missing" : why));
+    out.push_back(document + ": " + (d.error.empty() ? "document is missing" : d.error));
     return out;
   }
   const VkaPage* p = d.parsed ? d.doc.FindPage(page) : nullptr;

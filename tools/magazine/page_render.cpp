@@ -75,8 +75,8 @@ bool RenderPage(MagazineSource& magazine, const std::string& document, int page,
     const LinkRecord& l = view.Links()[i];
     if (l.left == 0 && l.top == 0 && l.right == 0 && l.bottom == 0 && l.page == 0 && l.name[0] == 0)
       continue;
-    out->links.push_back(
-        {l.left, l.top, l.right, l.bottom, l.page, std::string(l.name, strnlen(l.name, 13))});
+    out->links.push_back({l.left, l.top, l.right, l.bottom, l.page,
+                          std::string(l.name, strnlen(l.name, kNameFieldBytes))});
   }
   out->title = view.Title() ? view.Title() : "";
   out->pageCount = view.PageCount();
