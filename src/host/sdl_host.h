@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/host_options.h"
+#include "host/record/window_recording.h"
 #include "host/soft_scaler.h"
 #include "platform/host_link.h"
 
@@ -65,6 +66,10 @@ class SdlHost : public HostLink {
   // (host/capture_folder.h) and names it on standard error. Returns the path written, or an
   // empty string.
   std::string SaveScreenshot();
+  // Alt+R: starts or stops recording the window's picture and sound (record/window_recording.h).
+  // Returns whether a recording now runs.
+  bool ToggleRecording();
+  bool Recording() const;
 
   // Where the window was when it last closed (not known when it never closed windowed).
   const WindowPlace& LastPlace() const { return lastPlace_; }
@@ -84,6 +89,7 @@ class SdlHost : public HostLink {
   PixelRect PictureInDrawable() const;
 
  private:
+  void ShowTitle();
   struct WindowDeleter {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
   };
@@ -160,6 +166,7 @@ class SdlHost : public HostLink {
   std::unique_ptr<FILE, FileCloser> frameLog_;
   uint64_t presentedFrames_ = 0;
   void LogFrame();
+  std::unique_ptr<WindowRecording> recorder_;
   WindowPlace lastPlace_;
   std::chrono::steady_clock::time_point nextPass_{};
   bool paced_ = false;
