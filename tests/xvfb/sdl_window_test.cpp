@@ -204,11 +204,14 @@ TEST_F(SdlWindow, AltRRecordsTheWindowWithItsSoundAndMarksTheTitle) {
   Start();
   const std::string plainTitle = Shell("xdotool getwindowname " + window_);
   Key("alt+r");
-  EXPECT_EQ(Shell("xdotool getwindowname " + window_), "\xF0\x9F\x94\xB4 " + plainTitle)
-      << "a red mark while recording";
+  // The title changes when the reader next takes its events: wait for it, within reason.
+  const std::string marked = "\xF0\x9F\x94\xB4 " + plainTitle;
+  for (int i = 0; i < 40 && Shell("xdotool getwindowname " + window_) != marked; ++i) Pause(50);
+  EXPECT_EQ(Shell("xdotool getwindowname " + window_), marked) << "a red mark while recording";
   Key("F2");
   Pause(1500);
   Key("alt+r");
+  for (int i = 0; i < 40 && Shell("xdotool getwindowname " + window_) != plainTitle; ++i) Pause(50);
   EXPECT_EQ(Shell("xdotool getwindowname " + window_), plainTitle);
   const std::string video = shots_ + "/vkmag-001.mp4";
   for (int i = 0; i < 100 && !fs::exists(video); ++i) Pause(50);
