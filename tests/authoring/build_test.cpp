@@ -384,8 +384,7 @@ TEST_F(Template, AnyManifestIsReadWithoutHarm) {
   const Case cases[] = {
       {"CRLF line ends", crlf, true, ""},
       {"a byte order mark", "\xEF\xBB\xBF" + good, true, ""},
-      {"a line too long", good + "; " + std::string(5000, 'x') + "\n", false,
-       "line longer than"},
+      {"a line too long", good + "; " + std::string(5000, 'x') + "\n", false, "line longer than"},
       {"a line with no '='", good + "[files]\njust words\n", false,
        "not a [section] or a 'key = value' line"},
       {"an indented continuation", good + "[files]\nextra.bin = total.txt\n  more\n", false,
