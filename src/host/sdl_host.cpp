@@ -11,8 +11,27 @@
 #include "host/shot.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
+#ifdef __EMSCRIPTEN__
+#include "host/web/web_page.h"
+#endif
 
 namespace {
+
+// Where the desktop sleeps, a page yields to the browser (host/web/web_page.h), and the
+// page, not the host, gives the canvas its size.
+#ifdef __EMSCRIPTEN__
+constexpr bool kPageSizesWindow = web_page::kPageSizesWindow;
+constexpr bool kAlwaysYield = true;
+void SleepUntil(std::chrono::steady_clock::time_point t) { web_page::SleepUntil(t); }
+void SleepFor(std::chrono::milliseconds d) { web_page::SleepFor(d); }
+void FramePresented() { web_page::FramePresented(); }
+#else
+constexpr bool kPageSizesWindow = false;
+constexpr bool kAlwaysYield = false;
+void SleepUntil(std::chrono::steady_clock::time_point t) { std::this_thread::sleep_until(t); }
+void SleepFor(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
+void FramePresented() {}
+#endif
 
 // The 32-bit layouts our scaler writes directly; any other window format gets XRGB8888 and
 // SDL converts it (slower, but such desktops are rare).
@@ -75,6 +94,9 @@ SdlHost::SdlHost(Machine& pc, MouseDriver& mouse, const HostOptions& options)
   // with no GPU means a second software rasteriser copying every frame. The environment
   // still wins over this.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+#ifdef __EMSCRIPTEN__
+  web_page::PrepareSdl();
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error_ = SDL_GetError();
   } else if (IsInvisibleDriver(SDL_GetCurrentVideoDriver()) && !std::getenv("SDL_VIDEODRIVER")) {
@@ -144,7 +166,7 @@ void SdlHost::OpenWindow() {
   }
   int pointsW = static_cast<int>(factor * kScreenWidth / density);
   int pointsH = static_cast<int>(factor * kScreenHeight / density);
-  SDL_SetWindowSize(window_.get(), pointsW, pointsH);
+  if (!kPageSizesWindow) SDL_SetWindowSize(window_.get(), pointsW, pointsH);
   // Smaller than one window pixel per screen pixel, text and links stop being readable.
   SDL_SetWindowMinimumSize(window_.get(), static_cast<int>(kScreenWidth / density),
                            static_cast<int>(kScreenHeight / density));
@@ -181,7 +203,7 @@ void SdlHost::OpenWindow() {
   }
   // Centred on the work area by us, once the renderer is made: SDL centres a window by the
   // size it was created with, and a GL renderer may create it anew.
-  if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+  if (!kPageSizesWindow && display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
     SDL_SetWindowPosition(window_.get(), usable.x + std::max(0, (usable.w - pointsW) / 2),
                           usable.y + std::max(0, (usable.h - pointsH) / 2));
   }
@@ -222,6 +244,7 @@ PixelRect SdlHost::PictureInDrawable() const {
 }
 
 void SdlHost::Present(const uint16_t* pixels, int width, int height, int pitch_px) {
+  FramePresented();
   if (pixels && width >= kScreenWidth && height >= kScreenHeight) {
     // A frame the same as the one on show costs nothing: passes where nothing moved are
     // most of a reading session. A window that was uncovered or resized is drawn anew.
@@ -320,7 +343,10 @@ void SdlHost::RenderSoftware(const uint16_t* pixels, int pitch_px, int outW, int
 }
 
 void SdlHost::Pace() {
-  if (options_.fps <= 0) return;
+  if (options_.fps <= 0) {
+    if (kAlwaysYield) SleepUntil(std::chrono::steady_clock::now());
+    return;
+  }
   using Clock = std::chrono::steady_clock;
   const auto period = std::chrono::nanoseconds(1000000000LL / options_.fps);
   auto now = Clock::now();
@@ -333,12 +359,12 @@ void SdlHost::Pace() {
     // rather than rushing to catch up.
     if (now > nextPass_ + period) nextPass_ = now;
   }
-  std::this_thread::sleep_until(nextPass_);
+  SleepUntil(nextPass_);
 }
 
 void SdlHost::Idle() {
   PumpEvents();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  SleepFor(std::chrono::milliseconds(1));
 }
 
 uint32_t SdlHost::Milliseconds() {
@@ -459,6 +485,9 @@ std::string SdlHost::SaveScreenshot() {
     if (!WritePngShot(path.string(), shown_.data(), kScreenWidth, kScreenHeight, kScreenWidth))
       break;
     std::fprintf(stderr, "vkmag: screenshot saved to %s\n", path.string().c_str());
+#ifdef __EMSCRIPTEN__
+    web_page::OfferDownload(path.string());
+#endif
     return path.string();
   }
   std::fprintf(stderr, "vkmag: cannot save a screenshot in %s\n", dir.string().c_str());
