@@ -1,6 +1,7 @@
-// Presenting a frame: the SDL host against bare SDL doing the same upload and present, the
-// host at window scale 2 with the software renderer, and our scaler on its own. The window
-// benchmarks need a display and are skipped without one.
+// Presenting a frame through the card and the SDL host, drawn in software (what a machine
+// without a usable GPU gets), against the best a bare SDL program can do with the same frame:
+// convert it into the window's surface and push the window. And our scaler on its own.
+// The window benchmarks need a display; without one they fail (the run exits non-zero).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -13,159 +14,178 @@
 #include "host/soft_scaler.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
+#include "platform/vbe_card.h"
 
 namespace {
 
-bool HaveDisplay() {
+constexpr int kW = 640, kH = 480;
+constexpr int kLens = 160;  // the side of the square a lens step changes
+
+bool HaveDisplay(benchmark::State& state) {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (w && *w);
+  if ((x && *x) || (w && *w)) return true;
+  state.SkipWithError("no display: the present benchmarks need one (Xvfb -noreset)");
+  return false;
 }
 
-std::vector<uint16_t> Screen() {
-  std::vector<uint16_t> s(640 * 480);
-  for (int i = 0; i < 640 * 480; ++i) s[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
-  return s;
+void FillPattern(uint16_t* s, int pitch) {
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      s[y * pitch + x] = static_cast<uint16_t>((y * kW + x) * 2654435761u >> 16);
+    }
+  }
 }
 
-// Each pass changes a pixel, as a running reader does, so no pass is skipped as unchanged.
-void Touch(std::vector<uint16_t>& s, int64_t n) {
-  s[static_cast<size_t>(n * 613) % s.size()] ^= 0xFFFF;
+// The whole frame changes.
+void ChangeWhole(uint16_t* s, int pitch, int64_t n) {
+  const uint16_t flip = static_cast<uint16_t>(0x0821 * (1 + (n & 7)));
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) s[y * pitch + x] ^= flip;
+  }
 }
 
-struct HostRig {
+// A lens-sized square changes, somewhere else each pass.
+void ChangeLens(uint16_t* s, int pitch, int64_t n) {
+  int x0 = static_cast<int>(n * 7 % (kW - kLens)), y0 = static_cast<int>(n * 3 % (kH - kLens));
+  for (int y = y0; y < y0 + kLens; ++y) {
+    for (int x = x0; x < x0 + kLens; ++x) s[y * pitch + x] ^= 0x0821;
+  }
+}
+
+// The reader's side: a card in the reader's mode, with the SDL host drawing in software.
+struct CardRig {
   Machine pc;
+  VbeCard card{pc};
   MouseDriver driver{pc};
   std::unique_ptr<SdlHost> host;
 
   bool Open(int scale, benchmark::State& state) {
+    if (!HaveDisplay(state)) return false;
+    const char* before = std::getenv("SDL_RENDER_DRIVER");
+    std::string saved = before ? before : "";
+    setenv("SDL_RENDER_DRIVER", "software", 1);
     HostOptions o;
     o.scale = scale;
     o.fps = 0;
     host = std::make_unique<SdlHost>(pc, driver, o);
+    if (before) {
+      setenv("SDL_RENDER_DRIVER", saved.c_str(), 1);
+    } else {
+      unsetenv("SDL_RENDER_DRIVER");
+    }
     if (!host->Ready()) {
       state.SkipWithError(host->Error().c_str());
       return false;
     }
-    host->VideoModeChanged(true, 640, 480);
-    if (!host->WindowOpen()) {
-      state.SkipWithError(host->Error().c_str());
+    pc.SetHost(host.get());
+    RealModeRegs regs;
+    regs.set_ax(0x4F02);
+    regs.set_bx(0x4111);
+    pc.DpmiSimulateRealModeInterrupt(0x10, regs);
+    if (!host->WindowOpen() || !host->SoftwareRendering()) {
+      state.SkipWithError(("no software window: " + host->Error()).c_str());
       return false;
     }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(host->Window(), &w, &h);
+    if (w != kW * scale || h != kH * scale) {
+      state.SkipWithError("the display is too small for this scale");
+      return false;
+    }
+    FillPattern(Frame(), kW);
+    pc.Retrace();
     return true;
   }
-  std::string RendererName() const {
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(SDL_GetRenderer(host->Window()), &info);
-    return info.name;
-  }
+  uint16_t* Frame() { return reinterpret_cast<uint16_t*>(card.VideoMemory()); }
 };
 
-void HostPresent(benchmark::State& state, int scale) {
-  if (!HaveDisplay()) {
-    state.SkipWithError("no display");
-    return;
-  }
-  HostRig rig;
+void Present(benchmark::State& state, void (*change)(uint16_t*, int, int64_t)) {
+  const int scale = static_cast<int>(state.range(0));
+  CardRig rig;
   if (!rig.Open(scale, state)) return;
-  auto screen = Screen();
   int64_t n = 0;
   for (auto _ : state) {
-    Touch(screen, n++);
-    rig.host->Present(screen.data(), 640, 480, 640);
+    change(rig.Frame(), kW, n++);
+    rig.pc.Retrace();
   }
-  state.SetLabel(rig.RendererName());
+  SDL_Surface* s = SDL_GetWindowSurface(rig.host->Window());
+  state.SetLabel(std::string("window surface ") +
+                 (s ? SDL_GetPixelFormatName(s->format->format) : "?"));
 }
 
-// What a plain SDL program does with the same frame: stream the RGB565 texture, let the
-// renderer scale it into the window, present, take the events.
-void BareSdlPresent(benchmark::State& state, int scale) {
-  if (!HaveDisplay()) {
-    state.SkipWithError("no display");
-    return;
-  }
-  std::string driver;
-  {
-    // The renderer the host would pick here, so both sides draw through the same one.
-    HostRig rig;
-    if (!rig.Open(scale, state)) return;
-    driver = rig.RendererName();
-  }
+void BM_PresentWhole(benchmark::State& state) {
+  Present(state, ChangeWhole);
+}
+void BM_PresentLensOnly(benchmark::State& state) {
+  Present(state, ChangeLens);
+}
+BENCHMARK(BM_PresentWhole)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentLensOnly)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// The best a bare SDL program does with a changing frame: convert it straight into the
+// window's surface (through a 640x480 surface of the window's format that SDL stretches,
+// pixel for pixel, above scale 1) and push the whole window.
+void BM_BareSdlPresent(benchmark::State& state) {
+  const int scale = static_cast<int>(state.range(0));
+  if (!HaveDisplay(state)) return;
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     state.SkipWithError(SDL_GetError());
     return;
   }
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver.c_str());
   SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        640 * scale, 480 * scale, SDL_WINDOW_ALLOW_HIGHDPI);
-  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-  SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
-                                                      SDL_TEXTUREACCESS_STREAMING, 640, 480)
-                                  : nullptr;
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
-  if (texture) {
-    auto screen = Screen();
+                                        kW * scale, kH * scale, 0);
+  SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+  SDL_Surface* staging =
+      surface && scale > 1 ? SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, surface->format->format)
+                           : nullptr;
+  if (!surface || (scale > 1 && !staging)) {
+    state.SkipWithError(SDL_GetError());
+  } else {
+    std::vector<uint16_t> frame(kW * kH);
+    FillPattern(frame.data(), kW);
     int64_t n = 0;
     for (auto _ : state) {
-      Touch(screen, n++);
-      SDL_UpdateTexture(texture, nullptr, screen.data(), 640 * 2);
-      SDL_RenderClear(renderer);
-      SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-      SDL_RenderPresent(renderer);
+      ChangeWhole(frame.data(), kW, n++);
+      surface = SDL_GetWindowSurface(window);
+      if (staging) {
+        SDL_ConvertPixels(kW, kH, SDL_PIXELFORMAT_RGB565, frame.data(), kW * 2,
+                          staging->format->format, staging->pixels, staging->pitch);
+        SDL_BlitScaled(staging, nullptr, surface, nullptr);
+      } else {
+        SDL_ConvertPixels(kW, kH, SDL_PIXELFORMAT_RGB565, frame.data(), kW * 2,
+                          surface->format->format, surface->pixels, surface->pitch);
+      }
+      SDL_UpdateWindowSurface(window);
       SDL_Event e;
       while (SDL_PollEvent(&e)) {
       }
     }
-    state.SetLabel(driver);
-  } else {
-    state.SkipWithError(SDL_GetError());
+    state.SetLabel(std::string("window surface ") +
+                   SDL_GetPixelFormatName(surface->format->format));
   }
-  if (texture) SDL_DestroyTexture(texture);
-  if (renderer) SDL_DestroyRenderer(renderer);
+  if (staging) SDL_FreeSurface(staging);
   if (window) SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+BENCHMARK(BM_BareSdlPresent)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
-void BM_HostPresent(benchmark::State& state) {
-  HostPresent(state, static_cast<int>(state.range(0)));
-}
-void BM_BareSdlPresent(benchmark::State& state) {
-  BareSdlPresent(state, static_cast<int>(state.range(0)));
-}
-BENCHMARK(BM_HostPresent)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareSdlPresent)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-
-// The frame at window scale 2 with only the software renderer: goal under 2 ms.
-void BM_HostPresentSoftwareScale2(benchmark::State& state) {
-  if (!HaveDisplay()) {
-    state.SkipWithError("no display");
-    return;
-  }
-  const char* before = std::getenv("SDL_RENDER_DRIVER");
-  std::string saved = before ? before : "";
-  setenv("SDL_RENDER_DRIVER", "software", 1);
-  HostPresent(state, 2);
-  if (before) {
-    setenv("SDL_RENDER_DRIVER", saved.c_str(), 1);
-  } else {
-    unsetenv("SDL_RENDER_DRIVER");
-  }
-}
-BENCHMARK(BM_HostPresentSoftwareScale2)->Unit(benchmark::kMicrosecond);
-
-// The scaler alone, no window: output size and mode.
+// The scaler alone, no window: output size and mode, the whole picture.
 void BM_SoftScaler(benchmark::State& state) {
   const int outW = static_cast<int>(state.range(0)), outH = static_cast<int>(state.range(1));
   const ScaleMode mode = static_cast<ScaleMode>(state.range(2));
-  auto screen = Screen();
+  std::vector<uint16_t> screen(kW * kH);
+  FillPattern(screen.data(), kW);
   std::vector<uint32_t> out(static_cast<size_t>(outW) * outH);
   SoftScaler scaler;
   PixelRect rect = PictureRect(mode, outW, outH);
   for (auto _ : state) {
-    scaler.Scale(screen.data(), 640, 480, 640, out.data(), outW * 4, outW, outH, rect, mode,
+    scaler.Scale(screen.data(), kW, kH, kW, out.data(), outW * 4, outW, outH, rect, mode,
                  PixelLayout{});
     benchmark::DoNotOptimize(out.data());
   }
+  state.SetLabel(scaler.KernelName());
 }
 BENCHMARK(BM_SoftScaler)
     ->Args({640, 480, static_cast<int>(ScaleMode::Sharp)})
@@ -174,5 +194,25 @@ BENCHMARK(BM_SoftScaler)
     ->Args({1920, 1080, static_cast<int>(ScaleMode::Integer)})
     ->Args({1920, 1080, static_cast<int>(ScaleMode::Nearest)})
     ->Unit(benchmark::kMicrosecond);
+
+// A lens-sized change at fullscreen size: what a pass of the running reader costs the scaler.
+void BM_SoftScalerLens1080(benchmark::State& state) {
+  std::vector<uint16_t> screen(kW * kH);
+  FillPattern(screen.data(), kW);
+  std::vector<uint32_t> out(1920 * 1080);
+  SoftScaler scaler;
+  ScaleTarget to{
+      out.data(),       1920 * 4,     1920, 1080, PictureRect(ScaleMode::Sharp, 1920, 1080),
+      ScaleMode::Sharp, PixelLayout{}};
+  scaler.Scale(screen.data(), kW, kH, kW, to);
+  int64_t n = 0;
+  for (auto _ : state) {
+    int x0 = static_cast<int>(n * 7 % (kW - kLens)), y0 = static_cast<int>(n++ * 3 % (kH - kLens));
+    scaler.ScaleChanged(screen.data(), kW, kH, kW, to, PixelRect{x0, y0, kLens, kLens});
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel(scaler.KernelName());
+}
+BENCHMARK(BM_SoftScalerLens1080)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

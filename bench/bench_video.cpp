@@ -1,15 +1,20 @@
-// The cost of the heaviest pass of the main screen against one plain frame copy: the whole
-// background dirty, the colour-keyed page over it, the pointer on top, and the whole frame
-// copied to a linear frame buffer.
+// The cost of the heaviest pass of the main screen against one plain frame copy.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "app/corner_animation.h"
+#include "app/main_screen.h"
+#include "app/viewer.h"
+#include "app/viewer_state.h"
+#include "platform/ims.h"
 #include "platform/machine.h"
+#include "platform/mouse_driver.h"
 #include "platform/vbe_card.h"
-#include "video/btm.h"
-#include "video/video.h"
 
 namespace {
 
@@ -26,42 +31,55 @@ void BM_FrameMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameMemcpy);
 
-void Fill(BtmPicture& p, uint32_t seed, bool holes) {
-  uint32_t v = seed;
-  size_t n = static_cast<size_t>(p.width()) * p.height();
-  for (size_t i = 0; i < n; ++i) {
-    v = v * 1103515245u + 12345u;
-    uint16_t px = static_cast<uint16_t>(v >> 16);
-    // Text on a page is sparse: most of it is the key colour.
-    p.pixels()[i] = holes && (v >> 28) < 11 ? 0 : (px | 1);
-  }
-}
-
+// The heaviest pass of the main screen, as the reader runs it on the sample magazine: the
+// lens steps (the whole background dirty), the corner animation shows a new frame, a lit
+// button goes dark, the pointer moves, and the frame is composed and copied to the card.
+// The machine has no host, so the retrace only counts the frame.
 void BM_HeaviestPass(benchmark::State& state) {
-  Machine pc;  // no host: the retrace only counts the frame
-  VbeCard card(pc);
-  CVideo video(pc);
-  if (!video.Init()) {
-    state.SkipWithError("Init failed");
+  const std::string sample = std::string(VKMAG_BINARY_DIR) + "/magazine";
+  if (!std::filesystem::exists(sample + "/vk_nerol.dat")) {
+    state.SkipWithError("no sample magazine (build the magazine target)");
     return;
   }
-  BtmPicture background(640, 480), page(640, 320), pointer(32, 32);
-  Fill(background, 1, false);
-  Fill(page, 2, true);
-  Fill(pointer, 3, true);
-  int32_t bg = video.CreateCentredSprite(background.data(), SPRITE_VISIBLE);
-  video.CreateSprite(page.data(), Point{0, 80}, 5, SPRITE_VISIBLE | SPRITE_KEYED);
-  int32_t arrow =
-      video.CreateSprite(pointer.data(), Point{300, 200}, 10, SPRITE_VISIBLE | SPRITE_KEYED);
-  int x = 0;
+  Machine pc;
+  VbeCard card(pc);
+  MouseDriver driver(pc, true);
+  auto s = std::make_unique<ViewerState>(pc);
+  SoundSetup setup;
+  ImsFillDefaults(&setup);
+  ImsOptions options;
+  options.machine = &pc;
+  options.headless = true;
+  ImsInitStatus status;
+  s->resources.SetFolder(sample);
+  if (!ImsInit(&setup, options, &status) || !s->resources.Open("vk_nerol.dat") ||
+      !s->mouse.Init() || !s->video.Init()) {
+    state.SkipWithError("the sample magazine does not start");
+    return;
+  }
+  s->mouse.Reinit();
+  s->docView.LoadFonts(s->resources);
+  LoadMainScreenPictures(*s);
+  CreateMainScreen(*s);
+  s->animOn = 1;
+  s->highlight = kNoHighlight;
+  const int32_t lit = s->sprites[kSprHelpHighlight];
+  int64_t n = 0;
   for (auto _ : state) {
-    video.RedrawSprite(bg);  // the lens step: the whole background dirty
-    video.MoveSprite(arrow, Point{300 + (x++ & 63), 200});
-    video.UpdateScreen();
+    // A new step of a running corner animation is due, and the help button was lit.
+    s->animStep = 1 + static_cast<int32_t>(n % (kAnimationSteps - 2));
+    s->animHold = 1 << 20;
+    s->video.ShowSprite(lit);
+    s->highlight = 0;
+    driver.SetHardwarePosition(200 + static_cast<int>(n % 200), 200);
+    ++n;
+    MainLoopPass(*s);
     benchmark::DoNotOptimize(card.VideoMemory());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFrameBytes);
+  s.reset();
+  ImsClose();
 }
 BENCHMARK(BM_HeaviestPass);
 

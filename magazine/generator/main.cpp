@@ -15,6 +15,7 @@
 #include "assets/markup.h"
 #include "cli/cp437_text.h"
 #include "cli/file_util.h"
+#include "host/output_file.h"
 #include "songs.h"
 
 namespace fs = std::filesystem;
@@ -126,8 +127,9 @@ int main(int argc, char** argv) {
   if (!problem.empty()) return Fail(problem), 1;
   std::error_code ec;
   fs::create_directories(outDir, ec);
-  if (!WriteArchiveFile(outDir / "vk_nerol.dat", BuildArchive(inputs)))
-    return Fail("cannot write the archive"), 1;
+  std::string error;
+  if (!WriteOutputFile((outDir / "vk_nerol.dat").string(), BuildArchive(inputs), &error))
+    return Fail(error), 1;
   std::fprintf(stderr, "vkmag-magazine: %zu entries in %s\n", inputs.size(),
                (outDir / "vk_nerol.dat").string().c_str());
   return 0;

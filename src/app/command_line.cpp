@@ -115,7 +115,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CommandLine* 
       } else if (!optionsEnded && EqualsIgnoringCase(arg, "/noanim")) {
         out->animOn = 0;
       } else if (!optionsEnded && IsForeignSwitch(arg)) {
-        // ignored, as on DOS
+        // DOS: a switch it does not know is passed over without a word.
       } else if (arg.empty()) {
         return bad("an empty word where the magazine's path goes");
       } else if (!takePath(arg)) {

@@ -21,6 +21,9 @@ struct CommandLine {
   bool fullscreen = false;
   int fps = 0;  // 0 = unlimited
   bool noAudio = false;
+  std::string audioDevice;  // "" = not given; "default", "none" or an output's name
+  bool listAudioDevices = false;
+  std::string config;  // the settings file; "" = the usual one
   bool headless = false;
   std::string script;
   std::string record;                  // headless: the video file (.mp4, .webm, .mkv)

@@ -1,7 +1,11 @@
 #include "app/intro.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "app/intro_rows.h"
 #include "app/music.h"
 #include "input/mouse.h"
 #include "platform/machine.h"
@@ -9,52 +13,62 @@
 #include "video/btm.h"
 #include "video/video.h"
 
-namespace {
-
-constexpr int kCovers = 10;
 const char* const kCoverNames[kCovers] = {"cov00.btm", "cov01.btm", "cov02.btm", "cov03.btm",
                                           "cov04.btm", "cov05.btm", "cov06.btm", "cov07.btm",
                                           "cov08.btm", "cov09.btm"};
 
-// When "intro.xm" cannot play, the waits follow a clock that runs at the song's default
-// pace (6 ticks a row at 125 BPM: 120 ms a row, 64 rows a pattern), so the cover still
-// builds and the intro ends instead of waiting forever.
-class RowClock {
- public:
-  RowClock(Machine& pc, bool songPlays)
-      : pc_(pc), songPlays_(songPlays), startMs_(pc.Milliseconds()) {}
-  int Row() {
-    if (songPlays_) return static_cast<int>((MusicPosition() >> 8) & 0xFF);
-    uint32_t rows = (pc_.Milliseconds() - startMs_) / 120;
-    return static_cast<int>(rows % 64);
-  }
-  // Waits until `done(row)`; false when the window was closed meanwhile.
-  template <typename Done>
-  bool WaitFor(Done done) {
-    while (!done(Row())) {
-      if (pc_.CloseRequested()) return false;
-      pc_.Idle();
-    }
-    return true;
-  }
+namespace {
 
- private:
-  Machine& pc_;
-  bool songPlays_;
-  uint32_t startMs_;
-};
+// Waits on the intro's row clock; false when the window was closed meanwhile.
+bool WaitForRow(Machine& pc, IntroRowClock& clock, const IntroWait& wait) {
+  clock.Begin(wait);
+  while (!clock.Reached(pc.Milliseconds(), MusicPlaying(), MusicPosition())) {
+    if (pc.CloseRequested()) return false;
+    pc.Idle();
+  }
+  return true;
+}
+
+// The rows of the intro song's patterns, read from the entry itself.
+std::vector<int> IntroSongOrderRows(CResource& resources) {
+  uint32_t size = 0;
+  const uint8_t* song = resources.Load(kIntroSong, &size);
+  std::vector<int> rows = XmOrderRows(song, size);
+  resources.Release(kIntroSong);
+  return rows;
+}
 
 struct CoverStep {
   int row;
   int cover;  // the picture to show
   int x, y;   // where a new sprite goes; x < 0 = switch the first cover sprite's picture
 };
+// Each step waits for its row or a later one in the song's first pattern; after the slide the
+// intro waits for row 3 of the next.
 const CoverStep kTimeline[] = {
     {23, 1, 200, 286}, {25, 2, -1, 0},    {27, 3, -1, 0},    {28, 4, -1, 0},    {35, 5, 190, 70},
     {38, 6, 300, 7},   {40, 7, 450, 260}, {43, 8, 280, 270}, {52, 9, 640, 390},
 };
+constexpr IntroWait kLastWait = {3, true};
 
 }  // namespace
+
+std::string IntroSongProblem(const uint8_t* song, size_t size) {
+  std::vector<int> orders = XmOrderRows(song, size);
+  if (orders.empty()) return "";  // not an XM song: said elsewhere
+  int highest = 0;
+  for (const CoverStep& step : kTimeline) highest = std::max(highest, step.row);
+  auto rows = [&](size_t order) { return order < orders.size() ? orders[order] : -1; };
+  if (rows(0) <= highest)
+    return rows(0) < 0 ? "its first order plays no pattern, so the intro follows a stand-in clock"
+                       : "its first pattern has " + std::to_string(rows(0)) +
+                             " rows, short of row " + std::to_string(highest) +
+                             " the intro waits for, so the intro follows a stand-in clock";
+  if (orders.size() > 1 && rows(1) <= kLastWait.row)
+    return "its second pattern has no row " + std::to_string(kLastWait.row) +
+           ", so the intro's last wait follows a stand-in clock";
+  return "";
+}
 
 const unsigned char* LoadPicture(CResource& resources, const char* name) {
   uint32_t size = 0;
@@ -67,7 +81,7 @@ void RunIntro(Machine& pc, CResource& resources, CVideo& video) {
   uint32_t start = pc.Milliseconds();
   while (pc.Milliseconds() - start < 50) pc.Idle();
 
-  PlayMusic("intro.xm", resources);
+  PlayMusic(kIntroSong, resources);
   const uint8_t* covers[kCovers];
   for (int i = 0; i < kCovers; ++i) covers[i] = LoadPicture(resources, kCoverNames[i]);
 
@@ -76,11 +90,11 @@ void RunIntro(Machine& pc, CResource& resources, CVideo& video) {
   ids[0] = video.CreateCentredSprite(covers[0], SPRITE_VISIBLE);
   video.UpdateScreen();
 
-  RowClock clock(pc, MusicPlaying());
+  IntroRowClock clock(IntroSongOrderRows(resources), MusicPlaying(), pc.Milliseconds());
   bool open = true;
   int next = 1;
   for (const CoverStep& step : kTimeline) {
-    if (open) open = clock.WaitFor([&](int row) { return row >= step.row; });
+    if (open) open = WaitForRow(pc, clock, IntroWait{step.row, false});
     if (step.x < 0) {
       SpriteState state = video.GetSprite(ids[1]);
       state.picture = covers[step.cover];
@@ -95,7 +109,7 @@ void RunIntro(Machine& pc, CResource& resources, CVideo& video) {
     video.MoveSpriteBy(ids[6], Point{-2, 0});
     video.UpdateScreen();
   }
-  if (open) clock.WaitFor([](int row) { return row == 3; });
+  if (open) WaitForRow(pc, clock, kLastWait);
 
   for (int32_t id : ids) video.DeleteSprite(id);
   video.UpdateScreen();
@@ -103,7 +117,7 @@ void RunIntro(Machine& pc, CResource& resources, CVideo& video) {
 }
 
 void ShowEndCover(Machine& pc, CResource& resources, CVideo& video, CMouse& mouse) {
-  const uint8_t* picture = LoadPicture(resources, "endcov.btm");
+  const uint8_t* picture = LoadPicture(resources, kEndCoverName);
   int32_t id = video.CreateCentredSprite(picture, SPRITE_VISIBLE);
   video.UpdateScreen();
   uint32_t start = pc.Milliseconds();

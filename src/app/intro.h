@@ -2,7 +2,16 @@
 // of "intro.xm", and the end picture.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 class CResource;
+
+constexpr int kCovers = 10;
+extern const char* const kCoverNames[kCovers];
+inline constexpr char kEndCoverName[] = "endcov.btm";
+inline constexpr char kIntroSong[] = "intro.xm";
 class CVideo;
 class CMouse;
 class Machine;
@@ -13,6 +22,11 @@ void RunIntro(Machine& pc, CResource& resources, CVideo& video);
 // Shows "endcov.btm" until 6000 ms have passed, a key waits or the left button is newly
 // pressed; then takes it off the sprite table without redrawing.
 void ShowEndCover(Machine& pc, CResource& resources, CVideo& video, CMouse& mouse);
+
+// Why an "intro.xm" of these bytes cannot bring the rows the intro waits for (so the intro
+// would follow its stand-in clock), or "" when its patterns can (or it is not an XM song).
+// Only the pattern lengths and the order list are looked at, not jumps inside the patterns.
+std::string IntroSongProblem(const uint8_t* song, size_t size);
 
 // Loads a picture that must hold every pixel its header claims; a shorter entry ends the
 // run as a missing one does.

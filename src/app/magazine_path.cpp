@@ -19,9 +19,13 @@ constexpr const char* kArchiveName = "vk_nerol.dat";
 constexpr uint64_t kCountBytes = 4;
 constexpr uint64_t kEntryBytes = 24;
 
-std::string Shown(const fs::path& p) { return p.empty() ? std::string(".") : p.string(); }
+std::string Shown(const fs::path& p) {
+  return p.empty() ? std::string(".") : p.string();
+}
 
-bool IsDataFolderName(const std::string& name) { return EqualsIgnoringCase(name, "data"); }
+bool IsDataFolderName(const std::string& name) {
+  return EqualsIgnoringCase(name, "data");
+}
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -62,8 +66,8 @@ bool CheckMagazinePath(const std::string& given, std::string* dir, std::string* 
   if (!fs::exists(status)) return fail(folder, "no such file or folder");
   if (fs::is_regular_file(status)) {
     if (folder.filename() != kArchiveName)
-      return fail(folder, std::string("not a magazine (name its folder or its ") + kArchiveName +
-                              ")");
+      return fail(folder,
+                  std::string("not a magazine (name its folder or its ") + kArchiveName + ")");
     folder = folder.parent_path();
   } else if (!fs::is_directory(status)) {
     return fail(folder, "not a folder or a file");
@@ -88,7 +92,8 @@ bool CheckMagazinePath(const std::string& given, std::string* dir, std::string* 
 
   if (data.empty()) {
     std::string problem = ArchiveProblem(folder / kArchiveName);
-    if (!problem.empty()) return fail(folder / kArchiveName, problem + ", and there is no data/ beside it");
+    if (!problem.empty())
+      return fail(folder / kArchiveName, problem + ", and there is no data/ beside it");
   } else if (!archive) {
     fs::directory_iterator loose(folder / data, ec);
     if (ec) return fail(folder / data, "cannot be read (" + ec.message() + ")");

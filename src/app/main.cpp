@@ -15,6 +15,7 @@
 #include "host/host_options.h"
 #include "host/record/timed_recording.h"
 #include "host/script.h"
+#include "host/sdl_audio_device.h"
 #include "host/sdl_host.h"
 #include "platform/ims.h"
 #include "platform/machine.h"
@@ -113,6 +114,11 @@ int main(int argc, char** argv) {
     case ParseResult::Exit:
       if (options.version) {
         std::printf("vkmag %s\n", VKMAG_VERSION);
+      } else if (options.listAudioDevices) {
+        SdlAudioOutputs outputs;
+        std::printf("%s\n", kDeviceDefault);
+        for (const std::string& name : outputs.Names()) std::printf("%s\n", name.c_str());
+        std::printf("%s\n", kDeviceNone);
       } else {
         std::fputs(HelpText().c_str(), stdout);
       }
@@ -130,10 +136,13 @@ int main(int argc, char** argv) {
   VbeCard card(pc, VbeSettings{});
   MouseDriver mouse(pc, true);
   std::unique_ptr<HostLink> host;
+  SdlAudioOutputs audioOutputs;
   std::unique_ptr<TimedRecording> recording;
   HeadlessHost* headless = nullptr;
   SoundOptions sound;
   sound.noAudio = options.noAudio;
+  sound.device = options.audioDevice;
+  sound.deviceChosen = !options.audioDevice.empty();
   if (options.headless) {
     std::vector<ScriptEvent> events;
     if (!options.script.empty() && !ReadScript(options.script, &events)) return 2;
@@ -166,6 +175,7 @@ int main(int argc, char** argv) {
     }
     host = std::move(sdl);
     sound.interactive = ImsTerminalIsInteractive();
+    sound.outputs = &audioOutputs;
   }
   pc.SetHost(host.get());
   int status = RunViewer(pc, options, sound);
@@ -179,5 +189,7 @@ int main(int argc, char** argv) {
     }
   }
   pc.SetHost(nullptr);
+  // A shot the script asked for and did not get is a failed run, though the run went on.
+  if (status == 0 && headless && headless->ShotsFailed() > 0) status = 1;
   return status;
 }

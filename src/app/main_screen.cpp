@@ -78,13 +78,13 @@ void GoBack(ViewerState& s) {
 void ActOnLeftClick(ViewerState& s, int32_t hit) {
   switch (hit) {
     case kHitHelp:
-      OpenFromButton(s, "help.vka", kLitHelp);
+      OpenFromButton(s, ButtonDocumentName(kHitHelp), kLitHelp);
       break;
     case kHitMusic:
-      OpenFromButton(s, "music.vka", kLitMusic);
+      OpenFromButton(s, ButtonDocumentName(kHitMusic), kLitMusic);
       break;
     case kHitMenu:
-      OpenFromButton(s, "mainmenu.vka", kLitMenu);
+      OpenFromButton(s, ButtonDocumentName(kHitMenu), kLitMenu);
       break;
     case kHitBack:
       GoBack(s);
@@ -102,7 +102,7 @@ void ActOnLeftClick(ViewerState& s, int32_t hit) {
       }
       break;
     case kHitCredits:
-      s.docView.Open("credits.vka", 1, 1);
+      s.docView.Open(ButtonDocumentName(kHitCredits), 1, 1);
       DocumentRedraw(s);
       break;
     case kHitNothing:
@@ -171,6 +171,12 @@ bool ActOnKey(ViewerState& s) {
 }
 
 }  // namespace
+
+const char* ButtonDocumentName(int32_t hitCode) {
+  for (const ButtonDocument& b : kButtonDocuments)
+    if (b.hitCode == hitCode) return b.document;
+  return nullptr;
+}
 
 int32_t HitTest(int32_t x, int32_t y, const LinkRecord* links) {
   for (const ButtonArea& b : ButtonHitTable)

@@ -25,6 +25,20 @@ enum HitCode : int32_t {
   kHitNothing = 255
 };
 
+// The documents the buttons open (page 1 each), by hit code.
+struct ButtonDocument {
+  int32_t hitCode;
+  const char* document;
+};
+inline constexpr ButtonDocument kButtonDocuments[] = {{kHitHelp, "help.vka"},
+                                                      {kHitMusic, "music.vka"},
+                                                      {kHitMenu, "mainmenu.vka"},
+                                                      {kHitCredits, "credits.vka"}};
+// The document a button opens, or null for one that opens none.
+const char* ButtonDocumentName(int32_t hitCode);
+// The document the main screen shows first.
+inline constexpr char kFirstDocument[] = "mainmenu.vka";
+
 // 240-246 for a button, 0-39 for a link of the table, 255 for neither. Every edge lies
 // outside its area; buttons win over links, earlier links over later ones.
 int32_t HitTest(int32_t x, int32_t y, const LinkRecord* links);

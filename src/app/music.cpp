@@ -39,7 +39,7 @@ void PlayMusic(const char* name, CResource& resources) {
   // song can never make the loader read past the entry.
   mbinfile file;
   file.Open(bytes, size);
-  // A song that does not load keeps its cache reference, as it always did.
+  // DOS: a song that does not load keeps its cache reference for the rest of the run.
   if (ImsLoadModule(Module(), file) != 0) return;
   file.Close();
   resources.Release(name);

@@ -24,9 +24,9 @@ using OptionField = std::variant<bool CommandLine::*, int CommandLine::*,
                                  std::string CommandLine::*, ScaleMode CommandLine::*>;
 
 struct OptionSpec {
-  const char* name;       // without the leading "--"; also its key in a settings file
+  const char* name;  // without the leading "--"; also its key in a settings file
   OptionKind kind;
-  const char* valueName;  // what the value is called in the usage ("N", "DIR"); "" for a flag
+  const char* valueName;     // what the value is called in the usage ("N", "DIR"); "" for a flag
   const char* defaultValue;  // as it would be typed, applied before any argument; nullptr = none
   const char* defaultNote;   // what the default means when it is not a plain value, or nullptr
   const char* help;          // one line, no final full stop

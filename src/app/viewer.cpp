@@ -4,7 +4,9 @@
 
 #include "app/intro.h"
 #include "app/main_screen.h"
+#include "app/main_sprites.h"
 #include "app/music.h"
+#include "app/reader_entries.h"
 #include "app/viewer_state.h"
 #include "platform/machine.h"
 #include "video/btm.h"
@@ -13,36 +15,25 @@ const char* const kFixedPictureNames[kFixedPictureCount] = {
     "bgrnd.btm", "k_normal.btm", "k_left.btm", "k_right.btm", "help.btm",
     "msx.btm",   "menu.btm",     "back.btm",   "anim.btm",    "exit.btm"};
 
-namespace {
-
 const char* const kFrameNames[kAnimationFrames] = {
     "a01.btm", "a02.btm", "a03.btm", "a04.btm", "a05.btm", "a06.btm", "a07.btm", "a08.btm",
     "a09.btm", "a10.btm", "a11.btm", "a12.btm", "a13.btm", "a14.btm", "a15.btm"};
 
-// The glass lens writes rows 80 to 398 of a 640-pixel-wide background.
-constexpr uint32_t kGlassReachPixels = 640u * 399u;
-
-struct SpritePlacement {
-  MainSprite sprite;
-  int picture;  // a FixedPicture, or one of the pictures below
-  int32_t x, y, layer;
-  uint32_t flags;
-};
-// The pictures that are not fixed: the document view's three canvases and frame 0.
-constexpr int kPageCanvas = -1, kTitleCanvas = -2, kPageNumberCanvas = -3, kFrame0 = -4;
-const SpritePlacement kMainSprites[] = {
-    {kSprPointer, kPicPointerNormal, 320, 240, 10, 3},
-    {kSprPage, kPageCanvas, 0, 80, 5, 3},
-    {kSprTitle, kTitleCanvas, 30, 410, 5, 3},
-    {kSprPageNumber, kPageNumberCanvas, 588, 410, 5, 3},
+const SpritePlacement kMainSprites[kMainSpritePlacements] = {
+    {kSprPointer, kPicPointerNormal, 320, 240, 10, SPRITE_VISIBLE | SPRITE_KEYED},
+    {kSprPage, kPageCanvas, 0, 80, 5, SPRITE_VISIBLE | SPRITE_KEYED},
+    {kSprTitle, kTitleCanvas, 30, 410, 5, SPRITE_VISIBLE | SPRITE_KEYED},
+    {kSprPageNumber, kPageNumberCanvas, 588, 410, 5, SPRITE_VISIBLE | SPRITE_KEYED},
     {kSprHelpHighlight, kPicHelp, 23, 436, 5, 0},
     {kSprMusicHighlight, kPicMusic, 102, 436, 5, 0},
     {kSprMenuHighlight, kPicMenu, 181, 436, 5, 0},
     {kSprBackHighlight, kPicBack, 260, 436, 5, 0},
     {kSprAnimHighlight, kPicAnim, 344, 436, 5, 0},
     {kSprExitHighlight, kPicExit, 428, 436, 5, 0},
-    {kSprCornerAnimation, kFrame0, 524, 437, 5, 1},
+    {kSprCornerAnimation, kFrame0, 524, 437, 5, SPRITE_VISIBLE},
 };
+
+namespace {
 
 const uint8_t* PictureFor(ViewerState& s, int picture) {
   switch (picture) {
@@ -66,10 +57,10 @@ void LoadMainScreenPictures(ViewerState& s) {
     s.fixedPictures[i] = LoadPicture(s.resources, kFixedPictureNames[i]);
   for (int i = 0; i < kAnimationFrames; ++i)
     s.animationFrames[i] = LoadPicture(s.resources, kFrameNames[i]);
-  const uint8_t* background = s.fixedPictures[kPicBackground];
-  if (static_cast<uint32_t>(BtmWidth(background)) * BtmHeight(background) < kGlassReachPixels ||
-      BtmWidth(background) < 640)
-    s.resources.FailEntry(kFixedPictureNames[kPicBackground]);
+  uint32_t size = 0;
+  const uint8_t* background = s.resources.Load(kFixedPictureNames[kPicBackground], &size);
+  s.resources.Release(kFixedPictureNames[kPicBackground]);
+  if (!BackgroundFits(background, size)) s.resources.FailEntry(kFixedPictureNames[kPicBackground]);
 }
 
 void CreateMainScreen(ViewerState& s) {
@@ -82,14 +73,14 @@ void CreateMainScreen(ViewerState& s) {
     s.sprites[p.sprite] =
         s.video.CreateSprite(PictureFor(s, p.picture), s.scratchPoint, p.layer, p.flags);
   }
-  s.docView.Open("mainmenu.vka", 1, 0);
+  s.docView.Open(kFirstDocument, 1, 0);
 }
 
 namespace {
 
 void PrintClosingText(ViewerState& s) {
   uint32_t size = 0;
-  const uint8_t* text = s.resources.Load("total.txt", &size);
+  const uint8_t* text = s.resources.Load(kClosingTextName, &size);
   uint32_t n = 0;
   while (n < size && text[n] != 0) ++n;
   s.pc.Con().Write(reinterpret_cast<const char*>(text), n);
@@ -116,10 +107,15 @@ int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound
   ims.headless = sound.headless;
   ims.noAudio = sound.noAudio;
   ims.interactive = sound.interactive;
+  ims.outputs = sound.outputs;
+  ims.device = sound.device;
+  ims.deviceChosen = sound.deviceChosen;
   ImsInitStatus soundStatus = ImsInitStatus::kDeviceFailed;
   if (!ImsInit(&s.soundSetup, ims, &soundStatus)) {
+    // Leaving the set-up screen is a choice, not a failure: nothing to report.
+    if (soundStatus == ImsInitStatus::kUserQuit) return 0;
     pc.Con().Write("IMS initialization error.\n");
-    return soundStatus == ImsInitStatus::kUserQuit ? 0 : 1;
+    return 1;
   }
   pc.AddEmergencyShutdown([] { ImsClose(); });
 

@@ -2,14 +2,20 @@
 // picture, and the shutdown in its fixed order, ending with the closing text.
 #pragma once
 
+#include <string>
+
 #include "app/command_line.h"
 
+class AudioOutputs;
 class Machine;
 
 struct SoundOptions {
-  bool headless = false;     // the silent device on the virtual clock, no set-up screen
-  bool noAudio = false;      // the silent device
-  bool interactive = false;  // standard input and output are terminals
+  bool headless = false;            // the silent device on the virtual clock, no set-up screen
+  bool noAudio = false;             // the silent device
+  bool interactive = false;         // standard input and output are terminals
+  AudioOutputs* outputs = nullptr;  // the desktop's sound outputs; null = none
+  std::string device;               // "", "default", "none" or an output's name
+  bool deviceChosen = false;        // named on the command line: a failure ends the run
 };
 
 // Returns the exit status: 0 after a normal run or a deliberate quit of the sound set-up,
@@ -20,5 +26,8 @@ struct ViewerState;
 // lens on the background, the main menu's first page.
 void LoadMainScreenPictures(ViewerState& s);
 void CreateMainScreen(ViewerState& s);
+
+// The entry whose text the reader prints when it ends.
+inline constexpr char kClosingTextName[] = "total.txt";
 
 int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound);

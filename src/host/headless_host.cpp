@@ -10,10 +10,7 @@
 
 HeadlessHost::HeadlessHost(Machine& pc, MouseDriver& mouse, std::vector<ScriptEvent> events,
                            int fps)
-    : pc_(pc),
-      mouse_(mouse),
-      fps_(fps < 0 ? 0 : fps),
-      lastFrame_(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0) {
+    : pc_(pc), mouse_(mouse), fps_(fps < 0 ? 0 : fps) {
   // A click is a press at its frame and a release at the next. The release goes before the
   // lines of that next frame: its own line came earlier in the file.
   struct Ordered {
@@ -58,17 +55,16 @@ void HeadlessHost::VideoModeChanged(bool graphics, int width, int height) {
 }
 
 void HeadlessHost::Present(const uint16_t* pixels, int width, int height, int pitch_px) {
-  int w = std::min(width, kScreenWidth), h = std::min(height, kScreenHeight);
-  if (pixels && w > 0 && h > 0) {
-    for (int y = 0; y < h; ++y) {
-      std::copy(pixels + static_cast<size_t>(y) * pitch_px,
-                pixels + static_cast<size_t>(y) * pitch_px + w,
-                lastFrame_.begin() + static_cast<size_t>(y) * kScreenWidth);
-    }
-  }
+  // Most frames are never looked at: the frame stays where the card keeps it and is copied
+  // only for a shot or a recording.
+  lastPixels_ = pixels;
+  lastWidth_ = std::min(width, kScreenWidth);
+  lastHeight_ = std::min(height, kScreenHeight);
+  lastPitch_ = pitch_px;
   if (recording_) {
     // Stamped with the clock before this frame's period begins: the time it appears.
-    recording_->Frame(Microseconds(), lastFrame_.data());
+    CopyLastFrame(&copy_);
+    recording_->Frame(Microseconds(), copy_.data());
     if (recording_->Failed()) closeRequested_ = true;
   }
   ++frames_;
@@ -132,10 +128,26 @@ void HeadlessHost::ApplyEventsOf(int frame) {
   }
 }
 
+void HeadlessHost::CopyLastFrame(std::vector<uint16_t>* into) const {
+  into->assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
+  if (!lastPixels_ || lastWidth_ <= 0 || lastHeight_ <= 0) return;
+  for (int y = 0; y < lastHeight_; ++y) {
+    const uint16_t* row = lastPixels_ + static_cast<size_t>(y) * lastPitch_;
+    std::copy(row, row + lastWidth_, into->begin() + static_cast<size_t>(y) * kScreenWidth);
+  }
+}
+
+std::vector<uint16_t> HeadlessHost::LastFrame() const {
+  std::vector<uint16_t> frame;
+  CopyLastFrame(&frame);
+  return frame;
+}
+
 void HeadlessHost::TakeShotsOf(int frame) {
   for (; nextShot_ < shots_.size() && shots_[nextShot_].frame <= frame; ++nextShot_) {
     const ScriptEvent& ev = shots_[nextShot_];
-    if (!WriteShot(ev.path, lastFrame_.data(), kScreenWidth, kScreenHeight, kScreenWidth)) {
+    CopyLastFrame(&copy_);
+    if (!WriteShot(ev.path, copy_.data(), kScreenWidth, kScreenHeight, kScreenWidth)) {
       ++shotsFailed_;
       std::fprintf(stderr, "vkmag: cannot write the screenshot %s\n", ev.path.c_str());
     }

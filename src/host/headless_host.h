@@ -45,8 +45,10 @@ class HeadlessHost : public HostLink {
 
   // For tests.
   int FrameCount() const { return frames_; }
-  // The visible 640x480 of the last presented frame, row after row (black before any).
-  const std::vector<uint16_t>& LastFrame() const { return lastFrame_; }
+  // The visible 640x480 of the last presented frame, row after row (black before any). The
+  // host keeps only where that frame is (a frame is copied only when a shot is due), so this
+  // reads it from the frame's own memory, which must still hold it.
+  std::vector<uint16_t> LastFrame() const;
   bool Graphics() const { return graphics_; }
   uint64_t Microseconds() const;
   int ShotsFailed() const { return shotsFailed_; }
@@ -54,6 +56,7 @@ class HeadlessHost : public HostLink {
  private:
   void ApplyEventsOf(int frame);
   void TakeShotsOf(int frame);
+  void CopyLastFrame(std::vector<uint16_t>* into) const;
 
   Machine& pc_;
   MouseDriver& mouse_;
@@ -70,6 +73,8 @@ class HeadlessHost : public HostLink {
   bool closeRequested_ = false;
   bool holdingPointer_ = false;
   int shotsFailed_ = 0;
-  std::vector<uint16_t> lastFrame_;
+  const uint16_t* lastPixels_ = nullptr;
+  int lastWidth_ = 0, lastHeight_ = 0, lastPitch_ = 0;
+  std::vector<uint16_t> copy_;  // the frame being written out or recorded
   TimedRecording* recording_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "host/capture_folder.h"
 #include "host/key_map.h"
 #include "host/shot.h"
 #include "platform/machine.h"
@@ -85,6 +86,22 @@ bool RendersOnTheCpu(SDL_Renderer* renderer, const SDL_RendererInfo& info) {
   return false;
 }
 
+// Whether to draw in software without asking for a GL renderer first: making one only to
+// find it rasterises on the CPU costs start-up time and loads the whole GL stack. With no
+// render node there is no GPU to find; a software rasteriser forced through the environment
+// says the same. A renderer the user named is honoured ("software" means our own drawing).
+bool SoftwareWithoutProbing() {
+  const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (chosen && *chosen) return SDL_strcasecmp(chosen, "software") == 0;
+  const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (forced && *forced && std::strcmp(forced, "0") != 0) return true;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SdlHost::SdlHost(Machine& pc, MouseDriver& mouse, const HostOptions& options)
@@ -128,6 +145,15 @@ int SdlHost::FittingScale(int asked, int usableW, int usableH) {
 }
 
 void SdlHost::VideoModeChanged(bool graphics, int width, int height) {
+  // The card's copy of the frame on show may go with the mode; ours stays for screenshots.
+  if (haveShown_ && frame_ != shown_.data()) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+      std::memcpy(shown_.data() + static_cast<size_t>(y) * kScreenWidth,
+                  frame_ + static_cast<size_t>(y) * framePitch_, kScreenWidth * 2);
+    }
+    frame_ = shown_.data();
+    framePitch_ = kScreenWidth;
+  }
   if (graphics) {
     OpenWindow();
   } else {
@@ -171,35 +197,9 @@ void SdlHost::OpenWindow() {
   SDL_SetWindowMinimumSize(window_.get(), static_cast<int>(kScreenWidth / density),
                            static_cast<int>(kScreenHeight / density));
 
-  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
-  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!renderer_) {
-    error_ = std::string("cannot render into the window: ") + SDL_GetError();
+  if (!OpenRenderer()) {
     window_.reset();
     return;
-  }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer_.get(), &info);
-  if ((info.flags & SDL_RENDERER_SOFTWARE) == 0 && RendersOnTheCpu(renderer_.get(), info)) {
-    renderer_.reset();  // a window takes one renderer at a time
-    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-    if (!renderer_) {
-      error_ = std::string("cannot render into the window: ") + SDL_GetError();
-      window_.reset();
-      return;
-    }
-    SDL_GetRendererInfo(renderer_.get(), &info);
-  }
-  software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || SDL_strcmp(info.name, "software") == 0;
-  targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-  if (!software_) {
-    screen_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB565,
-                                    SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight));
-    if (!screen_) {
-      error_ = std::string("cannot make the screen texture: ") + SDL_GetError();
-      CloseWindow();
-      return;
-    }
   }
   // Centred on the work area by us, once the renderer is made: SDL centres a window by the
   // size it was created with, and a GL renderer may create it anew.
@@ -209,20 +209,49 @@ void SdlHost::OpenWindow() {
   }
   SDL_ShowWindow(window_.get());
   if (fullscreen_) SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  if (renderer_) SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
   SDL_StartTextInput();
   cursorHidden_ = false;
   SDL_ShowCursor(SDL_ENABLE);
 }
 
+// Software drawing goes straight into the window's surface and needs no renderer at all;
+// otherwise an accelerated renderer, unless the one we get turns out to draw on the CPU.
+bool SdlHost::OpenRenderer() {
+  software_ = SoftwareWithoutProbing();
+  if (!software_) {
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
+    SDL_RendererInfo info{};
+    if (renderer_) SDL_GetRendererInfo(renderer_.get(), &info);
+    if (!renderer_ || (info.flags & SDL_RENDERER_SOFTWARE) != 0 ||
+        SDL_strcmp(info.name, "software") == 0 || RendersOnTheCpu(renderer_.get(), info)) {
+      renderer_.reset();
+      software_ = true;
+    } else {
+      targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+      screen_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB565,
+                                      SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight));
+      if (!screen_) {
+        error_ = std::string("cannot make the screen texture: ") + SDL_GetError();
+        renderer_.reset();
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 void SdlHost::CloseWindow() {
   if (window_) SDL_StopTextInput();
-  output_.reset();
+  surface_ = nullptr;
+  staging_.reset();
+  surfaceW_ = surfaceH_ = 0;
+  pending_.clear();
   upscaled_.reset();
   screen_.reset();
   renderer_.reset();
   window_.reset();
-  outputW_ = outputH_ = upscaledFactor_ = 0;
+  upscaledFactor_ = 0;
   redraw_ = true;
   if (cursorHidden_) SDL_ShowCursor(SDL_ENABLE);
   cursorHidden_ = false;
@@ -237,56 +266,119 @@ void SdlHost::SetFullscreen(bool on) {
   if (window_) SDL_SetWindowFullscreen(window_.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
+bool SdlHost::DrawableSize(int* w, int* h) const {
+  *w = *h = 0;
+  if (!window_) return false;
+  if (renderer_) {
+    SDL_GetRendererOutputSize(renderer_.get(), w, h);
+  } else {
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    SDL_GetWindowSizeInPixels(window_.get(), w, h);
+#else
+    SDL_GetWindowSize(window_.get(), w, h);
+#endif
+  }
+  return *w > 0 && *h > 0;
+}
+
 PixelRect SdlHost::PictureInDrawable() const {
   int outW = 0, outH = 0;
-  if (renderer_) SDL_GetRendererOutputSize(renderer_.get(), &outW, &outH);
+  DrawableSize(&outW, &outH);
   return PictureRect(options_.scaling, outW, outH);
 }
 
 void SdlHost::Present(const uint16_t* pixels, int width, int height, int pitch_px) {
+  if (!pixels || width < kScreenWidth || height < kScreenHeight) {
+    PresentChanges(nullptr, 0, 0, 0, FrameChanges{});
+    return;
+  }
+  // A caller that hands whole frames keeps no copy for us: the frame is compared with ours
+  // and, when it differs, copied in and drawn as all new.
+  bool changed = !haveShown_ || frame_ != shown_.data();
+  for (int y = 0; y < kScreenHeight && !changed; ++y) {
+    changed =
+        std::memcmp(pixels + static_cast<size_t>(y) * pitch_px,
+                    shown_.data() + static_cast<size_t>(y) * kScreenWidth, kScreenWidth * 2) != 0;
+  }
+  if (changed) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+      std::memcpy(shown_.data() + static_cast<size_t>(y) * kScreenWidth,
+                  pixels + static_cast<size_t>(y) * pitch_px, kScreenWidth * 2);
+    }
+  }
+  FrameChanges changes;
+  changes.whole = changed;
+  changes.count = 0;
+  PresentChanges(shown_.data(), kScreenWidth, kScreenHeight, kScreenWidth, changes);
+}
+
+void SdlHost::PresentChanges(const uint16_t* pixels, int width, int height, int pitch_px,
+                             const FrameChanges& changes) {
   FramePresented();
   if (pixels && width >= kScreenWidth && height >= kScreenHeight) {
-    // A frame the same as the one on show costs nothing: passes where nothing moved are
-    // most of a reading session. A window that was uncovered or resized is drawn anew.
-    bool changed = !haveShown_;
-    for (int y = 0; y < kScreenHeight && !changed; ++y) {
-      changed =
-          std::memcmp(pixels + static_cast<size_t>(y) * pitch_px,
-                      shown_.data() + static_cast<size_t>(y) * kScreenWidth, kScreenWidth * 2) != 0;
+    // The frame on show stays where the card keeps it until the next retrace; only the
+    // parts that changed are drawn. Frames from elsewhere are drawn whole.
+    bool whole = changes.whole || pixels != frame_ || pitch_px != framePitch_;
+    frame_ = pixels;
+    framePitch_ = pitch_px;
+    for (int i = 0; i < changes.count && !whole; ++i) {
+      const FrameChanges::Rect& r = changes.rects[i];
+      int x0 = std::clamp(r.x, 0, kScreenWidth), x1 = std::clamp(r.x + r.w, 0, kScreenWidth);
+      int y0 = std::clamp(r.y, 0, kScreenHeight), y1 = std::clamp(r.y + r.h, 0, kScreenHeight);
+      if (x0 < x1 && y0 < y1) NoteChange({x0, y0, x1 - x0, y1 - y0});
     }
-    if (changed) {
-      for (int y = 0; y < kScreenHeight; ++y) {
-        std::memcpy(shown_.data() + static_cast<size_t>(y) * kScreenWidth,
-                    pixels + static_cast<size_t>(y) * pitch_px, kScreenWidth * 2);
-      }
-      haveShown_ = true;
+    if (whole) {
       redraw_ = true;
+      pending_.clear();
     }
-    if (window_ && redraw_ &&
+    haveShown_ = true;
+    if (window_ && (redraw_ || !pending_.empty()) &&
         (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0) {
-      Render(shown_.data(), kScreenWidth);
-      redraw_ = false;
+      Render();
     }
   }
   Pace();
   PumpEvents();
 }
 
-void SdlHost::Render(const uint16_t* pixels, int pitch_px) {
-  int outW = 0, outH = 0;
-  if (SDL_GetRendererOutputSize(renderer_.get(), &outW, &outH) != 0 || outW <= 0 || outH <= 0)
+// A window that stays hidden for long gathers changes; past a handful the whole window is
+// cheaper to draw once than to track.
+void SdlHost::NoteChange(const FrameChanges::Rect& r) {
+  if (redraw_) return;
+  if (pending_.size() >= static_cast<size_t>(FrameChanges::kMax)) {
+    pending_.clear();
+    redraw_ = true;
     return;
-  if (software_) {
-    RenderSoftware(pixels, pitch_px, outW, outH);
-  } else {
-    RenderAccelerated(pixels, pitch_px, outW, outH);
   }
-  SDL_RenderPresent(renderer_.get());
+  pending_.push_back(r);
 }
 
-void SdlHost::RenderAccelerated(const uint16_t* pixels, int pitch_px, int outW, int outH) {
+void SdlHost::Render() {
+  if (redraw_) ++wholeDraws_;
+  if (software_) {
+    RenderSoftware();
+  } else {
+    int outW = 0, outH = 0;
+    if (DrawableSize(&outW, &outH)) {
+      RenderAccelerated(outW, outH);
+      SDL_RenderPresent(renderer_.get());
+    }
+  }
+  pending_.clear();
+  redraw_ = false;
+}
+
+void SdlHost::RenderAccelerated(int outW, int outH) {
   SDL_Renderer* r = renderer_.get();
-  SDL_UpdateTexture(screen_.get(), nullptr, pixels, pitch_px * 2);
+  if (redraw_) {
+    SDL_UpdateTexture(screen_.get(), nullptr, frame_, framePitch_ * 2);
+  } else {
+    for (const FrameChanges::Rect& c : pending_) {
+      SDL_Rect area{c.x, c.y, c.w, c.h};
+      SDL_UpdateTexture(screen_.get(), &area, frame_ + static_cast<size_t>(c.y) * framePitch_ + c.x,
+                        framePitch_ * 2);
+    }
+  }
   PixelRect rect = PictureRect(options_.scaling, outW, outH);
   SDL_Rect dest{rect.x, rect.y, rect.w, rect.h};
   SDL_RenderClear(r);
@@ -319,27 +411,57 @@ void SdlHost::RenderAccelerated(const uint16_t* pixels, int pitch_px, int outW, 
   SDL_RenderCopy(r, screen_.get(), nullptr, &dest);
 }
 
-void SdlHost::RenderSoftware(const uint16_t* pixels, int pitch_px, int outW, int outH) {
-  SDL_Renderer* r = renderer_.get();
-  if (!output_ || outW != outputW_ || outH != outputH_) {
-    uint32_t format = SDL_GetWindowPixelFormat(window_.get());
-    if (!LayoutOf(format, &outputLayout_)) {
-      format = SDL_PIXELFORMAT_RGB888;
-      LayoutOf(format, &outputLayout_);
+void SdlHost::RenderSoftware() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  if (!surface || surface->w <= 0 || surface->h <= 0) return;
+  if (surface != surface_ || surface->w != surfaceW_ || surface->h != surfaceH_) {
+    // A new surface (the first, or after a resize) holds nothing of ours yet.
+    surface_ = surface;
+    surfaceW_ = surface->w;
+    surfaceH_ = surface->h;
+    staging_.reset();
+    if (!LayoutOf(surface->format->format, &surfaceLayout_)) {
+      LayoutOf(SDL_PIXELFORMAT_RGB888, &surfaceLayout_);
+      staging_.reset(
+          SDL_CreateRGBSurfaceWithFormat(0, surfaceW_, surfaceH_, 32, SDL_PIXELFORMAT_RGB888));
+      if (!staging_) return;
     }
-    output_.reset(SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_STREAMING, outW, outH));
-    if (!output_) return;
-    SDL_SetTextureBlendMode(output_.get(), SDL_BLENDMODE_NONE);
-    outputW_ = outW;
-    outputH_ = outH;
+    redraw_ = true;
   }
-  void* dst = nullptr;
-  int dstPitch = 0;
-  if (SDL_LockTexture(output_.get(), nullptr, &dst, &dstPitch) != 0) return;
-  scaler_.Scale(pixels, kScreenWidth, kScreenHeight, pitch_px, static_cast<uint32_t*>(dst),
-                dstPitch, outW, outH, PictureRect(options_.scaling, outW, outH), options_.scaling, outputLayout_);
-  SDL_UnlockTexture(output_.get());
-  SDL_RenderCopy(r, output_.get(), nullptr, nullptr);
+  SDL_Surface* target = staging_ ? staging_.get() : surface;
+  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+  ScaleTarget to{static_cast<uint32_t*>(target->pixels),
+                 target->pitch,
+                 surfaceW_,
+                 surfaceH_,
+                 PictureRect(options_.scaling, surfaceW_, surfaceH_),
+                 options_.scaling,
+                 surfaceLayout_};
+  SDL_Rect areas[FrameChanges::kMax];
+  int count = 0;
+  if (redraw_) {
+    // Once per size, mode or uncovering: the bars as well as the picture.
+    scaler_.Scale(frame_, kScreenWidth, kScreenHeight, framePitch_, to);
+  } else {
+    for (const FrameChanges::Rect& c : pending_) {
+      PixelRect a = scaler_.ScaleChanged(frame_, kScreenWidth, kScreenHeight, framePitch_, to,
+                                         PixelRect{c.x, c.y, c.w, c.h});
+      if (!a.Empty() && count < FrameChanges::kMax) areas[count++] = SDL_Rect{a.x, a.y, a.w, a.h};
+    }
+  }
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (staging_) {
+    for (int i = 0; i < (redraw_ ? 1 : count); ++i) {
+      SDL_Rect* from = redraw_ ? nullptr : &areas[i];
+      SDL_Rect into = redraw_ ? SDL_Rect{0, 0, surfaceW_, surfaceH_} : areas[i];
+      SDL_BlitSurface(staging_.get(), from, surface, &into);
+    }
+  }
+  if (redraw_) {
+    SDL_UpdateWindowSurface(window_.get());
+  } else if (count > 0) {
+    SDL_UpdateWindowSurfaceRects(window_.get(), areas, count);
+  }
 }
 
 void SdlHost::Pace() {
@@ -378,10 +500,10 @@ void SdlHost::PumpEvents() {
 }
 
 void SdlHost::PointerAt(int windowX, int windowY) {
-  if (!window_ || !renderer_) return;
+  if (!window_) return;
   int winW = 0, winH = 0, outW = 0, outH = 0;
   SDL_GetWindowSize(window_.get(), &winW, &winH);
-  SDL_GetRendererOutputSize(renderer_.get(), &outW, &outH);
+  DrawableSize(&outW, &outH);
   if (winW <= 0 || winH <= 0 || outW <= 0 || outH <= 0) return;
   // Window points to drawable pixels, then into the picture wherever it sits.
   int64_t px = static_cast<int64_t>(windowX) * outW / winW;
@@ -473,17 +595,14 @@ std::string SdlHost::SaveScreenshot() {
     std::fprintf(stderr, "vkmag: no frame to save yet\n");
     return "";
   }
-  const char* dirEnv = std::getenv("VKMAG_SHOT_DIR");
-  std::filesystem::path dir =
-      (dirEnv && *dirEnv) ? std::filesystem::path(dirEnv) : std::filesystem::path(".");
+  const std::filesystem::path dir = CaptureFolder();
   for (int n = 1; n <= 999; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "vkmag-%03d.png", n);
     std::filesystem::path path = dir / name;
     std::error_code ec;
     if (std::filesystem::exists(path, ec) || ec) continue;
-    if (!WritePngShot(path.string(), shown_.data(), kScreenWidth, kScreenHeight, kScreenWidth))
-      break;
+    if (!WritePngShot(path.string(), frame_, kScreenWidth, kScreenHeight, framePitch_)) break;
     std::fprintf(stderr, "vkmag: screenshot saved to %s\n", path.string().c_str());
 #ifdef __EMSCRIPTEN__
     web_page::OfferDownload(path.string());

@@ -45,7 +45,13 @@ class SdlHost : public HostLink {
   const std::string& Error() const { return error_; }
 
   void VideoModeChanged(bool graphics, int width, int height) override;
+  // A whole frame: compared with the one on show, then drawn as all new if it differs.
   void Present(const uint16_t* pixels, int width, int height, int pitch_px) override;
+  // Only the changed rectangles are converted, scaled and pushed to the window; the whole
+  // window only when it was uncovered, resized or re-moded.
+  bool WantsChanges() const override { return true; }
+  void PresentChanges(const uint16_t* pixels, int width, int height, int pitch_px,
+                      const FrameChanges& changes) override;
   void Idle() override;
   uint32_t Milliseconds() override;
   bool CloseRequested() const override { return closeRequested_; }
@@ -54,14 +60,18 @@ class SdlHost : public HostLink {
   // The port's own controls, also reached through the hotkeys.
   void SetFullscreen(bool on);
   bool Fullscreen() const { return fullscreen_; }
-  // Writes the last presented frame as vkmag-NNN.png into $VKMAG_SHOT_DIR or the current
-  // folder. Returns the path written, or an empty string.
+  // Writes the last presented frame as vkmag-NNN.png into the capture folder
+  // (host/capture_folder.h) and names it on standard error. Returns the path written, or an
+  // empty string.
   std::string SaveScreenshot();
 
   // For tests and benchmarks.
   bool WindowOpen() const { return window_ != nullptr; }
+  // True when frames are drawn by our scaler straight into the window's surface.
   bool SoftwareRendering() const { return software_; }
   SDL_Window* Window() const { return window_.get(); }
+  // How many times the whole window was drawn (the rest were changed parts only).
+  int WholeDraws() const { return wholeDraws_; }
   // Where the picture sits in the window's drawable, in physical pixels.
   PixelRect PictureInDrawable() const;
 
@@ -76,14 +86,21 @@ class SdlHost : public HostLink {
     void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
   };
   using Texture = std::unique_ptr<SDL_Texture, TextureDeleter>;
+  struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+  };
 
   bool scaleNoticeGiven_ = false;  // the line about a --scale too big, once a run
 
   void OpenWindow();
   void CloseWindow();
-  void Render(const uint16_t* pixels, int pitch_px);
-  void RenderAccelerated(const uint16_t* pixels, int pitch_px, int outW, int outH);
-  void RenderSoftware(const uint16_t* pixels, int pitch_px, int outW, int outH);
+  bool OpenRenderer();
+  void Render();
+  void RenderAccelerated(int outW, int outH);
+  void RenderSoftware();
+  void NoteChange(const FrameChanges::Rect& r);
+  // The window's drawable in physical pixels (false when it has none yet).
+  bool DrawableSize(int* w, int* h) const;
   void Pace();
   void PumpEvents();
   void HandleEvent(const SDL_Event& e);
@@ -101,19 +118,28 @@ class SdlHost : public HostLink {
   Texture screen_;    // 640x480 RGB565 (accelerated)
   Texture upscaled_;  // the screen blown up by a whole factor, for sharp scaling
   int upscaledFactor_ = 0;
-  Texture output_;  // the window's size in its own format (software)
-  int outputW_ = 0, outputH_ = 0;
-  PixelLayout outputLayout_;
+  // Software: the window's own surface, drawn into by our scaler. Its layout is the one
+  // the surface has, or XRGB8888 drawn into `staging_` when the surface has another.
+  SDL_Surface* surface_ = nullptr;
+  int surfaceW_ = 0, surfaceH_ = 0;
+  PixelLayout surfaceLayout_;
+  std::unique_ptr<SDL_Surface, SurfaceDeleter> staging_;
   SoftScaler scaler_;
   bool software_ = false;
   bool targets_ = false;
   bool fullscreen_ = false;
 
-  // The frame on show (for screenshots, and to know when a pass changed nothing).
+  // The frame on show (for screenshots and a window drawn anew): the card's copy, valid
+  // until its next retrace or mode change, or ours.
+  const uint16_t* frame_ = nullptr;
+  int framePitch_ = kScreenWidth;
   std::vector<uint16_t> shown_ =
       std::vector<uint16_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight);
   bool haveShown_ = false;
-  bool redraw_ = true;
+  bool redraw_ = true;  // the whole window is due
+  int wholeDraws_ = 0;
+  // Parts of the frame changed since they were last drawn (a hidden window gathers them).
+  std::vector<FrameChanges::Rect> pending_;
 
   int buttons_ = 0;
   bool cursorHidden_ = false;

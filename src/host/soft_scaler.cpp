@@ -6,94 +6,239 @@
 
 #include "base/rgb565.h"
 
-// Hot loops: built twice, plain and for AVX2, and resolved once when the program loads.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
-#define VKMAG_HOT __attribute__((target_clones("avx2", "default")))
-#else
-#define VKMAG_HOT
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define VKMAG_HAVE_AVX2_BUILD 1
 #endif
 
 namespace {
 
-// Eight pixels at a time in the compiler's vector types, so the loops vectorise at any
-// optimisation level and with either compiler; the AVX2 clone runs them 256 bits wide.
+// Expand565 eight at a time, in the compiler's vector types, so the loops vectorise at any
+// optimisation level and with either compiler. Each loop body is written once, inlined into
+// a plain and an AVX2 function; the AVX2 one runs it 256 bits wide. The choice is made once
+// through __builtin_cpu_supports rather than an ifunc, which sanitizer run-times cannot
+// resolve before they start.
 typedef uint16_t U16x8 __attribute__((vector_size(16)));
 typedef uint32_t U32x8 __attribute__((vector_size(32)));
+typedef int32_t I32x8 __attribute__((vector_size(32)));
 
-// Expand565 eight at a time. A macro rather than a function: vector values in a signature change
-// the calling convention between the plain and the AVX2 build.
-#define VKMAG_CONVERT8(src, rs, gs, bs, opaque, out)                  \
-  do {                                                                \
-    U16x8 raw_;                                                       \
-    std::memcpy(&raw_, (src), sizeof raw_);                           \
-    U32x8 p_ = __builtin_convertvector(raw_, U32x8);                  \
-    U32x8 r_ = (p_ >> 11) & 31u, g_ = (p_ >> 5) & 63u, b_ = p_ & 31u; \
-    r_ = (r_ << 3) | (r_ >> 2);                                       \
-    g_ = (g_ << 2) | (g_ >> 4);                                       \
-    b_ = (b_ << 3) | (b_ >> 2);                                       \
-    (out) = (r_ << (rs)) | (g_ << (gs)) | (b_ << (bs)) | (opaque);    \
-  } while (0)
+// Vector values pass between these helpers only once they are inlined into their caller, so
+// the calling convention a vector argument would have without AVX never comes about.
+#define VKMAG_INLINE inline __attribute__((always_inline))
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
-inline uint32_t Convert1(uint16_t p, int rs, int gs, int bs, uint32_t opaque) {
+VKMAG_INLINE U32x8 Convert8(const uint16_t* src, int rs, int gs, int bs, uint32_t opaque) {
+  U16x8 raw;
+  std::memcpy(&raw, src, sizeof raw);
+  U32x8 p = __builtin_convertvector(raw, U32x8);
+  U32x8 r = (p >> 11) & 31u, g = (p >> 5) & 63u, b = p & 31u;
+  r = (r << 3) | (r >> 2);
+  g = (g << 2) | (g >> 4);
+  b = (b << 3) | (b >> 2);
+  return (r << rs) | (g << gs) | (b << bs) | opaque;
+}
+
+VKMAG_INLINE uint32_t Convert1(uint16_t p, int rs, int gs, int bs, uint32_t opaque) {
   uint8_t r, g, b;
   Expand565(p, &r, &g, &b);
   return (uint32_t{r} << rs) | (uint32_t{g} << gs) | (uint32_t{b} << bs) | opaque;
 }
 
-VKMAG_HOT void ConvertRow(const uint16_t* __restrict src, uint32_t* __restrict dst, int n, int rs,
-                          int gs, int bs, uint32_t opaque) {
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    U32x8 c;
-    VKMAG_CONVERT8(src + i, rs, gs, bs, opaque, c);
-    std::memcpy(dst + i, &c, sizeof c);
-  }
-  for (; i < n; ++i) dst[i] = Convert1(src[i], rs, gs, bs, opaque);
-}
-
-VKMAG_HOT void ConvertRowDouble(const uint16_t* __restrict src, uint32_t* __restrict dst, int n,
-                                int rs, int gs, int bs, uint32_t opaque) {
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    U32x8 c;
-    VKMAG_CONVERT8(src + i, rs, gs, bs, opaque, c);
-    U32x8 lo = __builtin_shufflevector(c, c, 0, 0, 1, 1, 2, 2, 3, 3);
-    U32x8 hi = __builtin_shufflevector(c, c, 4, 4, 5, 5, 6, 6, 7, 7);
-    std::memcpy(dst + 2 * i, &lo, sizeof lo);
-    std::memcpy(dst + 2 * i + 8, &hi, sizeof hi);
-  }
-  for (; i < n; ++i) dst[2 * i] = dst[2 * i + 1] = Convert1(src[i], rs, gs, bs, opaque);
-}
-
 // a * (256 - w) + b * w per byte, w in 0..256, two bytes of each pixel at a time.
-inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
+VKMAG_INLINE uint32_t Blend1(uint32_t a, uint32_t b, uint32_t w) {
   const uint32_t m = 0x00FF00FFu;
   uint32_t lo = (((a & m) * (256 - w) + (b & m) * w) >> 8) & m;
   uint32_t hi = ((((a >> 8) & m) * (256 - w) + ((b >> 8) & m) * w)) & ~m;
   return lo | hi;
 }
 
-VKMAG_HOT void BlendRows(const uint32_t* __restrict a, const uint32_t* __restrict b,
-                         uint32_t* __restrict dst, int n, uint32_t w) {
+VKMAG_INLINE U32x8 Blend8(U32x8 a, U32x8 b, U32x8 w) {
   const uint32_t m = 0x00FF00FFu;
+  U32x8 lo = (((a & m) * (256 - w) + (b & m) * w) >> 8) & m;
+  U32x8 hi = (((a >> 8) & m) * (256 - w) + ((b >> 8) & m) * w) & ~m;
+  return lo | hi;
+}
+
+struct Layout3 {
+  int rs, gs, bs;
+  uint32_t opaque;
+};
+
+VKMAG_INLINE void ConvertRowBody(const uint16_t* __restrict src, uint32_t* __restrict dst, int n,
+                                 Layout3 l) {
   int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    U32x8 c = Convert8(src + i, l.rs, l.gs, l.bs, l.opaque);
+    std::memcpy(dst + i, &c, sizeof c);
+  }
+  for (; i < n; ++i) dst[i] = Convert1(src[i], l.rs, l.gs, l.bs, l.opaque);
+}
+
+VKMAG_INLINE void ConvertRowDoubleBody(const uint16_t* __restrict src, uint32_t* __restrict dst,
+                                       int n, Layout3 l) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    U32x8 c = Convert8(src + i, l.rs, l.gs, l.bs, l.opaque);
+    U32x8 lo = __builtin_shufflevector(c, c, 0, 0, 1, 1, 2, 2, 3, 3);
+    U32x8 hi = __builtin_shufflevector(c, c, 4, 4, 5, 5, 6, 6, 7, 7);
+    std::memcpy(dst + 2 * i, &lo, sizeof lo);
+    std::memcpy(dst + 2 * i + 8, &hi, sizeof hi);
+  }
+  for (; i < n; ++i) dst[2 * i] = dst[2 * i + 1] = Convert1(src[i], l.rs, l.gs, l.bs, l.opaque);
+}
+
+VKMAG_INLINE void BlendRowsBody(const uint32_t* __restrict a, const uint32_t* __restrict b,
+                                uint32_t* __restrict dst, int n, uint32_t w) {
+  int i = 0;
+  U32x8 vw = U32x8{} + w;
   for (; i + 8 <= n; i += 8) {
     U32x8 va, vb;
     std::memcpy(&va, a + i, sizeof va);
     std::memcpy(&vb, b + i, sizeof vb);
-    U32x8 lo = (((va & m) * (256 - w) + (vb & m) * w) >> 8) & m;
-    U32x8 hi = (((va >> 8) & m) * (256 - w) + ((vb >> 8) & m) * w) & ~m;
-    U32x8 out = lo | hi;
+    U32x8 out = Blend8(va, vb, vw);
     std::memcpy(dst + i, &out, sizeof out);
   }
-  for (; i < n; ++i) dst[i] = Blend(a[i], b[i], w);
+  for (; i < n; ++i) dst[i] = Blend1(a[i], b[i], w);
+}
+
+// One output row from one converted source row: each output pixel blends the two source
+// pixels of its tap. The plain build fetches the pixels one by one; the AVX2 one gathers.
+VKMAG_INLINE void HorizontalTail(const uint32_t* __restrict c, const int32_t* s0, const int32_t* s1,
+                                 const uint32_t* w, uint32_t* __restrict dst, int i, int n) {
+  for (; i < n; ++i) dst[i] = w[i] ? Blend1(c[s0[i]], c[s1[i]], w[i]) : c[s0[i]];
+}
+
+void HorizontalPlain(const uint32_t* __restrict c, const int32_t* s0, const int32_t* s1,
+                     const uint32_t* w, uint32_t* __restrict dst, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    U32x8 va, vb, vw;
+    std::memcpy(&vw, w + i, sizeof vw);
+    for (int j = 0; j < 8; ++j) {
+      va[j] = c[s0[i + j]];
+      vb[j] = c[s1[i + j]];
+    }
+    U32x8 out = Blend8(va, vb, vw);
+    std::memcpy(dst + i, &out, sizeof out);
+  }
+  HorizontalTail(c, s0, s1, w, dst, i, n);
+}
+
+void ConvertRowPlain(const uint16_t* src, uint32_t* dst, int n, Layout3 l) {
+  ConvertRowBody(src, dst, n, l);
+}
+void ConvertRowDoublePlain(const uint16_t* src, uint32_t* dst, int n, Layout3 l) {
+  ConvertRowDoubleBody(src, dst, n, l);
+}
+void BlendRowsPlain(const uint32_t* a, const uint32_t* b, uint32_t* dst, int n, uint32_t w) {
+  BlendRowsBody(a, b, dst, n, w);
+}
+
+#ifdef VKMAG_HAVE_AVX2_BUILD
+#define VKMAG_AVX2 __attribute__((target("avx2")))
+
+VKMAG_AVX2 void HorizontalAvx2(const uint32_t* __restrict c, const int32_t* s0, const int32_t* s1,
+                               const uint32_t* w, uint32_t* __restrict dst, int n) {
+  int i = 0;
+  const int* base = reinterpret_cast<const int*>(c);
+  for (; i + 8 <= n; i += 8) {
+    __m256i i0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s0 + i));
+    __m256i i1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s1 + i));
+    __m256i a = _mm256_i32gather_epi32(base, i0, 4);
+    __m256i b = _mm256_i32gather_epi32(base, i1, 4);
+    U32x8 va, vb, vw;
+    std::memcpy(&va, &a, sizeof va);
+    std::memcpy(&vb, &b, sizeof vb);
+    std::memcpy(&vw, w + i, sizeof vw);
+    U32x8 out = Blend8(va, vb, vw);
+    std::memcpy(dst + i, &out, sizeof out);
+  }
+  HorizontalTail(c, s0, s1, w, dst, i, n);
+}
+VKMAG_AVX2 void ConvertRowAvx2(const uint16_t* src, uint32_t* dst, int n, Layout3 l) {
+  ConvertRowBody(src, dst, n, l);
+}
+VKMAG_AVX2 void ConvertRowDoubleAvx2(const uint16_t* src, uint32_t* dst, int n, Layout3 l) {
+  ConvertRowDoubleBody(src, dst, n, l);
+}
+VKMAG_AVX2 void BlendRowsAvx2(const uint32_t* a, const uint32_t* b, uint32_t* dst, int n,
+                              uint32_t w) {
+  BlendRowsBody(a, b, dst, n, w);
+}
+#endif
+
+Layout3 Of(const PixelLayout& l) {
+  return {l.redShift, l.greenShift, l.blueShift, l.opaque};
 }
 
 void FillBlack(uint32_t* row, int n, uint32_t black) {
-  std::fill(row, row + n, black);
+  if (n > 0) std::fill(row, row + n, black);
+}
+
+uint32_t* RowOf(const ScaleTarget& to, int y) {
+  return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(to.pixels) +
+                                     static_cast<size_t>(y) * to.pitchBytes);
+}
+
+// The picture's rectangle clipped to the output, so nothing is written past it whatever
+// rectangle we were handed.
+PixelRect Clipped(const ScaleTarget& to) {
+  PixelRect rect = to.picture;
+  rect.x = std::clamp(rect.x, 0, to.w);
+  rect.y = std::clamp(rect.y, 0, to.h);
+  rect.w = std::clamp(rect.w, 0, to.w - rect.x);
+  rect.h = std::clamp(rect.h, 0, to.h - rect.y);
+  return rect;
+}
+
+// The output range [*out0, *out1) whose taps read any source index in [s0, s1); the taps
+// never go down, so both ends are found by a search.
+void TapRange(const std::vector<int32_t>& first, const std::vector<int32_t>& second, int s0, int s1,
+              int* out0, int* out1) {
+  *out0 = static_cast<int>(std::lower_bound(second.begin(), second.end(), s0) - second.begin());
+  *out1 = static_cast<int>(std::lower_bound(first.begin(), first.end(), s1) - first.begin());
 }
 
 }  // namespace
+
+struct ScalerKernelTable {
+  const char* name;
+  void (*convertRow)(const uint16_t*, uint32_t*, int, Layout3);
+  void (*convertRowDouble)(const uint16_t*, uint32_t*, int, Layout3);
+  void (*blendRows)(const uint32_t*, const uint32_t*, uint32_t*, int, uint32_t);
+  void (*horizontal)(const uint32_t*, const int32_t*, const int32_t*, const uint32_t*, uint32_t*,
+                     int);
+};
+
+namespace {
+const ScalerKernelTable kPlain = {"plain", ConvertRowPlain, ConvertRowDoublePlain, BlendRowsPlain,
+                                  HorizontalPlain};
+#ifdef VKMAG_HAVE_AVX2_BUILD
+const ScalerKernelTable kAvx2 = {"avx2", ConvertRowAvx2, ConvertRowDoubleAvx2, BlendRowsAvx2,
+                                 HorizontalAvx2};
+#endif
+
+const ScalerKernelTable* BestKernels() {
+#ifdef VKMAG_HAVE_AVX2_BUILD
+  static const ScalerKernelTable* best = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &kAvx2 : &kPlain;
+  }();
+  return best;
+#else
+  return &kPlain;
+#endif
+}
+}  // namespace
+
+SoftScaler::SoftScaler(ScalerKernels kernels)
+    : kernels_(kernels == ScalerKernels::Plain ? &kPlain : BestKernels()) {}
+
+const char* SoftScaler::KernelName() const {
+  return kernels_->name;
+}
 
 PixelRect PictureRect(ScaleMode mode, int outW, int outH, int srcW, int srcH) {
   PixelRect r;
@@ -132,25 +277,27 @@ void SoftScaler::PrepareTaps(int srcW, int srcH, const PixelRect& rect, ScaleMod
   // Sharp: the picture blown up by a whole factor, then resized smoothly; only the seams
   // between blown-up pixels get a blend, so edges stay crisp at any size.
   int k = std::max(1, std::min(rect.w / srcW, rect.h / srcH));
-  auto build = [&](int src, int dst, std::vector<Tap>& taps) {
-    taps.resize(static_cast<size_t>(dst));
+  auto build = [&](int src, int dst, Taps& taps) {
+    taps.Resize(static_cast<size_t>(dst));
     for (int i = 0; i < dst; ++i) {
-      Tap t{};
+      int s0 = 0, s1 = 0;
+      uint32_t w = 0;
       if (mode == ScaleMode::Sharp) {
         double u = (i + 0.5) * (static_cast<double>(k) * src) / dst - 0.5;
         int base = static_cast<int>(std::floor(u));
         double f = u - base;
         int i0 = std::clamp(base, 0, k * src - 1), i1 = std::clamp(base + 1, 0, k * src - 1);
-        t.s0 = i0 / k;
-        t.s1 = i1 / k;
-        t.w = t.s0 == t.s1 ? 0 : static_cast<uint32_t>(std::lround(f * 256.0));
-        if (t.w == 0) t.s1 = t.s0;
+        s0 = i0 / k;
+        s1 = i1 / k;
+        w = s0 == s1 ? 0 : static_cast<uint32_t>(std::lround(f * 256.0));
+        if (w == 0) s1 = s0;
       } else {
-        t.s0 = t.s1 = static_cast<int>((2 * static_cast<int64_t>(i) + 1) * src /
-                                       (2 * static_cast<int64_t>(dst)));
-        t.w = 0;
+        s0 = s1 = static_cast<int>((2 * static_cast<int64_t>(i) + 1) * src /
+                                   (2 * static_cast<int64_t>(dst)));
       }
-      taps[static_cast<size_t>(i)] = t;
+      taps.s0[static_cast<size_t>(i)] = s0;
+      taps.s1[static_cast<size_t>(i)] = s1;
+      taps.w[static_cast<size_t>(i)] = w;
     }
   };
   build(srcW, rect.w, columns_);
@@ -162,89 +309,121 @@ void SoftScaler::PrepareTaps(int srcW, int srcH, const PixelRect& rect, ScaleMod
   tapsValid_ = true;
 }
 
-const uint32_t* SoftScaler::HorizontalLine(const uint16_t* src, int srcPitchPx, int srcW, int row,
-                                           const PixelLayout& layout, int slot) {
+const uint32_t* SoftScaler::HorizontalLine(const uint16_t* src, int srcPitchPx, int row,
+                                           const PixelLayout& layout, int x0, int x1) {
   for (int s = 0; s < 2; ++s) {
     if (lineRow_[s] == row) return lines_[s].data();
   }
-  converted_.resize(static_cast<size_t>(srcW));
-  ConvertRow(src + static_cast<size_t>(row) * srcPitchPx, converted_.data(), srcW, layout.redShift,
-             layout.greenShift, layout.blueShift, layout.opaque);
+  // Keep the slot of the row most likely needed next (the higher one) alive.
+  int slot = row & 1;
+  int first = columns_.s0[static_cast<size_t>(x0)], last = columns_.s1[static_cast<size_t>(x1 - 1)];
+  converted_.resize(static_cast<size_t>(tapsSrcW_));
+  kernels_->convertRow(src + static_cast<size_t>(row) * srcPitchPx + first,
+                       converted_.data() + first, last - first + 1, Of(layout));
   std::vector<uint32_t>& line = lines_[slot];
-  line.resize(columns_.size());
-  const uint32_t* c = converted_.data();
-  for (size_t x = 0; x < columns_.size(); ++x) {
-    const Tap& t = columns_[x];
-    line[x] = t.w ? Blend(c[t.s0], c[t.s1], t.w) : c[t.s0];
-  }
+  line.resize(columns_.s0.size());
+  kernels_->horizontal(converted_.data(), columns_.s0.data() + x0, columns_.s1.data() + x0,
+                       columns_.w.data() + x0, line.data() + x0, x1 - x0);
   lineRow_[slot] = row;
   return line.data();
 }
 
-void SoftScaler::Scale(const uint16_t* src, int srcW, int srcH, int srcPitchPx, uint32_t* dst,
-                       int dstPitchBytes, int outW, int outH, const PixelRect& rectIn,
-                       ScaleMode mode, const PixelLayout& layout) {
-  auto rowAt = [&](int y) {
-    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) +
-                                       static_cast<size_t>(y) * dstPitchBytes);
-  };
-  // Never write past the output, whatever rectangle we were handed.
-  PixelRect rect = rectIn;
-  rect.x = std::clamp(rect.x, 0, outW);
-  rect.y = std::clamp(rect.y, 0, outH);
-  rect.w = std::clamp(rect.w, 0, outW - rect.x);
-  rect.h = std::clamp(rect.h, 0, outH - rect.y);
-  const uint32_t black = layout.opaque;
-  for (int y = 0; y < outH; ++y) {
-    uint32_t* row = rowAt(y);
+void SoftScaler::FillBars(const ScaleTarget& to) {
+  PixelRect rect = Clipped(to);
+  const uint32_t black = to.layout.opaque;
+  for (int y = 0; y < to.h; ++y) {
+    uint32_t* row = RowOf(to, y);
     if (y < rect.y || y >= rect.y + rect.h) {
-      FillBlack(row, outW, black);
+      FillBlack(row, to.w, black);
     } else {
       FillBlack(row, rect.x, black);
-      FillBlack(row + rect.x + rect.w, outW - rect.x - rect.w, black);
+      FillBlack(row + rect.x + rect.w, to.w - rect.x - rect.w, black);
     }
   }
-  if (rect.w == 0 || rect.h == 0 || srcW <= 0 || srcH <= 0) return;
+}
 
-  const size_t rowBytes = static_cast<size_t>(rect.w) * 4;
+void SoftScaler::Scale(const uint16_t* src, int srcW, int srcH, int srcPitchPx, uint32_t* dst,
+                       int dstPitchBytes, int outW, int outH, const PixelRect& rect, ScaleMode mode,
+                       const PixelLayout& layout) {
+  Scale(src, srcW, srcH, srcPitchPx,
+        ScaleTarget{dst, dstPitchBytes, outW, outH, rect, mode, layout});
+}
+
+void SoftScaler::Scale(const uint16_t* src, int srcW, int srcH, int srcPitchPx,
+                       const ScaleTarget& to) {
+  FillBars(to);
+  PixelRect rect = Clipped(to);
+  if (rect.Empty() || srcW <= 0 || srcH <= 0) return;
+  ScaleArea(src, srcW, srcH, srcPitchPx, to, rect, PixelRect{0, 0, rect.w, rect.h});
+}
+
+PixelRect SoftScaler::ScaleChanged(const uint16_t* src, int srcW, int srcH, int srcPitchPx,
+                                   const ScaleTarget& to, const PixelRect& changed) {
+  PixelRect rect = Clipped(to);
+  int cx0 = std::max(changed.x, 0), cy0 = std::max(changed.y, 0);
+  int cx1 = std::min(changed.x + changed.w, srcW), cy1 = std::min(changed.y + changed.h, srcH);
+  if (rect.Empty() || srcW <= 0 || srcH <= 0 || cx0 >= cx1 || cy0 >= cy1) return {};
+  PixelRect area;
   int k = rect.w / srcW;
   if (k >= 1 && k <= 2 && rect.w == k * srcW && rect.h == k * srcH) {
-    // Whole multiples 1 and 2 (the common window sizes): convert straight into place.
-    for (int sy = 0; sy < srcH; ++sy) {
-      const uint16_t* s = src + static_cast<size_t>(sy) * srcPitchPx;
-      uint32_t* d = rowAt(rect.y + sy * k) + rect.x;
+    area = {cx0 * k, cy0 * k, (cx1 - cx0) * k, (cy1 - cy0) * k};
+  } else {
+    PrepareTaps(srcW, srcH, rect, to.mode);
+    int x0, x1, y0, y1;
+    TapRange(columns_.s0, columns_.s1, cx0, cx1, &x0, &x1);
+    TapRange(rows_.s0, rows_.s1, cy0, cy1, &y0, &y1);
+    area = {x0, y0, x1 - x0, y1 - y0};
+  }
+  if (area.Empty()) return {};
+  ScaleArea(src, srcW, srcH, srcPitchPx, to, rect, area);
+  return {rect.x + area.x, rect.y + area.y, area.w, area.h};
+}
+
+// Draws `area` (relative to the picture's rectangle `rect`) of the scaled picture.
+void SoftScaler::ScaleArea(const uint16_t* src, int srcW, int srcH, int srcPitchPx,
+                           const ScaleTarget& to, const PixelRect& rect, const PixelRect& area) {
+  const Layout3 l = Of(to.layout);
+  const size_t areaBytes = static_cast<size_t>(area.w) * 4;
+  int k = rect.w / srcW;
+  if (k >= 1 && k <= 2 && rect.w == k * srcW && rect.h == k * srcH) {
+    // Whole multiples 1 and 2 (the common window sizes): convert straight into place. The
+    // area is whole source pixels here.
+    const int sx = area.x / k, n = area.w / k;
+    for (int sy = area.y / k; sy < (area.y + area.h) / k; ++sy) {
+      const uint16_t* s = src + static_cast<size_t>(sy) * srcPitchPx + sx;
+      uint32_t* d = RowOf(to, rect.y + sy * k) + rect.x + area.x;
       if (k == 1) {
-        ConvertRow(s, d, srcW, layout.redShift, layout.greenShift, layout.blueShift, layout.opaque);
+        kernels_->convertRow(s, d, n, l);
       } else {
-        ConvertRowDouble(s, d, srcW, layout.redShift, layout.greenShift, layout.blueShift,
-                         layout.opaque);
-        std::memcpy(rowAt(rect.y + sy * k + 1) + rect.x, d, rowBytes);
+        kernels_->convertRowDouble(s, d, n, l);
+        std::memcpy(RowOf(to, rect.y + sy * k + 1) + rect.x + area.x, d, areaBytes);
       }
     }
     return;
   }
 
-  PrepareTaps(srcW, srcH, rect, mode);
+  PrepareTaps(srcW, srcH, rect, to.mode);
   lineRow_[0] = lineRow_[1] = -1;
+  const int x0 = area.x, x1 = area.x + area.w;
   int previousRow = -1;
   uint32_t* previousOut = nullptr;
-  for (int y = 0; y < rect.h; ++y) {
-    const Tap& t = rows_[static_cast<size_t>(y)];
-    uint32_t* out = rowAt(rect.y + y) + rect.x;
-    if (t.w == 0) {
-      if (t.s0 == previousRow && previousOut) {
-        std::memcpy(out, previousOut, rowBytes);
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const int s0 = rows_.s0[static_cast<size_t>(y)], s1 = rows_.s1[static_cast<size_t>(y)];
+    const uint32_t w = rows_.w[static_cast<size_t>(y)];
+    uint32_t* out = RowOf(to, rect.y + y) + rect.x + x0;
+    if (w == 0) {
+      if (s0 == previousRow && previousOut) {
+        std::memcpy(out, previousOut, areaBytes);
       } else {
-        // Keep the slot of the row most likely needed next (the higher one) alive.
-        const uint32_t* line = HorizontalLine(src, srcPitchPx, srcW, t.s0, layout, t.s0 & 1);
-        std::memcpy(out, line, rowBytes);
+        const uint32_t* line = HorizontalLine(src, srcPitchPx, s0, to.layout, x0, x1);
+        std::memcpy(out, line + x0, areaBytes);
       }
-      previousRow = t.s0;
+      previousRow = s0;
       previousOut = out;
     } else {
-      const uint32_t* a = HorizontalLine(src, srcPitchPx, srcW, t.s0, layout, t.s0 & 1);
-      const uint32_t* b = HorizontalLine(src, srcPitchPx, srcW, t.s1, layout, t.s1 & 1);
-      BlendRows(a, b, out, rect.w, t.w);
+      const uint32_t* a = HorizontalLine(src, srcPitchPx, s0, to.layout, x0, x1);
+      const uint32_t* b = HorizontalLine(src, srcPitchPx, s1, to.layout, x0, x1);
+      kernels_->blendRows(a + x0, b + x0, out, area.w, w);
       previousRow = -1;
       previousOut = nullptr;
     }

@@ -1,9 +1,10 @@
-// Scaling and converting the 640x480 RGB565 screen for the software renderer, into a
-// 32-bit texture of the window's size in the window's own channel order, so SDL only
-// copies it. The loops are written to vectorise; the hot ones are also built for AVX2 and
-// picked at run time, so the program still runs on machines without it.
+// Scaling and converting the 640x480 RGB565 screen for drawing in software: into 32-bit
+// pixels of the window's size in the window's own channel order, so the window system only
+// copies them. The loops are written to vectorise; the hot ones are also built for AVX2 and
+// picked once at run time, so the program still runs on machines without it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,7 @@
 struct PixelRect {
   int x = 0, y = 0, w = 0, h = 0;
   bool operator==(const PixelRect&) const = default;
+  bool Empty() const { return w <= 0 || h <= 0; }
 };
 
 // Where the picture goes in an output of outW x outH pixels: the largest 4:3 area, centred
@@ -26,24 +28,64 @@ struct PixelLayout {
   uint32_t opaque = 0xFF000000u;
 };
 
+// Which build of the hot loops to run: the best this processor has, or the plain one (for
+// tests that hold the two against each other).
+enum class ScalerKernels { Best, Plain };
+struct ScalerKernelTable;  // the hot loops of one build, private to the scaler
+
+// Where the picture goes and what it is scaled from; all a scale call needs besides pixels.
+struct ScaleTarget {
+  uint32_t* pixels = nullptr;
+  int pitchBytes = 0;
+  int w = 0, h = 0;
+  PixelRect picture;  // where the picture sits (clipped to the output)
+  ScaleMode mode = ScaleMode::Sharp;
+  PixelLayout layout;
+};
+
 class SoftScaler {
  public:
+  explicit SoftScaler(ScalerKernels kernels = ScalerKernels::Best);
+
   // Fills the whole outW x outH output (pitch in bytes): the picture in `rect`, black around.
   void Scale(const uint16_t* src, int srcW, int srcH, int srcPitchPx, uint32_t* dst,
              int dstPitchBytes, int outW, int outH, const PixelRect& rect, ScaleMode mode,
              const PixelLayout& layout);
+  void Scale(const uint16_t* src, int srcW, int srcH, int srcPitchPx, const ScaleTarget& to);
+
+  // Redraws only the output pixels that show something of `changed` (in source pixels),
+  // which the smooth filter widens by its reach; the rest of the output, bars included, is
+  // left as it was. Returns the output area written (empty when nothing shows the change).
+  PixelRect ScaleChanged(const uint16_t* src, int srcW, int srcH, int srcPitchPx,
+                         const ScaleTarget& to, const PixelRect& changed);
+
+  // The black around the picture only.
+  static void FillBars(const ScaleTarget& to);
+
+  // Names the build of the hot loops in use ("avx2" or "plain"), for benchmark labels.
+  const char* KernelName() const;
 
  private:
-  struct Tap {
-    int s0, s1;
-    uint32_t w;  // weight of s1, 0..256
-  };
   void PrepareTaps(int srcW, int srcH, const PixelRect& rect, ScaleMode mode);
-  const uint32_t* HorizontalLine(const uint16_t* src, int srcPitchPx, int srcW, int row,
-                                 const PixelLayout& layout, int slot);
+  // Output columns [x0, x1) of one source row, scaled horizontally (cached for the call).
+  const uint32_t* HorizontalLine(const uint16_t* src, int srcPitchPx, int row,
+                                 const PixelLayout& layout, int x0, int x1);
+  void ScaleArea(const uint16_t* src, int srcW, int srcH, int srcPitchPx, const ScaleTarget& to,
+                 const PixelRect& rect, const PixelRect& area);
 
-  // Taps for the current geometry, rebuilt when it changes.
-  std::vector<Tap> columns_, rows_;
+  const ScalerKernelTable* kernels_;
+  // Taps for the current geometry, rebuilt when it changes: for each output column (row),
+  // the two source columns (rows) it blends and the weight of the second, 0..256.
+  struct Taps {
+    std::vector<int32_t> s0, s1;
+    std::vector<uint32_t> w;
+    void Resize(size_t n) {
+      s0.resize(n);
+      s1.resize(n);
+      w.resize(n);
+    }
+  };
+  Taps columns_, rows_;
   int tapsSrcW_ = 0, tapsSrcH_ = 0;
   PixelRect tapsRect_;
   ScaleMode tapsMode_ = ScaleMode::Sharp;

@@ -6,8 +6,8 @@
 namespace {
 constexpr uint8_t kMouseInterrupt = 0x33;
 
-// One driver call on a block the caller zeroed: AX, CX and DX are stored, every other field
-// keeps what the previous call of the same operation left in it.
+// One driver call on a block the caller zeroed: AX, CX and DX are stored.
+// DOS: every other field keeps what the previous call of the same operation left in it.
 void Call(Machine& pc, RealModeRegs& regs, uint16_t ax) {
   regs.set_ax(ax);
   pc.DpmiSimulateRealModeInterrupt(kMouseInterrupt, regs);

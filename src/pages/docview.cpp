@@ -7,20 +7,16 @@
 #include "base/byte_reader.h"
 #include "resource/resource.h"
 
+const char* const kFontEntries[6] = {"font1.vkf", "font1.vks", "font2.vkf",
+                                     "font2.vks", "font3.vkf", "font3.vks"};
+
 namespace {
 
 constexpr uint32_t kTitleOffset = 8;
 constexpr uint32_t kTitleBytes = 80;
 constexpr uint32_t kDirectoryOffset = 88;
 constexpr uint32_t kDirectoryEntryBytes = 8;
-constexpr int64_t kLineStartColumn = 50;
-constexpr int64_t kFirstLineRow = 5;
-constexpr int kPictureRowShift = 35;  // a placement's y is a screen row 45 above the canvas
-constexpr int32_t kLinkRowShift = 40;
 constexpr int32_t kListEnd = -1;
-
-const char* const kFontEntries[6] = {"font1.vkf", "font1.vks", "font2.vkf",
-                                     "font2.vks", "font3.vkf", "font3.vks"};
 
 // Copies at most `limit` characters of `from` and terminates.
 void CopyName(char* to, size_t limit, const char* from) {
@@ -173,8 +169,8 @@ void CDocView::LayOutPage() {
     if (i >= kLinkCount) continue;
     link.name[kNameLength] = 0;
     // Screen rows are 40 below the document's; wrap as 32-bit arithmetic always did.
-    link.top = static_cast<int32_t>(static_cast<uint32_t>(link.top) + kLinkRowShift);
-    link.bottom = static_cast<int32_t>(static_cast<uint32_t>(link.bottom) + kLinkRowShift);
+    link.top = static_cast<int32_t>(static_cast<uint32_t>(link.top) + kLinkRowOffset);
+    link.bottom = static_cast<int32_t>(static_cast<uint32_t>(link.bottom) + kLinkRowOffset);
     links[i] = link;
   }
 }
@@ -184,28 +180,28 @@ void CDocView::LayOutText(uint32_t textOffset) {
   if (!text.Seek(textOffset)) return;
   uint8_t* canvas = pageCanvas.data();
   const int width = pageCanvas.width();
-  int64_t x = kLineStartColumn;
-  int64_t row = kFirstLineRow;
+  int64_t x = kPenStartX;
+  int64_t row = kPenStartRow;
   // The text ends at 0xFF, or at the entry's end when its terminator is missing.
   while (text.Has(1)) {
     const uint8_t code = text.U8();
     switch (code) {
-      case 0xFF:
+      case kTextEnd:
         return;
-      case 0x02:
+      case kTextFont1:
         currentFont = font1;
         break;
-      case 0x03:
+      case kTextFont2:
         currentFont = font2;
         break;
-      case 0x04:
+      case kTextFont3:
         currentFont = font3;
         break;
-      case 0x05:
+      case kTextNothing:
         break;
-      case 0x0D:
-        x = kLineStartColumn;
-        row += kGlyphHeight;
+      case kTextBreak:
+        x = kPenStartX;
+        row += kLineHeight;
         break;
       default:
         x += DrawGlyph(canvas, width, currentFont, x, row, GlyphIndex(code));
@@ -223,7 +219,7 @@ void CDocView::PlacePicture(const char* pictureName, int32_t x, int32_t y, int32
     const int64_t h = BtmHeight(picture);
     const int64_t canvasWidth = pageCanvas.width();
     const int64_t canvasHeight = pageCanvas.height();
-    const int64_t top = static_cast<int64_t>(y) - kPictureRowShift;
+    const int64_t top = static_cast<int64_t>(y) - kPictureRowOffset;
     const int64_t left = x;
     const int64_t fromColumn = std::max<int64_t>(0, -left);
     const int64_t toColumn = std::min<int64_t>(w, canvasWidth - left);

@@ -37,6 +37,32 @@ struct HistoryEntry {
 };
 
 constexpr int kLinkCount = 40;
+
+// The page layout: the three pictures' sizes, where the pen starts each page, how far a
+// line break moves it, and the row shifts of stored placements.
+constexpr int kPageCanvasWidth = 640, kPageCanvasHeight = 320;
+constexpr int kTitleCanvasWidth = 400, kTitleCanvasHeight = 14;
+constexpr int kPageNumberCanvasWidth = 50, kPageNumberCanvasHeight = 14;
+constexpr int kPenStartX = 50;
+constexpr int kPenStartRow = 5;
+constexpr int kLineHeight = kGlyphHeight;
+// The page picture's top row on the screen.
+constexpr int32_t kPageTop = 80;
+// A stored link's rows are screen rows less 40; a picture placement's y is its top row on
+// the page picture plus 35.
+constexpr int32_t kLinkRowOffset = 40;
+constexpr int32_t kPictureRowOffset = 35;
+
+// Bytes of a page's text stream with a meaning of their own; every other byte is a glyph.
+constexpr uint8_t kTextFont1 = 0x02;
+constexpr uint8_t kTextFont2 = 0x03;
+constexpr uint8_t kTextFont3 = 0x04;
+constexpr uint8_t kTextNothing = 0x05;
+constexpr uint8_t kTextBreak = 0x0D;
+constexpr uint8_t kTextEnd = 0xFF;
+// The fonts' entries in the order LoadFonts loads them: glyph sheet, then width table,
+// for font1 to font3.
+extern const char* const kFontEntries[6];
 constexpr int kHistoryLimit = 100;
 
 class CDocView {
@@ -82,9 +108,9 @@ class CDocView {
   void FreeHistory();
 
   LinkRecord links[kLinkCount];
-  BtmPicture pageCanvas{640, 320};
-  BtmPicture titleCanvas{400, 14};
-  BtmPicture pageNumberCanvas{50, 14};
+  BtmPicture pageCanvas{kPageCanvasWidth, kPageCanvasHeight};
+  BtmPicture titleCanvas{kTitleCanvasWidth, kTitleCanvasHeight};
+  BtmPicture pageNumberCanvas{kPageNumberCanvasWidth, kPageNumberCanvasHeight};
   int32_t currentPage = 0;
   char documentName[64] = {};
   const uint8_t* document = nullptr;

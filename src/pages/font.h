@@ -20,7 +20,8 @@ constexpr int kGlyphWidth = 10;
 constexpr int kGlyphHeight = 13;
 constexpr uint32_t kGlyphBytes = 2 * kGlyphWidth * kGlyphHeight;
 
-// Character codes 32..255 use glyphs 0..223, codes 0..31 glyphs 224..255.
+// Character codes 32..255 use glyphs 0..223.
+// DOS: the subtraction wraps, so codes 0..31 draw glyphs 224..255 (a line feed is glyph 234).
 inline uint8_t GlyphIndex(uint8_t code) {
   return static_cast<uint8_t>(code - 32);
 }

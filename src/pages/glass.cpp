@@ -7,14 +7,12 @@
 
 namespace {
 
-const char kLensMapName[] = "glass.gry";
-const char kSourceName[] = "balls.btm";
-
 // The farthest sample: window at (319, 159), map cell (319, 159) holding 255.
 constexpr uint32_t kLargestIndex =
     (kLensRows - 1 + kLensRows - 1) * kGlassSourceStride + (kLensColumns - 1) * 2 + 255;
 constexpr uint32_t kSourcePixels = kGlassSourceStride * kGlassSourceRows;
 static_assert(kLargestIndex < kSourcePixels, "a 640 x 320 source covers every sample");
+static_assert(kLensSourceBytes == 4 + 2 * static_cast<uint64_t>(kSourcePixels));
 
 }  // namespace
 
@@ -25,8 +23,8 @@ void CGlass::Init(CResource& res, uint16_t* targetPixels) {
   lensMap = res.Load(kLensMapName, &size);
   if (!lensMap || size < kLensMapBytes) res.FailEntry(kLensMapName);
   size = 0;
-  source = res.Load(kSourceName, &size);
-  if (!source || size < 4 + 2 * static_cast<uint64_t>(kSourcePixels)) res.FailEntry(kSourceName);
+  source = res.Load(kLensSourceName, &size);
+  if (!source || size < kLensSourceBytes) res.FailEntry(kLensSourceName);
   x = 0;
   y = 0;
   dx = 1;
@@ -71,7 +69,7 @@ void CGlass::RenderLens(const uint16_t* from, uint16_t* to) {
 void CGlass::Close() {
   if (!resources) return;
   if (lensMap) resources->Release(kLensMapName);
-  if (source) resources->Release(kSourceName);
+  if (source) resources->Release(kLensSourceName);
   lensMap = nullptr;
   source = nullptr;
   resources = nullptr;

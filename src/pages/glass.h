@@ -20,6 +20,11 @@ constexpr int kGlassSourceStride = 640;
 constexpr int kGlassSourceRows = 320;
 constexpr int kGlassTargetStride = 640;
 constexpr int kGlassFirstRow = 80;
+inline constexpr char kLensMapName[] = "glass.gry";
+inline constexpr char kLensSourceName[] = "balls.btm";
+// Bytes the lens source must hold: a 4-byte header, then 640 x 320 pixels.
+constexpr uint64_t kLensSourceBytes =
+    4 + 2 * static_cast<uint64_t>(kGlassSourceStride) * kGlassSourceRows;
 
 class CGlass {
  public:

@@ -4,14 +4,40 @@
 
 #include <cstdint>
 
+// The parts of a frame that differ from the frame shown before it, as rectangles in screen
+// pixels (half-open: x..x+w, y..y+h), at most kMax of them. `whole` means the host must take
+// the frame as all new (the first frame of a mode); with `whole` false and no rectangles the
+// frame is the one already on show.
+struct FrameChanges {
+  struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+  };
+  static constexpr int kMax = 16;
+  Rect rects[kMax];
+  int count = 0;
+  bool whole = true;
+
+  bool Unchanged() const { return !whole && count == 0; }
+};
+
 class HostLink {
  public:
   virtual ~HostLink() = default;
   // The card entered a graphics mode (open the window) or went back to text mode (close it).
   virtual void VideoModeChanged(bool graphics, int width, int height) = 0;
   // The card's retrace: show this frame (RGB565, `pitch_px` pixels a row). The host also
-  // paces the pass rate and feeds input to the machine's devices here.
+  // paces the pass rate and feeds input to the machine's devices here. `pixels` stays as it
+  // is until the next retrace.
   virtual void Present(const uint16_t* pixels, int width, int height, int pitch_px) = 0;
+  // A host that answers true is handed what changed since the last retrace instead: the
+  // card keeps the frame last shown and compares, so the host converts and pushes only
+  // those parts. `pixels` is the card's copy of the frame and stays as it is until the next
+  // retrace or mode change.
+  virtual bool WantsChanges() const { return false; }
+  virtual void PresentChanges(const uint16_t* pixels, int width, int height, int pitch_px,
+                              const FrameChanges& changes) {
+    Present(pixels, width, height, pitch_px);
+  }
   // One turn of a busy wait: pump events and sleep a little (or move a virtual clock on).
   virtual void Idle() = 0;
   // Milliseconds since the program started.

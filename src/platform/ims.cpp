@@ -1,15 +1,17 @@
 #include "platform/ims.h"
 
-#include <SDL.h>
 #include <unistd.h>
 #include <xmp.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/ims_device.h"
+#include "platform/ims_output_clock.h"
 #include "platform/ims_playback.h"
 #include "platform/ims_setup_screen.h"
 #include "platform/machine.h"
@@ -25,14 +27,15 @@ namespace {
 constexpr char kXmSignature[] = "Extended Module: ";
 constexpr size_t kXmSignatureLength = sizeof(kXmSignature) - 1;
 constexpr char kNoSound[] = "No sound";
+constexpr char kSystemDefault[] = "System default";
 
 // The one output device of the run, as the kit had it.
 struct Engine {
   bool initialised = false;
-  bool silent = true;
-  bool sdlAudio = false;  // the SDL audio subsystem was brought up by us
-  SDL_AudioDeviceID device = 0;
+  std::unique_ptr<AudioOutput> output;  // none: the silent device
   Machine* machine = nullptr;
+  std::string deviceName;  // "default", a device's name, or "none"
+  bool setupShown = false;
 
   int rate = 44100;
   int format = 0;  // XMP_FORMAT_* flags
@@ -52,9 +55,12 @@ struct Engine {
   ImsListener listener;
   uint64_t listenedFrames = 0;
 
-  // SDL device: output handed over by the last callback, and when.
-  uint64_t deliveredAtCallback = 0;
-  std::chrono::steady_clock::time_point callbackTime{};
+  // A real device: frames handed over since it started, where in that stream the song
+  // began, and what the listener has heard of it.
+  uint64_t delivered = 0;
+  uint64_t songStart = 0;
+  bool songStartPending = false;
+  OutputClock clock;
 };
 Engine g_engine;
 
@@ -67,19 +73,25 @@ uint32_t ClockMs() {
                                    .count());
 }
 
+int64_t SteadyUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 class DeviceLock {
  public:
-  DeviceLock() : device_(g_engine.silent ? 0 : g_engine.device) {
-    if (device_) SDL_LockAudioDevice(device_);
+  DeviceLock() : output_(g_engine.output.get()) {
+    if (output_) output_->Lock();
   }
   ~DeviceLock() {
-    if (device_) SDL_UnlockAudioDevice(device_);
+    if (output_) output_->Unlock();
   }
   DeviceLock(const DeviceLock&) = delete;
   DeviceLock& operator=(const DeviceLock&) = delete;
 
  private:
-  SDL_AudioDeviceID device_;
+  AudioOutput* output_;
 };
 
 // The output in the set-up's format, widened to 16-bit stereo for the listener.
@@ -115,7 +127,7 @@ uint64_t ClockFrames(uint32_t ms) {
 // Silent device: hands the listener everything up to the clock's present time, the song
 // playing (if any) from where it was, silence where none plays.
 void CatchUpListener() {
-  if (!g_engine.silent || !g_engine.listener) return;
+  if (g_engine.output || !g_engine.listener) return;
   const uint64_t target = ClockFrames(ClockMs());
   uint8_t buffer[4096 * 4];
   const size_t chunk = sizeof(buffer) / static_cast<size_t>(g_engine.bytesPerFrame);
@@ -133,12 +145,17 @@ void CatchUpListener() {
   }
 }
 
-// Runs on SDL's audio thread with the device locked.
-void MixCallback(void*, Uint8* stream, int length) {
-  g_engine.playback.Fill(stream, static_cast<size_t>(length));
-  Tell(stream, static_cast<size_t>(length) / static_cast<size_t>(g_engine.bytesPerFrame));
-  g_engine.deliveredAtCallback = g_engine.playback.Rendered() - g_engine.playback.Pending();
-  g_engine.callbackTime = std::chrono::steady_clock::now();
+// Runs on the device's thread with the device locked.
+void MixCallback(uint8_t* stream, size_t length) {
+  const uint64_t frames = length / static_cast<size_t>(g_engine.bytesPerFrame);
+  g_engine.clock.Fill(g_engine.delivered, frames, SteadyUs());
+  if (g_engine.songStartPending) {
+    g_engine.songStart = g_engine.delivered;
+    g_engine.songStartPending = false;
+  }
+  g_engine.playback.Fill(stream, length);
+  Tell(stream, static_cast<size_t>(frames));
+  g_engine.delivered += frames;
 }
 
 int FramesForBuffer(int32_t bufferBytes) {
@@ -149,34 +166,35 @@ int FramesForBuffer(int32_t bufferBytes) {
   return frames;
 }
 
-// Opens `name` (null = the system's default). False when it will not start.
-bool OpenSdlDevice(const char* name, const SoundSetup& setup) {
-  SDL_AudioSpec want{};
-  want.freq = g_engine.rate;
-  want.format = setup.bits16 ? AUDIO_S16SYS : AUDIO_S8;
-  want.channels = static_cast<Uint8>(setup.stereo ? 2 : 1);
-  want.samples = static_cast<Uint16>(FramesForBuffer(setup.bufferSize));
-  want.callback = MixCallback;
-  SDL_AudioSpec have{};
-  // No changes allowed: SDL converts to whatever the hardware takes, so the mixer's
-  // format is the one chosen in the set-up.
-  SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
-  if (id == 0) return false;
-  g_engine.device = id;
-  g_engine.deviceFrames = have.samples > 0 ? have.samples : want.samples;
-  g_engine.silent = false;
-  SDL_PauseAudioDevice(id, 0);
+// Opens `name` ("" = the system's default). False, with the reason, when it will not start.
+bool OpenOutput(AudioOutputs& outputs, const std::string& name, const SoundSetup& setup,
+                std::string* error) {
+  AudioFormat format;
+  format.rate = g_engine.rate;
+  format.bits16 = setup.bits16 != 0;
+  format.stereo = setup.stereo != 0;
+  format.bufferFrames = FramesForBuffer(setup.bufferSize);
+  std::unique_ptr<AudioOutput> output = outputs.Open(name, format, MixCallback, error);
+  if (!output) return false;
+  g_engine.deviceFrames = output->BufferFrames() > 0 ? output->BufferFrames() : format.bufferFrames;
+  g_engine.delivered = 0;
+  g_engine.clock.Reset(g_engine.rate);
+  g_engine.output = std::move(output);
+  g_engine.output->Start();
   return true;
 }
 
-std::vector<std::string> SdlDeviceNames() {
-  std::vector<std::string> names;
-  const int n = SDL_GetNumAudioDevices(0);
-  for (int i = 0; i < n; ++i) {
-    const char* name = SDL_GetAudioDeviceName(i, 0);
-    if (name) names.emplace_back(name);
-  }
-  return names;
+// Whether `name` would start with the set-up as it is, without keeping it open.
+bool OutputOpens(AudioOutputs& outputs, const std::string& name, const SoundSetup& setup) {
+  AudioFormat format;
+  format.rate = std::clamp<int32_t>(setup.rate, kImsMinRate, kImsMaxRate);
+  format.bits16 = setup.bits16 != 0;
+  format.stereo = setup.stereo != 0;
+  format.bufferFrames = FramesForBuffer(setup.bufferSize);
+  std::string ignored;
+  return outputs.Open(
+             name, format, [](uint8_t* out, size_t bytes) { std::memset(out, 0, bytes); },
+             &ignored) != nullptr;
 }
 
 void ApplySetup(const SoundSetup& setup) {
@@ -191,11 +209,12 @@ void ApplySetup(const SoundSetup& setup) {
   g_engine.deviceFrames = FramesForBuffer(setup.bufferSize);
 }
 
-void ShutDownSdlAudio() {
-  if (g_engine.device) SDL_CloseAudioDevice(g_engine.device);
-  g_engine.device = 0;
-  if (g_engine.sdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  g_engine.sdlAudio = false;
+void Notice(const std::string& line) {
+  if (g_engine.machine) {
+    g_engine.machine->Con().Error(line);
+  } else {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
 }
 
 }  // namespace
@@ -221,6 +240,58 @@ bool ImsTerminalIsInteractive() {
   return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 
+namespace {
+
+// The choices of the set-up screen: the system's default, the named outputs, no sound.
+struct DeviceChoices {
+  std::vector<std::string> names;  // the outputs SDL names
+  int Count() const { return static_cast<int>(names.size()) + 2; }
+  int None() const { return Count() - 1; }
+  std::vector<std::string> Labels() const {
+    std::vector<std::string> labels{kSystemDefault};
+    labels.insert(labels.end(), names.begin(), names.end());
+    labels.emplace_back(kNoSound);
+    return labels;
+  }
+  // "" for the system default.
+  std::string OutputName(int choice) const {
+    return choice >= 1 && choice <= static_cast<int>(names.size())
+               ? names[static_cast<size_t>(choice - 1)]
+               : "";
+  }
+  std::string Setting(int choice) const {
+    if (choice == None()) return kDeviceNone;
+    if (choice == 0) return kDeviceDefault;
+    return OutputName(choice);
+  }
+  // -1 when `setting` names no output that is here.
+  int Find(const std::string& setting) const {
+    if (setting.empty() || setting == kDeviceDefault) return 0;
+    if (setting == kDeviceNone) return None();
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == setting) return static_cast<int>(i) + 1;
+    return -1;
+  }
+};
+
+constexpr char kNothingOpens[] = "No sound output can be opened: the songs play silently.";
+
+// The choice the screen starts from: `wanted` when it opens, else the first output that
+// does, else no sound (with a line saying so, also on the screen as `*note`).
+int FirstThatOpens(AudioOutputs& outputs, const DeviceChoices& choices, int wanted,
+                   const SoundSetup& setup, std::string* note) {
+  if (wanted == choices.None()) return wanted;
+  if (OutputOpens(outputs, choices.OutputName(wanted), setup)) return wanted;
+  for (int c = 0; c < choices.None(); ++c) {
+    if (c != wanted && OutputOpens(outputs, choices.OutputName(c), setup)) return c;
+  }
+  Notice("vkmag: no sound output can be opened; the songs play on the silent device");
+  *note = kNothingOpens;
+  return choices.None();
+}
+
+}  // namespace
+
 int ImsInit(SoundSetup* setup, const ImsOptions& options, ImsInitStatus* status) {
   ImsInitStatus ignored;
   if (!status) status = &ignored;
@@ -228,14 +299,27 @@ int ImsInit(SoundSetup* setup, const ImsOptions& options, ImsInitStatus* status)
   if (g_engine.initialised) return 1;
 
   g_engine.machine = options.machine;
-  const bool silentOnly = options.headless || options.noAudio || setup->noSound;
-  if (!silentOnly) g_engine.sdlAudio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  g_engine.setupShown = false;
+  g_engine.output.reset();
+  AudioOutputs* outputs = options.outputs;
+  const bool silentOnly = options.headless || options.noAudio || setup->noSound || !outputs ||
+                          options.device == kDeviceNone;
 
-  // Which device: -1 = the system's default, else an index into `names`, else silence.
-  std::vector<std::string> names;
-  if (g_engine.sdlAudio) names = SdlDeviceNames();
-  int chosen = g_engine.sdlAudio ? -1 : static_cast<int>(names.size());
-  bool chosenByUser = false;
+  DeviceChoices choices;
+  if (!silentOnly) choices.names = outputs->Names();
+  int chosen = silentOnly ? choices.None() : choices.Find(options.device);
+  // A failure of an output the user named is theirs to hear about; the default, or one
+  // remembered from an earlier run, gives way to silence instead.
+  bool chosenByUser = options.deviceChosen && !silentOnly;
+  if (chosen < 0) {
+    if (chosenByUser) {
+      Notice("vkmag: no sound output is called \"" + options.device +
+             "\" (--list-audio-devices names them)");
+      *status = ImsInitStatus::kDeviceFailed;
+      return 0;
+    }
+    chosen = 0;
+  }
 
   const bool screen =
       !silentOnly && options.interactive && (setup->setupScreen || std::getenv("IMSSETUP"));
@@ -243,39 +327,32 @@ int ImsInit(SoundSetup* setup, const ImsOptions& options, ImsInitStatus* status)
     SetupModel model;
     model.setup = *setup;
     NormaliseSetup(&model.setup);
-    // With no device listed but SDL audio up, the system's default is still worth offering.
-    if (g_engine.sdlAudio && names.empty()) model.devices.emplace_back("Default output");
-    for (const std::string& n : names) model.devices.push_back(n);
-    model.devices.emplace_back(kNoSound);
+    model.devices = choices.Labels();
+    model.device = FirstThatOpens(*outputs, choices, chosen, model.setup, &model.note);
+    g_engine.setupShown = true;
     if (!RunSetupScreen(STDIN_FILENO, STDOUT_FILENO, model, options.machine)) {
-      ShutDownSdlAudio();
       *status = ImsInitStatus::kUserQuit;
       return 0;
     }
     *setup = model.setup;
+    chosen = model.device;
     chosenByUser = true;
-    const bool none = model.device == static_cast<int>(model.devices.size()) - 1;
-    if (none) {
-      chosen = static_cast<int>(names.size());
-    } else {
-      chosen = names.empty() ? -1 : model.device;
-    }
   }
 
   ApplySetup(*setup);
-  g_engine.silent = true;
-  if (!silentOnly && g_engine.sdlAudio && chosen < static_cast<int>(names.size())) {
-    const char* name = chosen >= 0 ? names[static_cast<size_t>(chosen)].c_str() : nullptr;
-    if (!OpenSdlDevice(name, *setup)) {
+  if (chosen != choices.None()) {
+    std::string error;
+    if (!OpenOutput(*outputs, choices.OutputName(chosen), *setup, &error)) {
       if (chosenByUser) {
-        ShutDownSdlAudio();
+        Notice("vkmag: the sound output will not start: " + error);
         *status = ImsInitStatus::kDeviceFailed;
         return 0;
       }
-      // Nothing the user picked: a machine without a working output plays silently.
+      Notice("vkmag: no sound output (" + error + "); the songs play on the silent device");
+      chosen = choices.None();
     }
   }
-  if (g_engine.silent) ShutDownSdlAudio();
+  g_engine.deviceName = choices.Setting(chosen);
 
   g_engine.looping = true;
   g_engine.initialised = true;
@@ -284,20 +361,31 @@ int ImsInit(SoundSetup* setup, const ImsOptions& options, ImsInitStatus* status)
   return 1;
 }
 
+std::vector<std::string> ImsDeviceChoices(AudioOutputs* outputs) {
+  DeviceChoices choices;
+  if (outputs) choices.names = outputs->Names();
+  return choices.Labels();
+}
+
 void ImsClose() {
   if (!g_engine.initialised) return;
   ImsStop();
-  ShutDownSdlAudio();
-  g_engine.silent = true;
+  g_engine.output.reset();
   g_engine.initialised = false;
   g_engine.machine = nullptr;
 }
 
+const std::string& ImsDeviceSetting() {
+  return g_engine.deviceName;
+}
+bool ImsSetupScreenShown() {
+  return g_engine.setupShown;
+}
 bool ImsIsInitialised() {
   return g_engine.initialised;
 }
 bool ImsIsSilent() {
-  return g_engine.silent;
+  return !g_engine.output;
 }
 
 ImsModule::ImsModule() : impl_(std::make_unique<Impl>()) {}
@@ -309,6 +397,23 @@ ImsModule::~ImsModule() {
 
 bool ImsModule::Loaded() const {
   return impl_->loaded;
+}
+
+bool ImsIsXmSong(const uint8_t* bytes, size_t length) {
+  // The kit reads XM songs only; libxmp would take other formats too.
+  return bytes && length >= kXmSignatureLength &&
+         std::memcmp(bytes, kXmSignature, kXmSignatureLength) == 0;
+}
+
+const char* ImsSongProblem(const uint8_t* bytes, size_t length) {
+  if (!ImsIsXmSong(bytes, length)) return "is not an XM song";
+  if (length > static_cast<size_t>(LONG_MAX)) return "is too large to play";
+  xmp_context context = xmp_create_context();
+  if (!context) return "cannot be tried: out of memory";
+  int result = xmp_load_module_from_memory(context, bytes, static_cast<long>(length));
+  if (result == 0) xmp_release_module(context);
+  xmp_free_context(context);
+  return result == 0 ? nullptr : "is an XM song the player cannot read";
 }
 
 int ImsLoadModule(ImsModule& module, binfile& file) {
@@ -324,11 +429,7 @@ int ImsLoadModule(ImsModule& module, binfile& file) {
     if (file.Read(copy.data(), length) != length) return 1;
     bytes = copy.data();
   }
-  // The kit reads XM songs only; libxmp would take other formats too.
-  if (static_cast<size_t>(length) < kXmSignatureLength ||
-      std::memcmp(bytes, kXmSignature, kXmSignatureLength) != 0) {
-    return 1;
-  }
+  if (!ImsIsXmSong(bytes, static_cast<size_t>(length))) return 1;
   if (!m.context) m.context = xmp_create_context();
   if (!m.context) return 1;
   if (xmp_load_module_from_memory(m.context, bytes, length) != 0) return 1;
@@ -365,8 +466,7 @@ int ImsPlay(ImsModule& module) {
   g_engine.playback.SetLooping(g_engine.looping);
   g_engine.playing = &m;
   g_engine.startMs = ClockMs();
-  g_engine.deliveredAtCallback = 0;
-  g_engine.callbackTime = std::chrono::steady_clock::now();
+  g_engine.songStartPending = true;
   return 1;
 }
 
@@ -412,7 +512,7 @@ int ImsMixingRate() {
 
 uint32_t ImsGetPosition() {
   if (!g_engine.initialised || !g_engine.playing) return 0;
-  if (g_engine.silent) {
+  if (!g_engine.output) {
     // Nothing is mixed until someone asks; then the song is rendered up to the clock, so
     // it plays in time even though no one hears it.
     const uint32_t elapsedMs = ClockMs() - g_engine.startMs;
@@ -427,15 +527,9 @@ uint32_t ImsGetPosition() {
     return g_engine.playback.PositionAt(frame);
   }
   DeviceLock lock;
-  // What is heard: everything handed to the device, less the buffer it is still playing,
-  // plus what of that buffer has played since it was handed over.
-  const auto sinceCallback = std::chrono::steady_clock::now() - g_engine.callbackTime;
-  const uint64_t us = static_cast<uint64_t>(std::max<int64_t>(
-      0, std::chrono::duration_cast<std::chrono::microseconds>(sinceCallback).count()));
-  const uint64_t buffered = static_cast<uint64_t>(g_engine.deviceFrames);
-  const uint64_t played =
-      std::min<uint64_t>(buffered, us * static_cast<uint64_t>(g_engine.rate) / 1000000u);
-  const uint64_t delivered = g_engine.deliveredAtCallback;
-  const uint64_t heard = delivered + played > buffered ? delivered + played - buffered : 0;
-  return g_engine.playback.PositionAt(heard);
+  // What is heard: everything handed to the device less the whole queue behind it.
+  const uint64_t heard = g_engine.clock.Heard(SteadyUs());
+  if (g_engine.songStartPending || heard < g_engine.songStart)
+    return g_engine.playback.PositionAt(0);
+  return g_engine.playback.PositionAt(heard - g_engine.songStart);
 }

@@ -4,17 +4,22 @@
 // device or a silent device that plays in time without sound, so the position still moves.
 //
 // Failure modes: ImsInit returns 0 and says why in `status` (the user quit the set-up
-// screen, or the chosen device would not start); with no audio device at all it runs the
-// silent device and returns 1. ImsLoadModule returns non-zero for anything that is not a
-// readable XM song and leaves the module empty. ImsLoadSamples and ImsPlay return 0 when
-// no device runs or nothing is loaded. Stop, free and close may be called in any state.
+// screen, or the output the user chose would not start or is not there: one line on
+// standard error says which). When the default output will not start, or there is none, it
+// runs the silent device, says so in one line and returns 1. ImsLoadModule returns non-zero for
+// anything that is not a readable XM song and leaves the module empty. ImsLoadSamples and ImsPlay
+// return 0 when no device runs or nothing is loaded. Stop, free and close may be called in any
+// state.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+class AudioOutputs;
 class Machine;
 
 // The kit's set-up record: 13 signed 32-bit fields, in the kit's order.
@@ -47,6 +52,10 @@ enum class ImsInitStatus {
   kDeviceFailed,  // the chosen device would not start (result 0; exit status 1)
 };
 
+// How a sound output is named in options and settings, besides an output's own name.
+inline constexpr char kDeviceDefault[] = "default";
+inline constexpr char kDeviceNone[] = "none";
+
 struct ImsOptions {
   // The clock the silent device plays by, and where the terminal and the device are
   // registered for a fatal exit. Without one the silent device follows a steady clock.
@@ -54,6 +63,14 @@ struct ImsOptions {
   bool headless = false;     // silent device on the machine's clock, never a set-up screen
   bool noAudio = false;      // --no-audio: silent device
   bool interactive = false;  // standard input and output are terminals
+  // The sound outputs of the desktop; null = none (the silent device).
+  AudioOutputs* outputs = nullptr;
+  // The output to play on: "" or "default", "none", or an output's name. The set-up screen
+  // starts from it.
+  std::string device;
+  // The user named `device` for this run (on the command line): if it is not there or
+  // will not start, the kit fails instead of playing silently.
+  bool deviceChosen = false;
 };
 
 // Non-zero when a device runs. `setup` may be changed by the set-up screen.
@@ -61,6 +78,12 @@ int ImsInit(SoundSetup* setup, const ImsOptions& options, ImsInitStatus* status)
 void ImsClose();
 bool ImsIsInitialised();
 bool ImsIsSilent();  // the running device is the silent one
+// The output that runs, as `ImsOptions::device` would name it ("default", "none", a name).
+const std::string& ImsDeviceSetting();
+// Whether the last ImsInit showed the set-up screen (its choices are worth keeping).
+bool ImsSetupScreenShown();
+// What the set-up screen offers: "System default", the outputs by name, "No sound".
+std::vector<std::string> ImsDeviceChoices(AudioOutputs* outputs);
 // True when standard input and standard output are both terminals.
 bool ImsTerminalIsInteractive();
 
@@ -111,6 +134,11 @@ class ImsModule {
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// The kit's test of a song's bytes, as ImsLoadModule makes it: null when they are an XM
+// module the player reads, else what is wrong. ImsIsXmSong is its first half, the signature.
+bool ImsIsXmSong(const uint8_t* bytes, size_t length);
+const char* ImsSongProblem(const uint8_t* bytes, size_t length);
 
 int ImsLoadModule(ImsModule& module, binfile& file);  // 0 = success
 int ImsLoadSamples(ImsModule& module);                // non-zero = ready

@@ -13,6 +13,7 @@ struct SetupModel {
   std::vector<std::string> devices;  // the choices of output device; the last is "No sound"
   int device = 0;                    // index into devices
   int field = 0;                     // the field the cursor is on
+  std::string note;                  // one line above the fields, or ""
 };
 
 enum class SetupKey { kUp, kDown, kLeft, kRight, kEnter, kEscape, kOther };
@@ -44,7 +45,9 @@ SetupAction ApplySetupKey(SetupModel& model, SetupKey key);
 // The whole screen, ready for a terminal that understands ANSI sequences.
 std::string DrawSetupScreen(const SetupModel& model);
 
-// Runs the screen on a terminal: input from `inFd` (switched to raw mode and always put
-// back, also on a fatal exit through `machine`), drawing to `outFd`. 1 = Enter (start),
-// 0 = Esc or Ctrl+C (quit), or the input ended.
+// Runs the screen on a terminal: input from `inFd` (switched to raw mode), drawing to
+// `outFd` on the alternate screen. The terminal's modes, screen and cursor are always put
+// back: on return, on a fatal exit through `machine`, and on a hang-up or quit signal,
+// which then ends the process as it would have. 1 = Enter (start); 0 = Esc, Ctrl+C, an
+// interrupt or terminate signal (quit), or the input ended.
 int RunSetupScreen(int inFd, int outFd, SetupModel& model, Machine* machine);

@@ -219,6 +219,7 @@ void VbeCard::SetMode(RealModeRegs& regs) {
   current_ = m;
   currentMode_ = number;
   if (!keepMemory) std::fill(videoMemory_.begin(), videoMemory_.end(), 0);
+  shownValid_ = false;
   windowPosition_[0] = windowPosition_[1] = 0;
   LoadWindow(0);
   LoadWindow(1);
@@ -307,6 +308,125 @@ void VbeCard::ShowFrame() {
   if (visible > videoMemory_.size() || current_->bytesPerScanLine / 2 < current_->xResolution) {
     return;
   }
-  host->Present(reinterpret_cast<const uint16_t*>(videoMemory_.data()), current_->xResolution,
-                current_->yResolution, current_->bytesPerScanLine / 2);
+  const uint16_t* visibleFrame = reinterpret_cast<const uint16_t*>(videoMemory_.data());
+  if (!host->WantsChanges()) {
+    host->Present(visibleFrame, current_->xResolution, current_->yResolution,
+                  current_->bytesPerScanLine / 2);
+    return;
+  }
+  FrameChanges changes;
+  TakeChanges(visibleFrame, current_->bytesPerScanLine / 2, &changes);
+  host->PresentChanges(shown_.data(), current_->xResolution, current_->yResolution,
+                       current_->xResolution, changes);
+}
+
+// The reader copies its whole frame every pass, most of it the same as before; finding the
+// parts that differ here, once, spares the host converting, scaling and sending the rest.
+// Columns are compared in tiles, rows are grouped in bands, and the changed tiles of a band
+// become rectangles, joined with the same columns of the band above.
+void VbeCard::TakeChanges(const uint16_t* frame, int pitchPx, FrameChanges* changes) {
+  const int w = current_->xResolution, h = current_->yResolution;
+  const size_t rowBytes = static_cast<size_t>(w) * 2;
+  changes->count = 0;
+  if (!shownValid_ || shown_.size() != static_cast<size_t>(w) * h) {
+    shown_.resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+      std::memcpy(shown_.data() + static_cast<size_t>(y) * w,
+                  frame + static_cast<size_t>(y) * pitchPx, rowBytes);
+    }
+    shownValid_ = true;
+    changes->whole = true;
+    changes->rects[0] = {0, 0, w, h};
+    changes->count = 1;
+    return;
+  }
+  changes->whole = false;
+  constexpr int kBandRows = 8;
+  const int tile = std::max(16, (w + 63) / 64);  // a row's tiles fit one 64-bit mask
+  const int tiles = (w + tile - 1) / tile;
+  struct Open {
+    int first, last;  // tiles
+    int top, bottom;  // rows, half-open
+  };
+  Open open[FrameChanges::kMax];
+  int openCount = 0;
+  bool overflow = false;
+  int overflowTop = h, overflowBottom = 0;
+  uint64_t overflowMask = 0;
+
+  for (int band = 0; band < h; band += kBandRows) {
+    uint64_t mask = 0;
+    int top = -1, bottom = -1;
+    for (int y = band; y < std::min(h, band + kBandRows); ++y) {
+      const uint16_t* now = frame + static_cast<size_t>(y) * pitchPx;
+      uint16_t* was = shown_.data() + static_cast<size_t>(y) * w;
+      if (std::memcmp(now, was, rowBytes) == 0) continue;
+      for (int t = 0; t < tiles; ++t) {
+        int x = t * tile, n = std::min(tile, w - x);
+        if (std::memcmp(now + x, was + x, static_cast<size_t>(n) * 2) == 0) continue;
+        std::memcpy(was + x, now + x, static_cast<size_t>(n) * 2);
+        mask |= uint64_t{1} << t;
+      }
+      if (top < 0) top = y;
+      bottom = y + 1;
+    }
+    if (overflow) {
+      if (mask) {
+        overflowMask |= mask;
+        overflowTop = std::min(overflowTop, top);
+        overflowBottom = std::max(overflowBottom, bottom);
+      }
+      continue;
+    }
+    for (int t = 0; t < tiles;) {
+      if (!(mask >> t & 1)) {
+        ++t;
+        continue;
+      }
+      int first = t;
+      while (t < tiles && (mask >> t & 1)) ++t;
+      int last = t - 1;
+      int joined = -1;
+      for (int i = 0; i < openCount && joined < 0; ++i) {
+        if (open[i].first == first && open[i].last == last && open[i].bottom > band - kBandRows) {
+          joined = i;
+        }
+      }
+      if (joined >= 0) {
+        open[joined].bottom = bottom;
+      } else if (openCount < FrameChanges::kMax) {
+        open[openCount++] = {first, last, top, bottom};
+      } else {
+        overflow = true;
+        overflowMask = mask;
+        overflowTop = top;
+        overflowBottom = bottom;
+        break;
+      }
+    }
+  }
+  if (overflow) {
+    // Too scattered to list: one rectangle around all of it.
+    int first = tiles, last = -1;
+    for (int i = 0; i < openCount; ++i) {
+      first = std::min(first, open[i].first);
+      last = std::max(last, open[i].last);
+      overflowTop = std::min(overflowTop, open[i].top);
+      overflowBottom = std::max(overflowBottom, open[i].bottom);
+    }
+    for (int t = 0; t < tiles; ++t) {
+      if (overflowMask >> t & 1) {
+        first = std::min(first, t);
+        last = std::max(last, t);
+      }
+    }
+    openCount = 1;
+    open[0] = {first, last, overflowTop, overflowBottom};
+  }
+  for (int i = 0; i < openCount; ++i) {
+    int x = open[i].first * tile;
+    int right = std::min(w, (open[i].last + 1) * tile);
+    changes->rects[i] = {x, open[i].top, right - x, open[i].bottom - open[i].top};
+  }
+  changes->count = openCount;
 }

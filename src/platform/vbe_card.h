@@ -5,7 +5,8 @@
 // Every property a real card could differ in is a setting, so each path of the reader's
 // VESA layer can be driven by a configured card. The card starts in text mode 3. Setting a
 // graphics mode opens the host's window; going back to a text mode closes it. The retrace
-// (after each frame the reader copied) hands the visible part of video memory to the host.
+// (after each frame the reader copied) hands the visible part of video memory to the host,
+// or, to a host that asks for them, its copy of that frame and the rectangles that changed.
 //
 // Failure modes: a refused call answers AX = 014Fh (or leaves AX alone with no VBE at all,
 // as a bare VGA BIOS does); nothing else is changed by a refused call.
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host_link.h"
 #include "platform/realmode_regs.h"
 
 class Machine;
@@ -86,6 +88,9 @@ class VbeCard {
   void SetMode(RealModeRegs& regs);
   void SetWindow(RealModeRegs& regs);
   void ShowFrame();
+  // Compares the visible frame with the one last shown, brings that copy up to date and
+  // lists what differed.
+  void TakeChanges(const uint16_t* frame, int pitchPx, FrameChanges* changes);
   const VbeModeSettings* FindMode(uint16_t number) const;
   void WriteRom();
   // The window of the current mode in conventional memory (null when it has none).
@@ -101,6 +106,8 @@ class VbeCard {
   uint32_t windowPosition_[2] = {0, 0};       // in granularity units
   std::vector<uint8_t> loaded_[2];            // each window as it was last loaded
   int framesShown_ = 0;
+  std::vector<uint16_t> shown_;  // the frame last handed to a host that wants changes
+  bool shownValid_ = false;
   std::vector<uint16_t> setModeRequests_;
   std::vector<uint16_t> windowPositions_;
   int windowCalls_[2] = {0, 0};

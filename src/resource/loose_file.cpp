@@ -46,23 +46,37 @@ fs::path FindIgnoringCase(const fs::path& folder, const std::string& name, bool 
 
 }  // namespace
 
-uint8_t* CResource::ReadLooseFile(const char* name, int* size) {
-  if (!IsPlainResourceName(name)) return nullptr;
+fs::path CResource::LooseFilePath(const char* name) const {
+  if (!IsPlainResourceName(name)) return {};
   const std::string key(name, strnlen(name, kNameLength));
-
   fs::path data = FindIgnoringCase(fs::path(folder_), "data", true);
-  if (data.empty()) return nullptr;
-  fs::path path = FindIgnoringCase(data, key, false);
+  if (data.empty()) return {};
+  return FindIgnoringCase(data, key, false);
+}
+
+uint8_t* CResource::ReadLooseFile(const char* name, int* size, uint64_t limit) {
+  problem_.clear();
+  fs::path path = LooseFilePath(name);
   if (path.empty()) return nullptr;
 
+  auto fail = [this](const std::string& why) -> uint8_t* {
+    problem_ = why;
+    return nullptr;
+  };
   ResourceFile file;
-  if (!file.Open(path)) return nullptr;
-  // An empty file is as good as missing; the length is handed back as an int.
+  if (!file.Open(path)) {
+    if (file.Error() == 0) return nullptr;
+    return fail("cannot be read from data/: " + std::string(std::strerror(file.Error())));
+  }
+  // An empty file is as good as missing.
   const uint64_t length = file.Length();
-  if (length == 0 || length > static_cast<uint64_t>(INT_MAX)) return nullptr;
+  if (length == 0) return nullptr;
+  if (length > kEntryLimitBytes) return fail(kResourceTooLarge);
+  if (length > limit) return fail(kResourceCacheFull);
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[length]);
-  if (!block) return nullptr;
-  if (!file.ReadExact(block.get(), length)) return nullptr;
+  if (!block) return fail(kResourceNoMemory);
+  if (!file.ReadExact(block.get(), length))
+    return fail("cannot be read from data/: it is shorter than when it was opened, or unreadable");
   if (size) *size = static_cast<int>(length);
   return block.release();
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -40,10 +41,22 @@ bool ResourceNamesMatch(const char* a, const char* b);
 // 12 characters (the only ones ever used).
 bool IsPlainResourceName(const char* name);
 
-// Reasons handed to the fatal handler.
+// What one magazine may make the reader hold. One entry: the largest picture the reader
+// takes (kBtmMaxSide square, 32 MiB and its header); the entries held at once: four such.
+// With these the whole reader stays under 256 MiB resident whatever the magazine holds
+// (the cache, plus a song's copy in the player, plus the program itself).
+inline constexpr uint32_t kEntryLimitBytes = 4 + 2u * 4096u * 4096u;
+inline constexpr uint64_t kCacheLimitBytes = 128ull << 20;
+
+// Reasons handed to the fatal handler. A read that found the entry but could not use it
+// hands over what went wrong instead (LastProblem).
 inline constexpr const char* kResourceMissing = "not found in the archive or in data/";
 inline constexpr const char* kResourceDamaged = "is damaged";
 inline constexpr const char* kResourceNoMemory = "could not be kept in memory";
+inline constexpr const char* kResourceTooLarge =
+    "is larger than the 32 MiB the reader takes for one entry";
+inline constexpr const char* kResourceCacheFull =
+    "would make the entries held at once more than the 128 MiB the reader allows";
 // The default handler's line on standard error: vkmag: entry "NAME" REASON
 void WriteResourceFailure(const char* name, const char* reason);
 
@@ -74,10 +87,18 @@ class CResource {
   bool IsOpen() const { return openFlag != 0; }
   bool InDirectoryMode() const { return openFlag != 0 && fileHandle == -1; }
 
-  // A new block with the entry's bytes (caller owns it, free with delete[]), or null.
-  uint8_t* ReadFromArchive(const char* name, int* size);
+  // A new block with the entry's bytes (caller owns it, free with delete[]), or null. An
+  // entry over `limit` bytes (never more than kEntryLimitBytes) is not read.
+  uint8_t* ReadFromArchive(const char* name, int* size, uint64_t limit = kEntryLimitBytes);
   // A new block with data/ + name (caller owns it, delete[]), or null.
-  uint8_t* ReadLooseFile(const char* name, int* size);
+  uint8_t* ReadLooseFile(const char* name, int* size, uint64_t limit = kEntryLimitBytes);
+  // The file ReadLooseFile would read for `name`, or an empty path.
+  std::filesystem::path LooseFilePath(const char* name) const;
+  // Why the last read returned null although the entry was there ("" when it was not
+  // there at all): damaged, too large, cut short, or the system's reason for a file.
+  const std::string& LastProblem() const { return problem_; }
+  // Bytes of the entries the cache holds now.
+  uint64_t CachedBytes() const { return cachedBytes_; }
 
   // The entry's bytes, shared; `size` (optional) receives its true length.
   uint8_t* Load(const char* name, uint32_t* size = nullptr);
@@ -106,4 +127,6 @@ class CResource {
   ResourceFile archive_;
   std::string folder_;
   FatalHandler fatal_;
+  std::string problem_;
+  uint64_t cachedBytes_ = 0;
 };

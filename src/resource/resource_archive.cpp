@@ -35,8 +35,11 @@ bool StoredInFile(uint64_t offset, const ArchiveEntry& entry, uint64_t fileLengt
 // by 255 for each zero byte), so a packed entry claiming more than this cannot unpack to
 // its size. Refusing it before the block is allocated keeps a damaged size from costing
 // gigabytes; the unpacking would have failed anyway.
+// The other way, LZO1X grows incompressible input by at most size/16 + 67 bytes, so a
+// larger packed size is damage too; this keeps the scratch buffer within the entry limit.
 bool UnpackedSizePossible(const ArchiveEntry& entry) {
-  return entry.size <= 256 * static_cast<uint64_t>(entry.packedSize) + 256;
+  return entry.size <= 256 * static_cast<uint64_t>(entry.packedSize) + 256 &&
+         entry.packedSize <= entry.size + static_cast<uint64_t>(entry.size) / 16 + 67;
 }
 
 }  // namespace
@@ -89,9 +92,10 @@ int CResource::Open(const char* name) {
     // unreadable anyway; the stored offset is clamped so that it cannot wrap back into it.
     starts[i] = running > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(running);
     // The scratch buffer is sized only for packed entries that can actually be read, so a
-    // damaged packed size cannot make Open allocate gigabytes.
-    if (IsPacked(entry) && entry.packedSize > largestPacked &&
-        StoredInFile(running, entry, fileLength)) {
+    // damaged packed size cannot make Open allocate gigabytes. A packed size larger than
+    // its unpacked size is possible (incompressible data) but bounded by the same rule.
+    if (IsPacked(entry) && entry.packedSize > largestPacked && entry.size <= kEntryLimitBytes &&
+        UnpackedSizePossible(entry) && StoredInFile(running, entry, fileLength)) {
       largestPacked = entry.packedSize;
     }
     running += StoredLength(entry);
@@ -133,13 +137,15 @@ int CResource::Close() {
   offsets = nullptr;
   scratch = nullptr;
   entryCount = 0;
+  cachedBytes_ = 0;
   if (fileHandle != -1) archive_.Close();
   fileHandle = -1;
   openFlag = 0;
   return 1;
 }
 
-uint8_t* CResource::ReadFromArchive(const char* name, int* size) {
+uint8_t* CResource::ReadFromArchive(const char* name, int* size, uint64_t limit) {
+  problem_.clear();
   if (!openFlag || !entries || !IsPlainResourceName(name)) return nullptr;
   int index = -1;
   for (int i = 0; i < entryCount; ++i) {
@@ -151,24 +157,37 @@ uint8_t* CResource::ReadFromArchive(const char* name, int* size) {
   if (index < 0) return nullptr;
 
   const ArchiveEntry& entry = entries[index];
-  // The block's length is handed back as an int, so larger entries cannot be represented.
-  if (entry.size == 0 || entry.size > static_cast<uint32_t>(INT_MAX)) return nullptr;
-  if (!StoredInFile(offsets[index], entry, archive_.Length())) return nullptr;
-  if (IsPacked(entry) && !UnpackedSizePossible(entry)) return nullptr;
-  if (!archive_.Seek(offsets[index])) return nullptr;
+  auto fail = [this](const char* why) -> uint8_t* {
+    problem_ = why;
+    return nullptr;
+  };
+  if (entry.size == 0) return fail("is empty in the archive");
+  if (entry.size > kEntryLimitBytes) return fail(kResourceTooLarge);
+  if (entry.size > limit) return fail(kResourceCacheFull);
+  if (!StoredInFile(offsets[index], entry, archive_.Length()))
+    return fail("is damaged in the archive (its bytes run past the end of the file)");
+  if (IsPacked(entry) && !UnpackedSizePossible(entry))
+    return fail("is damaged in the archive (its packed size cannot unpack to its size)");
+  if (!archive_.Seek(offsets[index])) return fail("cannot be read from the archive (seek failed)");
 
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[entry.size]);
-  if (!block) return nullptr;
+  if (!block) return fail(kResourceNoMemory);
 
+  // The archive stays open for the whole run; a file cut short or replaced meanwhile
+  // shows here, and is said so rather than taken for a missing entry.
+  const char* shortRead =
+      "cannot be read from the archive: the file is shorter than when it was opened";
   if (IsPacked(entry)) {
     // A packed size of 0 leaves nothing to unpack; the scratch buffer may then be null.
-    if (entry.packedSize == 0 || !scratch) return nullptr;
-    if (!archive_.ReadExact(scratch, entry.packedSize)) return nullptr;
+    if (entry.packedSize == 0 || !scratch)
+      return fail("is damaged in the archive (nothing to unpack)");
+    if (!archive_.ReadExact(scratch, entry.packedSize)) return fail(shortRead);
     lzo_uint unpacked = entry.size;
     int result = lzo1x_decompress_safe(scratch, entry.packedSize, block.get(), &unpacked, nullptr);
-    if (result != LZO_E_OK || unpacked != entry.size) return nullptr;
+    if (result != LZO_E_OK || unpacked != entry.size)
+      return fail("is damaged in the archive (its packed bytes do not unpack)");
   } else {
-    if (!archive_.ReadExact(block.get(), entry.size)) return nullptr;
+    if (!archive_.ReadExact(block.get(), entry.size)) return fail(shortRead);
   }
   if (size) *size = static_cast<int>(entry.size);
   return block.release();

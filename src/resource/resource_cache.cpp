@@ -1,4 +1,5 @@
 // The cache of CResource: one node per loaded name, newest first, shared by count.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,10 +36,19 @@ uint8_t* CResource::Load(const char* name, uint32_t* size) {
     }
   }
 
+  // The whole cache is bounded, not only each entry, so that no magazine can make the
+  // reader hold more than kCacheLimitBytes however many entries it keeps.
+  const uint64_t room = kCacheLimitBytes - std::min(cachedBytes_, kCacheLimitBytes);
   int length = 0;
-  uint8_t* block = ReadFromArchive(name, &length);
-  if (!block) block = ReadLooseFile(name, &length);
-  if (!block) Fatal(name, kResourceMissing);
+  uint8_t* block = ReadFromArchive(name, &length, room);
+  const std::string archiveProblem = problem_;
+  if (!block) block = ReadLooseFile(name, &length, room);
+  if (!block) {
+    // The loose file's reason when there was one, else the archive's: the entry was found
+    // somewhere and that is what failed.
+    if (problem_.empty()) problem_ = archiveProblem;
+    Fatal(name, problem_.empty() ? kResourceMissing : problem_.c_str());
+  }
 
   CacheNode* node = new (std::nothrow) CacheNode{};
   if (!node) {
@@ -51,6 +61,7 @@ uint8_t* CResource::Load(const char* name, uint32_t* size) {
   node->size = static_cast<uint32_t>(length);
   node->next = cacheList;
   cacheList = node;
+  cachedBytes_ += node->size;
   if (size) *size = node->size;
   return block;
 }
@@ -61,6 +72,7 @@ int CResource::Release(const char* name) {
     if (!ResourceNamesMatch(node->name, name)) continue;
     if (--node->referenceCount <= 0) {
       (previous ? previous->next : cacheList) = node->next;
+      cachedBytes_ -= std::min<uint64_t>(cachedBytes_, node->size);
       delete[] node->data;
       delete node;
     }

@@ -1,5 +1,6 @@
 #include "resource/resource_file.h"
 
+#include <cerrno>
 #include <limits>
 #include <system_error>
 
@@ -8,9 +9,14 @@ bool ResourceFile::Open(const std::filesystem::path& path) {
   // fopen happily opens a folder and only fails at the first read; refusing anything that
   // is not a regular file up front keeps a folder named like an entry from looking empty.
   std::error_code error;
+  error_ = 0;
   if (!std::filesystem::is_regular_file(path, error)) return false;
+  errno = 0;
   std::FILE* file = std::fopen(path.string().c_str(), "rb");
-  if (!file) return false;
+  if (!file) {
+    error_ = errno ? errno : EIO;
+    return false;
+  }
   if (std::fseek(file, 0, SEEK_END) != 0) {
     std::fclose(file);
     return false;

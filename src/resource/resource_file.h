@@ -28,7 +28,9 @@ class ResourceFile {
   }
 
   // Opens a regular file; a folder or anything else that is not a plain file fails.
+  // On failure Error() holds the system's error number (0 for "not a regular file").
   bool Open(const std::filesystem::path& path);
+  int Error() const { return error_; }
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
 
@@ -43,4 +45,5 @@ class ResourceFile {
  private:
   std::FILE* file_ = nullptr;
   uint64_t length_ = 0;
+  int error_ = 0;
 };

@@ -25,9 +25,19 @@ inline const uint16_t* BtmPixels(const uint8_t* picture) {
 inline size_t BtmBytes(uint32_t width, uint32_t height) {
   return 4 + 2 * static_cast<size_t>(width) * height;
 }
-// True when an entry of `size` bytes holds the whole picture its header claims.
+// The longest side of a picture the reader accepts. Its screen is 640x480 and nothing is
+// ever drawn outside it, so a larger picture only costs memory; 4096 leaves room for art
+// made bigger than the screen and cut by the sprites' clipping, while one picture stays at
+// most 32 MiB, an eighth of what a whole magazine may make the reader hold.
+inline constexpr uint32_t kBtmMaxSide = 4096;
+inline bool BtmSizeAllowed(uint32_t width, uint32_t height) {
+  return width <= kBtmMaxSide && height <= kBtmMaxSide;
+}
+// True when an entry of `size` bytes holds the whole picture its header claims and that
+// picture is within kBtmMaxSide: the one test of a picture, for the reader and the toolkit.
 inline bool BtmFits(const uint8_t* picture, size_t size) {
-  return picture && size >= 4 && size >= BtmBytes(BtmWidth(picture), BtmHeight(picture));
+  return picture && size >= 4 && BtmSizeAllowed(BtmWidth(picture), BtmHeight(picture)) &&
+         size >= BtmBytes(BtmWidth(picture), BtmHeight(picture));
 }
 
 // A picture made in memory, pixels cleared to 0 (transparent). The vector's storage is the

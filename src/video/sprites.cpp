@@ -71,8 +71,8 @@ int32_t CVideo::CreateSprite(const uint8_t* picture, Point position, int32_t lay
   return id;
 }
 
-// The shifts are arithmetic: a picture larger than the screen lands at a negative position
-// rounded towards minus infinity.
+// DOS: the halving is an arithmetic shift, so a picture larger than the screen lands at a
+// negative position rounded towards minus infinity, not towards zero.
 int32_t CVideo::CreateCentredSprite(const uint8_t* picture, uint32_t flags) {
   if (!initialised) return 0;
   Point at{(displayMode.pixelsPerLine - BtmWidth(picture)) >> 1,
@@ -139,7 +139,7 @@ void CVideo::StoreState(Sprite& sprite, const SpriteState& state, int32_t x, int
   } else if (willBeVisible) {
     dirty.AddDirtyRect(after);
   }
-  // The entry keeps its place in the table: a new layer is stored, not sorted in.
+  // DOS: the entry keeps its place in the table; a new layer is stored, not sorted in.
   sprite.flags = state.flags;
   sprite.layer = state.layer;
   sprite.x = x;

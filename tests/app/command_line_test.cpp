@@ -1,8 +1,8 @@
 #include "app/command_line.h"
 
-#include "app/options.h"
-
 #include <gtest/gtest.h>
+
+#include "app/options.h"
 
 namespace {
 
@@ -56,12 +56,24 @@ TEST(CommandLineTest, PortOptionsTakeValues) {
 
 TEST(CommandLineTest, BadValuesAndUnknownOptionsAreErrors) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--scale", "0"},       {"--scale", "x"},        {"--scale"},
-      {"--scale", "17"},      {"--scale="},            {"--fps", "-1"},
-      {"--fps", "1001"},      {"--scaling", "blurry"}, {"--scaling", "Sharp"},
-      {"--dir"},              {"--dir="},              {"--script", "s.txt"},  // without --headless
-      {"--fullscreen=yes"},   {"--bogus"},             {"--fulscreen", "--no-sound"},
-      {"--NO-AUDIO"},         {"a", "b"},              {"--dir", "a", "b"},
+      {"--scale", "0"},
+      {"--scale", "x"},
+      {"--scale"},
+      {"--scale", "17"},
+      {"--scale="},
+      {"--fps", "-1"},
+      {"--fps", "1001"},
+      {"--scaling", "blurry"},
+      {"--scaling", "Sharp"},
+      {"--dir"},
+      {"--dir="},
+      {"--script", "s.txt"},  // without --headless
+      {"--fullscreen=yes"},
+      {"--bogus"},
+      {"--fulscreen", "--no-sound"},
+      {"--NO-AUDIO"},
+      {"a", "b"},
+      {"--dir", "a", "b"},
       {""},
   };
   for (const auto& args : bad) {
@@ -111,12 +123,12 @@ TEST_P(MagazinePathTest, APlainWordNamesTheMagazine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, MagazinePathTest,
-    ::testing::Values(PathCase{"relative_folder", {"mag"}, "mag"},
-                      PathCase{"archive_after_switches", {"/NOINTRO", "m/vk_nerol.dat"},
-                               "m/vk_nerol.dat"},
-                      PathCase{"absolute", {"/home/me/mag", "/noanim"}, "/home/me/mag"},
-                      PathCase{"after_double_dash", {"--", "--odd name"}, "--odd name"},
-                      PathCase{"none", {"/nointro"}, ""}),
+    ::testing::Values(
+        PathCase{"relative_folder", {"mag"}, "mag"},
+        PathCase{"archive_after_switches", {"/NOINTRO", "m/vk_nerol.dat"}, "m/vk_nerol.dat"},
+        PathCase{"absolute", {"/home/me/mag", "/noanim"}, "/home/me/mag"},
+        PathCase{"after_double_dash", {"--", "--odd name"}, "--odd name"},
+        PathCase{"none", {"/nointro"}, ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The table is what the usage, the help and the manual page are made from: every option and

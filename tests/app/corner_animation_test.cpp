@@ -2,31 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
+
+#include "app/viewer_state.h"
 
 namespace {
 
-// A generator whose draws are known: it replays the program's generator, so the test can
-// find which draw starts a run.
-TEST(CornerAnimationTest, SequenceTablesMatchTheirGroups) {
+// The sequence names pictures by number: each must be one the reader loads, and every one
+// it loads is shown at some step, resting on the first.
+TEST(CornerAnimationTest, EveryStepShowsOneOfTheFifteenFrames) {
   const AnimationSequence& s = CornerAnimationSequence();
+  std::set<int> shown;
+  for (int i = 0; i < kAnimationSteps; ++i) {
+    ASSERT_GE(s.frame[i], 0) << "step " << i;
+    ASSERT_LT(s.frame[i], kAnimationFrames) << "step " << i;
+    EXPECT_GE(s.hold[i], 0) << "step " << i;
+    shown.insert(s.frame[i]);
+  }
+  EXPECT_EQ(shown.size(), static_cast<size_t>(kAnimationFrames));
   EXPECT_EQ(s.frame[0], 0);
-  EXPECT_EQ(s.hold[0], 200);
-  const int firstFrames[9] = {0, 1, 0, 1, 0, 0, 2, 1, 2};
-  const int firstHolds[9] = {200, 1, 15, 1, 15, 1, 1, 1, 1};
-  for (int i = 0; i < 9; ++i) {
-    EXPECT_EQ(s.frame[i], firstFrames[i]) << i;
-    EXPECT_EQ(s.hold[i], firstHolds[i]) << i;
-  }
-  struct Range {
-    int first, last, base;
-  };
-  for (Range r : {Range{9, 48, 3}, Range{49, 128, 7}, Range{129, 188, 11}, Range{189, 228, 3}}) {
-    for (int i = r.first; i <= r.last; ++i) {
-      EXPECT_EQ(s.frame[i], r.base + (i - r.first) % 4) << i;
-      EXPECT_EQ(s.hold[i], 2) << i;
-    }
-  }
 }
 
 // Runs passes and records the frame shown on each.

@@ -22,14 +22,15 @@ Bytes ArchiveHeader(uint32_t count, size_t totalBytes) {
 struct PathCase {
   const char* name;
   std::function<void(const std::string& root)> build;  // makes root/m (or not)
-  const char* given;     // relative to root
+  const char* given;                                   // relative to root
   const char* expected;  // the folder to read (relative to root), or null when refused
   const char* error;     // what the one line must say after the path
 };
 
 const PathCase kCases[] = {
-    {"FolderWithArchive", [](const std::string& r) { WriteFile(r + "/m/vk_nerol.dat", ArchiveHeader(1, 28)); },
-     "m", "m", nullptr},
+    {"FolderWithArchive",
+     [](const std::string& r) { WriteFile(r + "/m/vk_nerol.dat", ArchiveHeader(1, 28)); }, "m", "m",
+     nullptr},
     {"TheArchiveItselfNamesItsFolder",
      [](const std::string& r) { WriteFile(r + "/m/vk_nerol.dat", ArchiveHeader(1, 28)); },
      "m/vk_nerol.dat", "m", nullptr},
@@ -50,15 +51,20 @@ const PathCase kCases[] = {
      "m/readme.txt", nullptr, "m/readme.txt: not a magazine"},
     {"EmptyDataFolder", [](const std::string& r) { fs::create_directories(r + "/m/data"); }, "m",
      nullptr, "m/data: empty"},
-    {"ArchiveCutInItsCount", [](const std::string& r) { WriteFile(r + "/m/vk_nerol.dat", {3, 0}); },
+    {"ArchiveCutInItsCount",
+     [](const std::string& r) {
+       WriteFile(r + "/m/vk_nerol.dat", {3, 0});
+     },
      "m", nullptr, "m/vk_nerol.dat: truncated (2 bytes"},
     {"ArchiveCutInItsDirectory",
      [](const std::string& r) { WriteFile(r + "/m/vk_nerol.dat", ArchiveHeader(5, 50)); }, "m",
      nullptr, "m/vk_nerol.dat: truncated (its 5 entries need 124 bytes, the file has 50)"},
-    {"ArchiveOfNoEntries", [](const std::string& r) { WriteFile(r + "/m/vk_nerol.dat", ArchiveHeader(0, 4)); },
-     "m", nullptr, "m/vk_nerol.dat: damaged"},
-    {"ArchiveIsAFolder", [](const std::string& r) { fs::create_directories(r + "/m/vk_nerol.dat"); },
-     "m", nullptr, "m: holds neither vk_nerol.dat nor data/"},
+    {"ArchiveOfNoEntries",
+     [](const std::string& r) { WriteFile(r + "/m/vk_nerol.dat", ArchiveHeader(0, 4)); }, "m",
+     nullptr, "m/vk_nerol.dat: damaged"},
+    {"ArchiveIsAFolder",
+     [](const std::string& r) { fs::create_directories(r + "/m/vk_nerol.dat"); }, "m", nullptr,
+     "m: holds neither vk_nerol.dat nor data/"},
 };
 
 class MagazinePathCheck : public ::testing::TestWithParam<PathCase> {};
@@ -97,8 +103,8 @@ TEST(MagazinePathCheckTest, AnUnreadableArchiveSaysSo) {
 // The reader refuses before anything starts: exit 1, one line, nothing on standard output.
 TEST(MagazinePathCheckTest, TheReaderRefusesAWrongPathWithOneLine) {
   std::string root = MakeTempDir("vkmag-path");
-  ReaderRun run = RunCommand("SDL_AUDIODRIVER=dummy " + ReaderBinary() + " --headless " + root +
-                             "/nowhere");
+  ReaderRun run =
+      RunCommand("SDL_AUDIODRIVER=dummy " + ReaderBinary() + " --headless " + root + "/nowhere");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "vkmag: " + root + "/nowhere: no such file or folder\n");
   EXPECT_TRUE(run.out.empty());

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "assets/xm_writer.h"
 #include "pages/docview.h"
 #include "resource/resource.h"
 #include "run_reader.h"
@@ -159,11 +160,13 @@ TEST_F(ReaderE2E, DownAndUpOnOneFrameActAsAClick) {
   };
   std::vector<Frame> clicked = frames("2 click left\n5 click left\n");
   std::vector<Frame> tapped = frames("2 down left\n2 up left\n5 down left\n5 up left\n");
-  for (int f = 0; f < 8; ++f) EXPECT_EQ(FirstDifference(tapped[f], clicked[f]), "") << "frame " << f + 1;
-  EXPECT_EQ(FirstDifference(
-                tapped[7], MainScreen({{"mainmenu.vka", 1}, {"mainmenu.vka", 2}, {"mainmenu.vka", 3}},
-                                      500, 300, "k_right.btm")),
-            "");
+  for (int f = 0; f < 8; ++f)
+    EXPECT_EQ(FirstDifference(tapped[f], clicked[f]), "") << "frame " << f + 1;
+  EXPECT_EQ(
+      FirstDifference(tapped[7],
+                      MainScreen({{"mainmenu.vka", 1}, {"mainmenu.vka", 2}, {"mainmenu.vka", 3}},
+                                 500, 300, "k_right.btm")),
+      "");
 }
 
 // The exit highlight's pixel, inside the picture and away from the pointer.
@@ -247,6 +250,85 @@ TEST_F(ReaderE2E, IntroBuildsTheCoverOnItsRows) {
   EXPECT_EQ(FirstDifference(Read(25), MainScreen({{"mainmenu.vka", 1}}, 250, 250, "k_left.btm")),
             "");
 }
+
+// Intro songs whose rows never reach the ones the intro waits for. The intro must still
+// end: its 25th frame is the main screen, however its waits were timed.
+struct IntroSongKind {
+  const char* name;
+  std::vector<uint8_t> (*song)();
+};
+
+XmSong IntroSongOfPatterns(std::vector<int> rows) {
+  XmSong song;
+  song.name = "intro";
+  song.channels = 2;
+  XmInstrument inst;
+  inst.name = "square";
+  inst.sample = XmSquareWave(32, true);
+  song.instruments.push_back(inst);
+  for (size_t p = 0; p < rows.size(); ++p) {
+    song.patterns.emplace_back(rows[p], song.channels);
+    XmCell& c = song.patterns.back().At(0, 0);
+    c.note = 49;
+    c.instrument = 1;
+    song.orders.push_back(static_cast<uint8_t>(p));
+  }
+  return song;
+}
+
+// The XM header's song length (offset 64) and order table (offset 80), patched after writing.
+std::vector<uint8_t> WithOrders(std::vector<uint8_t> xm, int length, uint8_t order) {
+  xm[64] = static_cast<uint8_t>(length);
+  xm[65] = 0;
+  for (int i = 0; i < 256; ++i) xm[80 + i] = order;
+  return xm;
+}
+
+const IntroSongKind kStuckIntroSongs[] = {
+    {"SixteenRowPatterns",
+     [] {
+       return WriteXm(IntroSongOfPatterns({16, 16}));
+     }},
+    {"ThirtyTwoRowPatterns",
+     [] {
+       return WriteXm(IntroSongOfPatterns({32, 32}));
+     }},
+    {"SongLengthZero",
+     [] {
+       return WithOrders(WriteXm(IntroSongOfPatterns({64, 64})), 0, 0);
+     }},
+    {"EveryOrderFF",
+     [] {
+       return WithOrders(WriteXm(IntroSongOfPatterns({64, 64})), 2, 0xFF);
+     }},
+    {"JumpsBackAtRow10",
+     [] {
+       XmSong song = IntroSongOfPatterns({64, 64});
+       song.patterns[0].At(10, 1).effect = 0x0B;  // position jump to order 0
+       song.patterns[0].At(10, 1).param = 0;
+       return WriteXm(song);
+     }},
+};
+
+class IntroSongE2E : public ReaderE2E, public ::testing::WithParamInterface<IntroSongKind> {};
+
+TEST_P(IntroSongE2E, TheIntroEndsOnTheStandInClock) {
+  files_["intro.xm"] = GetParam().song();
+  ASSERT_FALSE(files_["intro.xm"].empty());
+  WriteArchive(files_, dir_);
+  std::string scriptPath = dir_ + "/script.txt";
+  std::string script = ShotLines(25, 25);
+  WriteFile(scriptPath, Bytes(script.begin(), script.end()));
+  // A hang shows as the timeout's status 124, not as a test that never ends.
+  ReaderRun run = RunCommand("SDL_AUDIODRIVER=dummy timeout 120 " + ReaderBinary() +
+                             " --headless /noanim --dir " + dir_ + " --script " + scriptPath);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FirstDifference(Read(25), MainScreen({{"mainmenu.vka", 1}}, 250, 250, "k_left.btm")),
+            "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, IntroSongE2E, ::testing::ValuesIn(kStuckIntroSongs),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ReaderE2E, KeysAndClicksDuringTheIntroNeverReachTheMainScreen) {
   // Right arrow and Backspace pressed while the cover builds, a click on the right half too.

@@ -174,7 +174,7 @@ TEST(HeadlessHost, KeepsTheVisibleScreenOfAWiderPitch) {
   auto screen = Screen(0x1234, 704);
   screen[640] = 0xAAAA;  // beyond the visible row: not shown
   PresentFrame(host, screen, 704);
-  const auto& last = host.LastFrame();
+  const std::vector<uint16_t> last = host.LastFrame();
   ASSERT_EQ(last.size(), 640u * 480u);
   EXPECT_EQ(last[0], 0xF800);
   EXPECT_EQ(last[1], 0x1234);

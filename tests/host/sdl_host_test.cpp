@@ -2,6 +2,7 @@
 #include "host/sdl_host.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -171,7 +172,9 @@ TEST_F(SdlHostTest, CloseButtonEndsTheRun) {
 }
 
 TEST_F(SdlHostTest, AltSSavesTheLastFrame) {
-  auto dir = std::filesystem::temp_directory_path() / "vkmag_sdl_shots";
+  // Of this process alone: other checkouts may run the same test at the same time.
+  auto dir = std::filesystem::temp_directory_path() /
+             ("vkmag_sdl_shots_" + std::to_string(static_cast<long>(getpid())));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   setenv("VKMAG_SHOT_DIR", dir.c_str(), 1);
@@ -189,30 +192,135 @@ TEST_F(SdlHostTest, AltSSavesTheLastFrame) {
   std::filesystem::remove_all(dir);
 }
 
-// The software renderer's picture, read back from the window, against the plain doubling.
-TEST_F(SdlHostTest, SoftwareRendererShowsTheExactPicture) {
+// Reads back what the software path drew into the window's surface, as XRGB.
+std::vector<uint32_t> SurfacePixels(SDL_Window* window, int* w, int* h) {
+  std::vector<uint32_t> out;
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (!surface) return out;
+  *w = surface->w;
+  *h = surface->h;
+  out.resize(static_cast<size_t>(surface->w) * surface->h);
+  SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
+                    surface->pitch, SDL_PIXELFORMAT_ARGB8888, out.data(), surface->w * 4);
+  for (uint32_t& p : out) p &= 0xFFFFFFu;
+  return out;
+}
+
+// Drawn in software the picture goes straight into the window's surface, and no renderer
+// is made for the window at all.
+TEST_F(SdlHostTest, SoftwareDrawingShowsTheExactPicture) {
   setenv("SDL_RENDER_DRIVER", "software", 1);
   HostOptions options;
   options.scale = 2;
   options.scaling = ScaleMode::Integer;
-  if (!Open(options)) return;
+  bool opened = Open(options);
   unsetenv("SDL_RENDER_DRIVER");
+  if (!opened) return;
   ASSERT_TRUE(host_->SoftwareRendering());
+  EXPECT_EQ(SDL_GetRenderer(host_->Window()), nullptr);
   auto screen = Pattern();
   host_->Present(screen.data(), 640, 480, 640);
-  SDL_Renderer* r = SDL_GetRenderer(host_->Window());
-  std::vector<uint32_t> shown(1280 * 960);
-  ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), 1280 * 4), 0)
-      << SDL_GetError();
+  int w = 0, h = 0;
+  std::vector<uint32_t> shown = SurfacePixels(host_->Window(), &w, &h);
+  ASSERT_EQ(w, 1280);
+  ASSERT_EQ(h, 960);
   for (int y = 0; y < 960; y += 3) {
     for (int x = 0; x < 1280; x += 3) {
       uint16_t p = screen[(y / 2) * 640 + x / 2];
       uint32_t cr = p >> 11, cg = (p >> 5) & 63, cb = p & 31;
       uint32_t want = (((cr << 3) | (cr >> 2)) << 16) | (((cg << 2) | (cg >> 4)) << 8) |
                       ((cb << 3) | (cb >> 2));
-      ASSERT_EQ(shown[y * 1280 + x] & 0xFFFFFFu, want) << x << "," << y;
+      ASSERT_EQ(shown[y * 1280 + x], want) << x << "," << y;
     }
   }
+}
+
+// Random changes drawn through the changed-rectangle path leave the window's surface exactly
+// as drawing each frame whole does, at every scale and scaling mode and at sizes that are no
+// whole multiple (where the smooth filter reaches past the change).
+TEST_F(SdlHostTest, ChangedRectanglesDrawWhatTheWholeFrameDraws) {
+  struct Case {
+    const char* name;
+    ScaleMode scaling;
+    int w, h;
+  };
+  const Case cases[] = {
+      {"sharp x1", ScaleMode::Sharp, 640, 480},
+      {"sharp x2", ScaleMode::Sharp, 1280, 960},
+      {"sharp x3", ScaleMode::Sharp, 1920, 1440},
+      {"sharp 1000x700", ScaleMode::Sharp, 1000, 700},
+      {"sharp 1600x1000", ScaleMode::Sharp, 1600, 1000},
+      {"integer x1", ScaleMode::Integer, 640, 480},
+      {"integer x2", ScaleMode::Integer, 1280, 960},
+      {"integer x3", ScaleMode::Integer, 1920, 1440},
+      {"integer 1400x1000", ScaleMode::Integer, 1400, 1000},
+      {"nearest x2", ScaleMode::Nearest, 1280, 960},
+      {"nearest 1001x777", ScaleMode::Nearest, 1001, 777},
+  };
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostOptions options;
+    options.scale = 1;
+    options.scaling = c.scaling;
+    bool opened = Open(options);
+    if (!opened) break;
+    SDL_SetWindowSize(host_->Window(), c.w, c.h);
+    for (int i = 0; i < 20; ++i) host_->Idle();
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(host_->Window(), &ww, &wh);
+    if (ww != c.w || wh != c.h) {
+      ADD_FAILURE() << "the window is " << ww << "x" << wh;
+      continue;
+    }
+    auto screen = Pattern();
+    FrameChanges opening;  // whole, as a new mode's first frame is
+    host_->PresentChanges(screen.data(), 640, 480, 640, opening);
+    int wholeDraws = host_->WholeDraws();
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    for (int frame = 0; frame < 40; ++frame) {
+      FrameChanges changes;
+      changes.whole = false;
+      changes.count = 1 + next(4);
+      for (int i = 0; i < changes.count; ++i) {
+        int x = next(640), y = next(480);
+        int rw = 1 + next(std::min(160, 640 - x)), rh = 1 + next(std::min(120, 480 - y));
+        for (int yy = y; yy < y + rh; ++yy) {
+          for (int xx = x; xx < x + rw; ++xx) {
+            screen[yy * 640 + xx] = static_cast<uint16_t>(next(65536));
+          }
+        }
+        changes.rects[i] = {x, y, rw, rh};
+      }
+      host_->PresentChanges(screen.data(), 640, 480, 640, changes);
+    }
+    EXPECT_EQ(host_->WholeDraws(), wholeDraws);
+    int w = 0, h = 0;
+    std::vector<uint32_t> byRegions = SurfacePixels(host_->Window(), &w, &h);
+    // The same frame drawn whole, as an uncovered window is.
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    e.window.windowID = SDL_GetWindowID(host_->Window());
+    SDL_PushEvent(&e);
+    host_->Idle();
+    FrameChanges none;
+    none.whole = false;
+    host_->PresentChanges(screen.data(), 640, 480, 640, none);
+    std::vector<uint32_t> whole = SurfacePixels(host_->Window(), &w, &h);
+    ASSERT_EQ(byRegions.size(), whole.size());
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+      if (byRegions[i] != whole[i] && differ++ == 0) first = i;
+    }
+    EXPECT_EQ(differ, 0u) << "first at " << first % w << "," << first / w;
+    host_.reset();
+  }
+  unsetenv("SDL_RENDER_DRIVER");
 }
 
 TEST(SdlHostScaleTest, AskedScaleIsCutToWhatTheDisplayHolds) {
@@ -220,9 +328,9 @@ TEST(SdlHostScaleTest, AskedScaleIsCutToWhatTheDisplayHolds) {
     int asked, usableW, usableH, expected;
   };
   const Row rows[] = {
-      {0, 1920, 1080, 2},  {0, 3840, 2160, 4}, {0, 800, 600, 1}, {0, 600, 400, 1},
-      {16, 1920, 1080, 2}, {3, 1920, 1080, 2}, {2, 1920, 1080, 2}, {1, 3840, 2160, 1},
-      {5, 600, 400, 1},
+      {0, 1920, 1080, 2}, {0, 3840, 2160, 4},  {0, 800, 600, 1},
+      {0, 600, 400, 1},   {16, 1920, 1080, 2}, {3, 1920, 1080, 2},
+      {2, 1920, 1080, 2}, {1, 3840, 2160, 1},  {5, 600, 400, 1},
   };
   for (const Row& r : rows)
     EXPECT_EQ(SdlHost::FittingScale(r.asked, r.usableW, r.usableH), r.expected)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -142,6 +143,74 @@ TEST(SoftScaler, ChannelOrderOfTheWindow) {
   PixelLayout rgbx{24, 16, 8, 0};
   out = ScaleAll(ScaleMode::Integer, 640, 480, rgbx);
   EXPECT_EQ(out[5], (x & 0x00FFFFFFu) << 8);
+}
+
+// The changed-part path against drawing the whole frame, on plain buffers, at sizes from
+// below one times to fullscreen shapes; and the AVX2 build of the loops against the plain.
+TEST(SoftScaler, ChangedPartsAndWholeFramesAgree) {
+  struct Case {
+    ScaleMode mode;
+    int outW, outH;
+  };
+  const Case cases[] = {
+      {ScaleMode::Sharp, 640, 480},     {ScaleMode::Sharp, 1280, 960},
+      {ScaleMode::Sharp, 1920, 1080},   {ScaleMode::Sharp, 1921, 1201},
+      {ScaleMode::Sharp, 333, 250},     {ScaleMode::Integer, 1920, 1080},
+      {ScaleMode::Integer, 2000, 1500}, {ScaleMode::Nearest, 1001, 700},
+      {ScaleMode::Nearest, 2560, 1440},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.outW) + "x" + std::to_string(c.outH) + " mode " +
+                 std::to_string(static_cast<int>(c.mode)));
+    std::vector<uint16_t> src = Pattern();
+    const size_t n = static_cast<size_t>(c.outW) * c.outH;
+    std::vector<uint32_t> incremental(n), whole(n), plain(n);
+    ScaleTarget to{
+        incremental.data(), c.outW * 4, c.outW, c.outH, PictureRect(c.mode, c.outW, c.outH), c.mode,
+        PixelLayout{}};
+    SoftScaler scaler, plainScaler(ScalerKernels::Plain);
+    scaler.Scale(src.data(), kW, kH, kW, to);
+    uint32_t seed = 99;
+    auto next = [&seed](int bound) {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<int>((seed >> 8) % static_cast<uint32_t>(bound));
+    };
+    for (int step = 0; step < 12; ++step) {
+      int x = next(kW), y = next(kH);
+      int w = 1 + next(std::min(100, kW - x)), h = 1 + next(std::min(80, kH - y));
+      for (int yy = y; yy < y + h; ++yy) {
+        for (int xx = x; xx < x + w; ++xx) src[yy * kW + xx] = static_cast<uint16_t>(next(65536));
+      }
+      PixelRect drawn = scaler.ScaleChanged(src.data(), kW, kH, kW, to, PixelRect{x, y, w, h});
+      EXPECT_FALSE(drawn.Empty());
+    }
+    ScaleTarget toWhole = to, toPlain = to;
+    toWhole.pixels = whole.data();
+    toPlain.pixels = plain.data();
+    SoftScaler fresh;
+    fresh.Scale(src.data(), kW, kH, kW, toWhole);
+    plainScaler.Scale(src.data(), kW, kH, kW, toPlain);
+    size_t differ = 0, plainDiffer = 0;
+    for (size_t i = 0; i < n; ++i) {
+      differ += incremental[i] != whole[i];
+      plainDiffer += plain[i] != whole[i];
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(plainDiffer, 0u);
+  }
+}
+
+TEST(SoftScaler, ChangeOutsideTheSourceDrawsNothing) {
+  std::vector<uint16_t> src = Pattern();
+  std::vector<uint32_t> out(1280 * 960, 7u);
+  ScaleTarget to{
+      out.data(),       1280 * 4,     1280, 960, PictureRect(ScaleMode::Sharp, 1280, 960),
+      ScaleMode::Sharp, PixelLayout{}};
+  SoftScaler scaler;
+  EXPECT_TRUE(scaler.ScaleChanged(src.data(), kW, kH, kW, to, PixelRect{640, 0, 10, 10}).Empty());
+  EXPECT_TRUE(scaler.ScaleChanged(src.data(), kW, kH, kW, to, PixelRect{-20, 5, 20, 10}).Empty());
+  EXPECT_TRUE(scaler.ScaleChanged(src.data(), kW, kH, kW, to, PixelRect{5, 5, 0, 10}).Empty());
+  for (uint32_t p : out) ASSERT_EQ(p, 7u);
 }
 
 }  // namespace

@@ -204,4 +204,78 @@ TEST(VbeCard, RetraceInTextModeShowsNothing) {
   EXPECT_EQ(host.presents, 0);
 }
 
+// A host that takes only what changed: it keeps its own picture and paints the rectangles
+// it is handed, so a change the card fails to report shows up as a wrong picture.
+class ChangesHost : public Host {
+ public:
+  bool WantsChanges() const override { return true; }
+  void PresentChanges(const uint16_t* pixels, int width, int height, int pitch_px,
+                      const FrameChanges& changes) override {
+    ++presents;
+    last = changes;
+    picture.resize(static_cast<size_t>(width) * height);
+    for (int i = 0; i < changes.count; ++i) {
+      const FrameChanges::Rect& r = changes.rects[i];
+      ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0 && r.x + r.w <= width &&
+                  r.y + r.h <= height);
+      area += static_cast<int64_t>(r.w) * r.h;
+      for (int y = r.y; y < r.y + r.h; ++y) {
+        for (int x = r.x; x < r.x + r.w; ++x) picture[y * width + x] = pixels[y * pitch_px + x];
+      }
+    }
+  }
+  FrameChanges last;
+  std::vector<uint16_t> picture;
+  int64_t area = 0;
+};
+
+TEST(VbeCard, HandsOnlyTheChangedPartsToAHostThatAsks) {
+  ChangesHost host;
+  Machine pc(&host);
+  VbeCard card(pc);
+  ASSERT_EQ(Call(pc, 0x4F02, 0x4111).ax(), 0x004F);
+  uint16_t* vm = reinterpret_cast<uint16_t*>(card.VideoMemory());
+  auto matches = [&] {
+    for (int i = 0; i < 640 * 480; ++i) {
+      if (host.picture[i] != vm[i]) return false;
+    }
+    return true;
+  };
+  for (int i = 0; i < 640 * 480; ++i) vm[i] = static_cast<uint16_t>(i * 7);
+  pc.Retrace();
+  EXPECT_TRUE(host.last.whole);
+  EXPECT_TRUE(matches());
+
+  pc.Retrace();
+  EXPECT_TRUE(host.last.Unchanged());
+
+  // A lens-sized change and a pointer far from it: two small rectangles, not a band.
+  for (int y = 100; y < 200; ++y) {
+    for (int x = 300; x < 400; ++x) vm[y * 640 + x] ^= 0x5555;
+  }
+  for (int y = 400; y < 420; ++y) {
+    for (int x = 10; x < 30; ++x) vm[y * 640 + x] = 0xFFFF;
+  }
+  host.area = 0;
+  pc.Retrace();
+  EXPECT_FALSE(host.last.whole);
+  EXPECT_EQ(host.last.count, 2);
+  EXPECT_LT(host.area, 2 * (100 * 100 + 20 * 20));
+  EXPECT_TRUE(matches());
+
+  // Scattered pixels everywhere, more places than there are rectangles: still all shown.
+  uint32_t seed = 1;
+  for (int i = 0; i < 500; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    vm[(seed >> 8) % (640 * 480)] += 1;
+  }
+  pc.Retrace();
+  EXPECT_TRUE(matches());
+
+  // A new mode starts from a whole frame again.
+  ASSERT_EQ(Call(pc, 0x4F02, 0xC111).ax(), 0x004F);
+  pc.Retrace();
+  EXPECT_TRUE(host.last.whole);
+}
+
 }  // namespace

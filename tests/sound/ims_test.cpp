@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/machine.h"
+#include "sound_kit.h"
 #include "test_songs.h"
 
 namespace {
@@ -43,42 +43,17 @@ TEST(MemoryFileTest, ReadsWithinItsLengthAndLeavesTheBytesAlone) {
   EXPECT_EQ(bytes[0], 1);
 }
 
-class ImsTest : public ::testing::Test {
+class ImsTest : public SoundKitTest {
  protected:
   void SetUp() override {
-    ImsFillDefaults(&setup);
-    ImsOptions options;
-    options.machine = &pc;
-    options.headless = true;
-    ImsInitStatus status;
-    ASSERT_EQ(ImsInit(&setup, options, &status), 1);
+    StartKit();
     ASSERT_EQ(status, ImsInitStatus::kRunning);
     ASSERT_TRUE(ImsIsSilent());
-  }
-  void TearDown() override {
-    ImsFreeModule(module);
-    ImsClose();
-  }
-  // Loads, prepares and starts a song; the clock reads `pc`'s time of the call.
-  void Start(const std::vector<uint8_t>& xm) {
-    song = xm;
-    ASSERT_FALSE(song.empty());
-    mbinfile file;
-    file.Open(song.data(), static_cast<uint32_t>(song.size()));
-    ASSERT_EQ(ImsLoadModule(module, file), 0);
-    ASSERT_NE(ImsLoadSamples(module), 0);
-    ASSERT_NE(ImsPlay(module), 0);
-    ImsSetLooping(1);
   }
   uint32_t PositionAt(uint32_t ms) {
     pc.AdvanceClock(ms - pc.Milliseconds());
     return ImsGetPosition();
   }
-
-  Machine pc;
-  SoundSetup setup;
-  ImsModule module;
-  std::vector<uint8_t> song;
 };
 
 uint32_t Pos(int order, int row, int tick) {
@@ -89,7 +64,7 @@ uint32_t Pos(int order, int row, int tick) {
 TEST_F(ImsTest, PositionFollowsTheClockThroughRowsOrdersAndTheRestartPoint) {
   // 6 ticks a row at 125 BPM: 20 ms a tick, 120 ms a row, 480 ms a pattern of 4 rows.
   pc.AdvanceClock(1000);  // the song need not start at time 0
-  Start(RowSongBytes(2, 4, 6, 125, /*restart=*/1));
+  Play(RowSongBytes(2, 4, 6, 125, /*restart=*/1));
   struct Case {
     const char* name;
     uint32_t ms;
@@ -120,7 +95,7 @@ TEST_F(ImsTest, RowLengthFollowsTempoAndBpm) {
                {2, 250, 20.0},  {8, 64, 312.5}, {1, 32, 78.125}};
   for (const Case& c : cases) {
     ImsFreeModule(module);
-    Start(RowSongBytes(1, 32, c.ticks, c.bpm));
+    Play(RowSongBytes(1, 32, c.ticks, c.bpm));
     const uint32_t t0 = pc.Milliseconds();
     const double tickMs = c.rowMs / c.ticks;
     for (int row = 0; row < 8; ++row) {
@@ -133,7 +108,7 @@ TEST_F(ImsTest, RowLengthFollowsTempoAndBpm) {
 }
 
 TEST_F(ImsTest, WithoutLoopingTheSongStopsAtItsEnd) {
-  Start(RowSongBytes(1, 4, 6, 125));
+  Play(RowSongBytes(1, 4, 6, 125));
   ImsSetLooping(0);
   EXPECT_EQ(PositionAt(pc.Milliseconds() + 470), Pos(0, 3, 5));
   // Past the end nothing more is mixed: the position stays on the last tick heard.
@@ -141,12 +116,12 @@ TEST_F(ImsTest, WithoutLoopingTheSongStopsAtItsEnd) {
 }
 
 TEST_F(ImsTest, StoppedSongReportsNoPositionAndStartsAgainFromItsBeginning) {
-  Start(RowSongBytes(2, 4, 6, 125));
+  Play(RowSongBytes(2, 4, 6, 125));
   EXPECT_EQ(PositionAt(pc.Milliseconds() + 250), Pos(0, 2, 0));
   ImsStop();
   EXPECT_EQ(ImsGetPosition(), 0u);
   ImsFreeModule(module);
-  Start(song);
+  Play(song);
   EXPECT_EQ(ImsGetPosition(), 0u);
   EXPECT_EQ(PositionAt(pc.Milliseconds() + 130), Pos(0, 1, 0));
 }

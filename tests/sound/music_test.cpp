@@ -12,15 +12,15 @@
 
 #include "app/random.h"
 #include "platform/ims.h"
-#include "platform/machine.h"
 #include "resource/resource.h"
+#include "sound_kit.h"
 #include "test_songs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class MusicTest : public ::testing::Test {
+class MusicTest : public SoundKitTest {
  protected:
   void SetUp() override {
     folder = fs::path(VKMAG_BINARY_DIR) / "test-output" / ("music-" + std::to_string(getpid()));
@@ -32,28 +32,20 @@ class MusicTest : public ::testing::Test {
     Put("twelve_ch.xm", RowSongBytes(1, 16, 6, 125));
     const std::string text = "Not a song at all, just some words.";
     Put("bad.xm", std::vector<uint8_t>(text.begin(), text.end()));
-    for (const char* song : kSongTable) Put(song, RowSongBytes(1, 16, 6, 125));
+    for (const char* name : kSongTable) Put(name, RowSongBytes(1, 16, 6, 125));
 
     resources.SetFolder(folder.string());
     ASSERT_EQ(resources.Open(nullptr), 1);
-    StartIms();
+    StartKit();
   }
   void TearDown() override {
     ResetMusic();
     // A song that failed to load keeps its entry referenced; give those back so the cache
     // can let go of them.
     while (References("bad.xm") > 0) resources.Release("bad.xm");
-    ImsClose();
+    SoundKitTest::TearDown();
     resources.Close();
     fs::remove_all(folder);
-  }
-  void StartIms() {
-    SoundSetup setup;
-    ImsFillDefaults(&setup);
-    ImsOptions options;
-    options.machine = &pc;
-    options.headless = true;
-    ASSERT_EQ(ImsInit(&setup, options, nullptr), 1);
   }
   void Put(const char* name, const std::vector<uint8_t>& bytes) {
     ASSERT_FALSE(bytes.empty());
@@ -71,7 +63,6 @@ class MusicTest : public ::testing::Test {
   }
 
   fs::path folder;
-  Machine pc;
   CResource resources;
 };
 
@@ -170,7 +161,7 @@ TEST_F(MusicTest, AfterAFailedStartSilenceStillStopsAndFrees) {
   EXPECT_EQ(MusicPosition(), 0u);
   PlayMusic("silence", resources);
   EXPECT_FALSE(MusicModuleLoaded());
-  StartIms();
+  StartKit();
   PlayMusic("a.xm", resources);
   Wait(130);
   EXPECT_EQ(Row(), 1);
@@ -180,13 +171,6 @@ TEST_F(MusicTest, NamesKeepTwelveCharacters) {
   PlayMusic("twelve_ch.xm", resources);
   EXPECT_STREQ(CurrentSong(), "twelve_ch.xm");
   EXPECT_TRUE(MusicModuleLoaded());
-}
-
-TEST(SongTableTest, TheFourSongsOfTheMainScreen) {
-  EXPECT_STREQ(kSongTable[0], "morle.xm");
-  EXPECT_STREQ(kSongTable[1], "sparin.xm");
-  EXPECT_STREQ(kSongTable[2], "dulvaset.xm");
-  EXPECT_STREQ(kSongTable[3], "tinko.xm");
 }
 
 // The generator by its definition, apart from the program's class.

@@ -14,8 +14,9 @@
 #include <thread>
 
 #include "base/byte_reader.h"
+#include "host/sdl_audio_device.h"
 #include "platform/ims.h"
-#include "platform/machine.h"
+#include "sound_kit.h"
 #include "test_songs.h"
 
 namespace {
@@ -88,7 +89,13 @@ std::string OutputPath(const char* name) {
   return (dir / name).string();
 }
 
-TEST(RenderTimingTest, SilentDevicePositionMatchesTheRenderedSongWithinOneTick) {
+using RenderTimingTest = SoundKitTest;
+class SdlDeviceTest : public SoundKitTest {
+ protected:
+  SdlAudioOutputs outputs;  // the desktop's outputs, kept until the kit is closed
+};
+
+TEST_F(RenderTimingTest, SilentDevicePositionMatchesTheRenderedSongWithinOneTick) {
   const std::vector<uint8_t> xm = StrikeSong();
   ASSERT_FALSE(xm.empty());
   // One pass of the pattern and the first row of the next.
@@ -98,20 +105,8 @@ TEST(RenderTimingTest, SilentDevicePositionMatchesTheRenderedSongWithinOneTick) 
   const std::vector<int> onsets = Onsets(render);
   ASSERT_EQ(onsets.size(), 5u);
 
-  Machine pc;
-  SoundSetup setup;
-  ImsFillDefaults(&setup);
-  ImsOptions options;
-  options.machine = &pc;
-  options.headless = true;
-  ASSERT_EQ(ImsInit(&setup, options, nullptr), 1);
-  ImsModule module;
-  mbinfile file;
-  file.Open(xm.data(), static_cast<uint32_t>(xm.size()));
-  ASSERT_EQ(ImsLoadModule(module, file), 0);
-  ASSERT_NE(ImsLoadSamples(module), 0);
-  ASSERT_NE(ImsPlay(module), 0);
-  ImsSetLooping(1);
+  StartKit();
+  Play(xm);
 
   for (size_t k = 0; k < onsets.size(); ++k) {
     const int row = static_cast<int>(k) * 4;
@@ -129,12 +124,10 @@ TEST(RenderTimingTest, SilentDevicePositionMatchesTheRenderedSongWithinOneTick) 
     EXPECT_LE(std::abs(heardTick - expectedTick), 1)
         << "strike on row " << row << " at " << ms << " ms";
   }
-  ImsFreeModule(module);
-  ImsClose();
 }
 
 // SDL's disk driver writes what the device plays to a file, at the pace of real output.
-TEST(SdlDeviceTest, DiskDriverReceivesAudibleOutputAndThePositionMoves) {
+TEST_F(SdlDeviceTest, DiskDriverReceivesAudibleOutputAndThePositionMoves) {
   const std::string raw = OutputPath("sound-sdl-disk.raw");
   std::remove(raw.c_str());
   const char* before = std::getenv("SDL_AUDIODRIVER");
@@ -142,25 +135,11 @@ TEST(SdlDeviceTest, DiskDriverReceivesAudibleOutputAndThePositionMoves) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
 
-  Machine pc;
-  SoundSetup setup;
-  ImsFillDefaults(&setup);
   ImsOptions options;
-  options.machine = &pc;
-  ImsInitStatus status;
-  ASSERT_EQ(ImsInit(&setup, options, &status), 1);
-  if (ImsIsSilent()) {
-    ImsClose();
-    GTEST_SKIP() << "SDL has no disk audio driver here";
-  }
-  const std::vector<uint8_t> xm = RowSongBytes(2, 8, 6, 125);
-  ImsModule module;
-  mbinfile file;
-  file.Open(xm.data(), static_cast<uint32_t>(xm.size()));
-  ASSERT_EQ(ImsLoadModule(module, file), 0);
-  ASSERT_NE(ImsLoadSamples(module), 0);
-  ASSERT_NE(ImsPlay(module), 0);
-  ImsSetLooping(1);
+  options.outputs = &outputs;
+  StartKit(options);
+  if (ImsIsSilent()) GTEST_SKIP() << "SDL has no disk audio driver here";
+  Play(RowSongBytes(2, 8, 6, 125));
   // Wait for row 3 (about 360 ms of output), or give up after a generous while.
   uint32_t p = 0;
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -16,9 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "fake_outputs.h"
+#include "host/sdl_audio_device.h"
 #include "platform/ims.h"
 #include "platform/ims_setup_screen.h"
 #include "platform/machine.h"
+#include "run_reader.h"
+#include "test_magazine.h"
 
 namespace {
 
@@ -237,8 +242,10 @@ int ChildImsInit(int32_t setupScreen, bool imsSetupVariable) {
   SoundSetup setup;
   ImsFillDefaults(&setup);
   setup.setupScreen = setupScreen;
+  SdlAudioOutputs outputs;
   ImsOptions options;
   options.interactive = ImsTerminalIsInteractive();
+  options.outputs = &outputs;
   ImsInitStatus status = ImsInitStatus::kRunning;
   const int running = ImsInit(&setup, options, &status);
   const bool silent = ImsIsSilent();
@@ -329,6 +336,172 @@ TEST(SetupScreenPtyTest, FatalExitDuringTheScreenRestoresTheTerminal) {
   ASSERT_TRUE(WIFEXITED(wstatus));
   EXPECT_EQ(WEXITSTATUS(wstatus), 3);
   close(master);
+}
+
+// ImsInit on a made-up desktop, in a child on a pseudo-terminal; exit status as above.
+int ChildImsInitOn(const std::vector<std::string>& names, const std::set<std::string>& working) {
+  FakeOutputs outputs(names, working);
+  SoundSetup setup;
+  ImsFillDefaults(&setup);
+  ImsOptions options;
+  options.interactive = true;
+  options.outputs = &outputs;
+  ImsInitStatus status = ImsInitStatus::kRunning;
+  const int running = ImsInit(&setup, options, &status);
+  const bool silent = ImsIsSilent();
+  ImsClose();
+  if (running) return silent ? 11 : 10;
+  return status == ImsInitStatus::kUserQuit ? 20 : 30;
+}
+
+TEST(SetupScreenPtyTest, TheScreenStartsFromAnOutputThatOpens) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> names;
+    std::set<std::string> working;
+    const char* keys;
+    const char* shown;  // the device line as first drawn
+    int status;
+  } cases[] = {
+      {"System default first and chosen",
+       {"Speakers"},
+       {"", "Speakers"},
+       "\r",
+       "Output device       : System default",
+       10},
+      {"the first output that opens when the default does not",
+       {"Speakers", "USB"},
+       {"USB"},
+       "\r",
+       "Output device       : USB",
+       10},
+      {"nothing opens: No sound shown and taken",
+       {"Speakers"},
+       {},
+       "\r",
+       "Output device       : No sound",
+       11},
+      {"an output chosen that fails ends as the kit did",
+       {"Speakers"},
+       {""},
+       "\x1b[C\r",
+       "Output device       : System default",
+       30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(ChildImsInitOn(c.names, c.working));
+    PtyReader reader(master);
+    EXPECT_TRUE(reader.WaitFor("Esc: quit"));
+    EXPECT_NE(reader.Seen().find(c.shown), std::string::npos) << reader.Seen();
+    if (c.status == 11) {
+      EXPECT_NE(reader.Seen().find("No sound output can be opened"), std::string::npos);
+    }
+    Type(master, c.keys);
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), c.status);
+    close(master);
+  }
+}
+
+// The terminal after the screen: its modes as a new terminal has them (the screen may have
+// made it raw before the parent could look), the alternate screen left, the cursor shown.
+void ExpectTerminalBack(int master, const std::string& seen) {
+  const size_t entered = seen.find("\x1b[?1049h");
+  ASSERT_NE(entered, std::string::npos);
+  EXPECT_NE(seen.find("\x1b[?1049l", entered), std::string::npos) << "alternate screen left";
+  EXPECT_NE(seen.find("\x1b[?25h", entered), std::string::npos) << "cursor shown";
+  termios after{};
+  ASSERT_EQ(tcgetattr(master, &after), 0);
+  const tcflag_t cooked = ICANON | ECHO | ISIG | IEXTEN;
+  EXPECT_EQ(after.c_lflag & cooked, cooked);
+  EXPECT_TRUE(after.c_iflag & ICRNL);
+}
+
+TEST(SetupScreenPtyTest, SignalsOnTheScreenLeaveTheTerminalAsItWas) {
+  struct Case {
+    const char* name;
+    int signal;
+    bool quits;  // the kit reports a quit (exit 20); else the signal ends the process
+  } cases[] = {
+      {"interrupt quits like Esc", SIGINT, true},
+      {"terminate quits like Esc", SIGTERM, true},
+      {"hang-up ends the process", SIGHUP, false},
+      {"quit ends the process", SIGQUIT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(ChildImsInitOn({"Speakers"}, {""}));
+    int wstatus = 0;
+    std::string seen;
+    {
+      PtyReader reader(master);
+      EXPECT_TRUE(reader.WaitFor("Esc: quit"));
+      ASSERT_EQ(kill(pid, c.signal), 0);
+      ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+      reader.WaitFor("\x1b[?1049l");
+      seen = reader.Seen();
+    }
+    if (c.quits) {
+      ASSERT_TRUE(WIFEXITED(wstatus));
+      EXPECT_EQ(WEXITSTATUS(wstatus), 20);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(wstatus));
+      EXPECT_EQ(WTERMSIG(wstatus), c.signal);
+    }
+    ExpectTerminalBack(master, seen);
+    close(master);
+  }
+}
+
+// The reader itself on a terminal: leaving the set-up screen is not an error.
+TEST(SetupScreenPtyTest, TheReaderEndsQuietlyWhenTheScreenIsLeft) {
+  const std::string dir = MakeTempDir("vkmag-setup");
+  WriteDataFolder(StandardMagazine(), dir);
+  struct Case {
+    const char* name;
+    const char* keys;  // null: a terminate signal
+  } cases[] = {{"Esc", "\x1b"}, {"terminate", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      const std::string reader = ReaderBinary();
+      execl(reader.c_str(), reader.c_str(), "--dir", dir.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int wstatus = 0;
+    std::string seen;
+    {
+      PtyReader reader(master);
+      ASSERT_TRUE(reader.WaitFor("Esc: quit")) << reader.Seen();
+      if (c.keys) {
+        Type(master, c.keys);
+      } else {
+        kill(pid, SIGTERM);
+      }
+      ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+      reader.WaitFor("\x1b[?1049l");
+      seen = reader.Seen();
+    }
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+    EXPECT_EQ(seen.find("IMS initialization error"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("vkmag:"), std::string::npos) << seen;
+    close(master);
+  }
 }
 
 }  // namespace

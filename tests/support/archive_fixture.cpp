@@ -3,6 +3,9 @@
 #include <random>
 #include <system_error>
 
+#include "cli/file_util.h"
+#include "host/output_file.h"
+
 namespace fs = std::filesystem;
 
 ArchiveFolder::ArchiveFolder() {
@@ -27,7 +30,8 @@ fs::path ArchiveFolder::Write(const std::string& relative, const std::vector<uin
   fs::path target = path_ / relative;
   std::error_code error;
   fs::create_directories(target.parent_path(), error);
-  WriteArchiveFile(target, bytes);
+  std::string ignored;
+  WriteOutputFile(target.string(), bytes, &ignored);
   return target;
 }
 
@@ -44,7 +48,7 @@ fs::path ArchiveFolder::WriteRawArchive(const std::string& relative,
 
 std::vector<uint8_t> ArchiveFolder::Read(const std::string& relative) const {
   std::vector<uint8_t> bytes;
-  ReadArchiveFile(path_ / relative, bytes);
+  ReadWholeFile((path_ / relative).string(), &bytes);
   return bytes;
 }
 

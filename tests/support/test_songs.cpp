@@ -2,8 +2,7 @@
 
 #include "assets/xm_writer.h"
 
-namespace {
-XmSong BaseSong(int patterns, int rows) {
+XmSong TestSong(int patterns, int rows) {
   XmSong song;
   song.name = "test";
   song.channels = 2;
@@ -17,10 +16,9 @@ XmSong BaseSong(int patterns, int rows) {
   }
   return song;
 }
-}  // namespace
 
 std::vector<uint8_t> TestLoopSong(const std::string& name) {
-  XmSong song = BaseSong(1, 16);
+  XmSong song = TestSong(1, 16);
   uint8_t base = static_cast<uint8_t>(37 + name.size() % 12);
   for (int r = 0; r < 16; r += 4) {
     XmCell& c = song.patterns[0].At(r, 0);
@@ -31,7 +29,7 @@ std::vector<uint8_t> TestLoopSong(const std::string& name) {
 }
 
 std::vector<uint8_t> TestIntroSong() {
-  XmSong song = BaseSong(2, 64);
+  XmSong song = TestSong(2, 64);
   for (int p = 0; p < 2; ++p)
     for (int r = 0; r < 64; r += 8) {
       XmCell& c = song.patterns[p].At(r, 0);
@@ -39,4 +37,28 @@ std::vector<uint8_t> TestIntroSong() {
       c.instrument = 1;
     }
   return WriteXm(song);
+}
+
+XmSong RowSong(int orderCount, int rows, int ticksPerRow, int bpm, int restart) {
+  XmSong song;
+  song.channels = 1;
+  song.ticksPerRow = ticksPerRow;
+  song.bpm = bpm;
+  song.restartPosition = restart;
+  for (int p = 0; p < 2; ++p) {
+    XmPattern pattern(rows, 1);
+    pattern.At(0, 0).note = 49;
+    pattern.At(0, 0).instrument = 1;
+    song.patterns.push_back(pattern);
+  }
+  for (int i = 0; i < orderCount; ++i) song.orders.push_back(static_cast<uint8_t>(i % 2));
+  XmInstrument tone;
+  tone.name = "tone";
+  tone.sample = XmSquareWave(100, true);
+  song.instruments.push_back(tone);
+  return song;
+}
+
+std::vector<uint8_t> RowSongBytes(int orderCount, int rows, int ticksPerRow, int bpm, int restart) {
+  return WriteXm(RowSong(orderCount, rows, ticksPerRow, bpm, restart));
 }

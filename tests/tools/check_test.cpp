@@ -4,6 +4,7 @@
 
 #include "magazine/magazine_check.h"
 #include "magazine_fixture.h"
+#include "test_songs.h"
 
 namespace {
 std::vector<std::string> Check(MagazineFixture& m) {
@@ -53,6 +54,11 @@ TEST(Check, FindsEachKindOfFault) {
        "tinko.xm: missing or not an XM song"},
       {"song missing", [](MagazineFixture& m) { m.entries.erase("intro.xm"); },
        "intro.xm: missing or not an XM song"},
+      {"intro song of 16-row patterns",
+       [](MagazineFixture& m) { m["intro.xm"] = TestLoopSong("intro"); },
+       "intro.xm: its first pattern has 16 rows, short of row 52 the intro waits for"},
+      {"intro song of no orders", [](MagazineFixture& m) { m["intro.xm"][64] = 0; },
+       "intro.xm: its first order plays no pattern"},
       {"closing text without zero", [](MagazineFixture& m) { m["total.txt"].pop_back(); },
        "total.txt: has no closing zero byte"},
       {"closing text missing", [](MagazineFixture& m) { m.entries.erase("total.txt"); },

@@ -2,9 +2,12 @@
 
 #include <random>
 
+#include "app/reader_entries.h"
 #include "base/byte_reader.h"
 #include "cli/file_util.h"
+#include "host/output_file.h"
 #include "magazine/magazine_check.h"
+#include "test_songs.h"
 
 namespace fs = std::filesystem;
 
@@ -38,14 +41,11 @@ MagazineFixture::MagazineFixture() {
   static int serial = 0;
   folder = fs::temp_directory_path() / ("vkmag_magazine_" + std::to_string(std::random_device()()) +
                                         "_" + std::to_string(serial++));
-  for (const std::string& name : ShellEntries()) {
-    if (name.ends_with(".btm")) entries[name] = Picture(8, 6, 0x1234);
-    if (name.ends_with(".xm")) {
-      std::string head = "Extended Module: " + name;
-      entries[name].assign(head.begin(), head.end());
-      entries[name].resize(400, 0);
-    }
+  for (const ReaderEntry& e : ReaderEntries()) {
+    if (e.kind == EntryKind::kPicture) entries[e.name] = Picture(8, 6, 0x1234);
+    if (e.kind == EntryKind::kSong) entries[e.name] = TestLoopSong(e.name);
   }
+  entries["intro.xm"] = TestIntroSong();  // its patterns must hold the intro's rows
   entries["bgrnd.btm"] = Picture(640, 480, 0x2104);
   entries["balls.btm"] = Picture(640, 320, 0xF800);
   entries["glass.gry"].assign(51200, 3);
@@ -96,6 +96,7 @@ void MagazineFixture::Write() {
   fs::remove_all(folder / "data", ec);
   fs::create_directories(folder / "data");
   for (const auto& [name, doc] : documents) entries[name] = SerializeDocument(doc);
+  std::string ignored;
   for (const auto& [name, bytes] : entries)
-    WriteWholeFile((folder / "data" / name).string(), bytes);
+    WriteOutputFile((folder / "data" / name).string(), bytes, &ignored);
 }

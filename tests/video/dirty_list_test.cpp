@@ -31,12 +31,12 @@ std::vector<Rect> Clip(DirtyList& d, Rect r) {
   return std::vector<Rect>(out, out + n);
 }
 
-TEST(DirtyList, ConstructedStateIsWholeScreenWithNoBudget) {
+// Until its first reset the whole screen counts as dirty, so the first frame is drawn whole
+// whatever was added before it.
+TEST(DirtyList, BeforeItsFirstResetEverythingIsDirty) {
   DirtyList d;
-  EXPECT_EQ(d.count, -1);
-  EXPECT_EQ(d.area, 0);
-  EXPECT_EQ(d.areaBudget, 2147483647);
-  EXPECT_EQ(d.screen, (Rect{0, 0, 2147483647, 2147483647}));
+  d.AddDirtyRect(Rect{5, 5, 10, 10});
+  EXPECT_EQ(Clip(d, Rect{3, 4, 700, 900}), (std::vector<Rect>{{3, 4, 700, 900}}));
 }
 
 struct AddCase {

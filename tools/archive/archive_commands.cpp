@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -12,33 +13,17 @@
 #include "archive/archive_writer.h"
 #include "base/names.h"
 #include "cli/commands.h"
+#include "cli/file_util.h"
+#include "cli/tool_error.h"
+#include "host/output_file.h"
 #include "resource/resource.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char kPackUsage[] = "usage: vkmag-tool pack ARCHIVE FILE...";
-const char kListUsage[] = "usage: vkmag-tool list ARCHIVE";
-const char kExtractUsage[] = "usage: vkmag-tool extract ARCHIVE [NAME...] [-C DIR]";
-const char kVerifyUsage[] = "usage: vkmag-tool verify ARCHIVE";
-
-bool WantsHelp(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
-  }
-  return false;
-}
-
-int Usage(const char* usage, const char* problem) {
-  if (problem) std::fprintf(stderr, "vkmag-tool: %s\n", problem);
-  std::fprintf(stderr, "%s\n", usage);
-  return 2;
-}
-
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "vkmag-tool: %s\n", message.c_str());
-  return 1;
+  return ToolFail(message);
 }
 
 // The entry's name as stored: up to the first zero byte, or all 12 bytes.
@@ -80,14 +65,14 @@ bool OpenArchive(CResource& archive, const char* path) {
 }  // namespace
 
 int RunPack(int argc, char** argv) {
-  if (WantsHelp(argc, argv)) return std::printf("%s\n", kPackUsage), 0;
-  if (argc < 3) return Usage(kPackUsage, "pack needs an archive and at least one file");
+  if (argc < 3) return ToolUsageError("pack", "pack needs an archive and at least one file");
 
   std::vector<ArchiveInput> inputs;
   for (int i = 2; i < argc; ++i) {
     ArchiveInput input;
     input.name = fs::path(argv[i]).filename().string();
-    if (!ReadArchiveFile(argv[i], input.data)) return Fail(std::string("cannot read ") + argv[i]);
+    std::string error;
+    if (!ReadWholeFile(argv[i], &input.data, &error)) return Fail("cannot read " + error);
     // The reader cannot read an entry of size 0, so one could never be used.
     if (input.data.empty()) return Fail(std::string(argv[i]) + " is empty");
     if (input.data.size() > static_cast<size_t>(INT_MAX)) {
@@ -101,14 +86,14 @@ int RunPack(int argc, char** argv) {
   std::vector<uint8_t> bytes = BuildArchive(inputs);
   // Entry offsets are 32-bit in the reader.
   if (bytes.size() > UINT32_MAX) return Fail("the archive would be larger than 4 GiB");
-  if (!WriteArchiveFile(argv[1], bytes)) return Fail(std::string("cannot write ") + argv[1]);
+  std::string error;
+  if (!WriteOutputFile(argv[1], bytes, &error)) return Fail("cannot write " + error);
   std::printf("%s: %zu entries, %zu bytes\n", argv[1], inputs.size(), bytes.size());
   return 0;
 }
 
 int RunList(int argc, char** argv) {
-  if (WantsHelp(argc, argv)) return std::printf("%s\n", kListUsage), 0;
-  if (argc != 2) return Usage(kListUsage, "list needs exactly one archive");
+  if (argc != 2) return ToolUsageError("list", "list needs exactly one archive");
   CResource archive;
   if (!OpenArchive(archive, argv[1])) return 1;
 
@@ -137,13 +122,12 @@ int RunList(int argc, char** argv) {
 }
 
 int RunExtract(int argc, char** argv) {
-  if (WantsHelp(argc, argv)) return std::printf("%s\n", kExtractUsage), 0;
   const char* archivePath = nullptr;
   fs::path folder = ".";
   std::vector<const char*> wanted;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-C") == 0) {
-      if (i + 1 >= argc) return Usage(kExtractUsage, "-C needs a folder");
+      if (i + 1 >= argc) return ToolUsageError("extract", "-C needs a folder");
       folder = argv[++i];
     } else if (!archivePath) {
       archivePath = argv[i];
@@ -151,7 +135,7 @@ int RunExtract(int argc, char** argv) {
       wanted.push_back(argv[i]);
     }
   }
-  if (!archivePath) return Usage(kExtractUsage, "extract needs an archive");
+  if (!archivePath) return ToolUsageError("extract", "extract needs an archive");
 
   CResource archive;
   if (!OpenArchive(archive, archivePath)) return 1;
@@ -183,9 +167,11 @@ int RunExtract(int argc, char** argv) {
     }
   }
 
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return Fail("cannot create " + folder.string());
+  // Entries are written beside their final name and renamed over it, so a link planted in
+  // the folder is replaced, never written through.
+  OutputFolder out;
+  std::string error;
+  if (!out.Open(folder.string(), true, &error)) return Fail("cannot create " + error);
 
   for (int index : chosen) {
     const std::string name = EntryName(archive.Entries()[index]);
@@ -202,10 +188,9 @@ int RunExtract(int argc, char** argv) {
       status = Fail("entry \"" + name + "\" is damaged");
       continue;
     }
-    std::vector<uint8_t> bytes(block, block + size);
-    delete[] block;
-    if (!WriteArchiveFile(folder / name, bytes)) {
-      status = Fail("cannot write " + (folder / name).string());
+    std::unique_ptr<uint8_t[]> owned(block);
+    if (!out.Write(name, block, static_cast<size_t>(size), &error)) {
+      status = Fail("cannot write " + error);
       continue;
     }
     std::printf("%s\n", name.c_str());
@@ -214,8 +199,7 @@ int RunExtract(int argc, char** argv) {
 }
 
 int RunVerify(int argc, char** argv) {
-  if (WantsHelp(argc, argv)) return std::printf("%s\n", kVerifyUsage), 0;
-  if (argc != 2) return Usage(kVerifyUsage, "verify needs exactly one archive");
+  if (argc != 2) return ToolUsageError("verify", "verify needs exactly one archive");
   CResource archive;
   if (!OpenArchive(archive, argv[1])) return 1;
   std::error_code error;

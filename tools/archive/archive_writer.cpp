@@ -13,11 +13,6 @@ namespace {
 
 constexpr size_t kEntryBytes = 24;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 }  // namespace
 
 std::vector<uint8_t> LzoPack(const std::vector<uint8_t>& data) {
@@ -108,28 +103,4 @@ std::string CheckArchiveNames(const std::vector<ArchiveInput>& inputs) {
     }
   }
   return "";
-}
-
-bool ReadArchiveFile(const std::filesystem::path& path, std::vector<uint8_t>& out) {
-  out.clear();
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
-  FilePtr file(std::fopen(path.string().c_str(), "rb"));
-  if (!file) return false;
-  uint8_t chunk[65536];
-  for (;;) {
-    size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-    out.insert(out.end(), chunk, chunk + got);
-    if (got < sizeof chunk) break;
-  }
-  return std::ferror(file.get()) == 0;
-}
-
-bool WriteArchiveFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  FilePtr file(std::fopen(path.string().c_str(), "wb"));
-  if (!file) return false;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-    return false;
-  }
-  return std::fclose(file.release()) == 0;
 }

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +44,3 @@ std::string CheckArchiveName(const std::string& name);
 // The first problem among the names of `inputs` (including two names equal ignoring case),
 // or "".
 std::string CheckArchiveNames(const std::vector<ArchiveInput>& inputs);
-
-// Whole-file helpers for the tools and tests; false on any failure.
-bool ReadArchiveFile(const std::filesystem::path& path, std::vector<uint8_t>& out);
-bool WriteArchiveFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);

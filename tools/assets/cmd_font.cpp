@@ -6,21 +6,14 @@
 
 #include "assets/font_builder.h"
 #include "base/integer.h"
+#include "cli/commands.h"
 #include "cli/file_util.h"
-#include "cli/toolkit_commands.h"
+#include "cli/tool_error.h"
+#include "host/output_file.h"
 
 namespace {
-int Usage(std::FILE* out = stderr) {
-  std::fprintf(
-      out,
-      "usage: vkmag-tool font build FONT.ttf OUTBASE [--size PX] [--color RRGGBB]\n"
-      "           [--shadow RRGGBB] [--matte RRGGBB] [--baseline ROW] [--threshold 0-255]\n"
-      "           [--spacing PX] [--fit]   writes OUTBASE.vkf and OUTBASE.vks\n"
-      "  every glyph is measured against the 10 x 13 cell: glyphs the cell cuts are named\n"
-      "  with the largest sizes that fit; --fit builds at the largest size that fits every\n"
-      "  printable ASCII character\n"
-      "       vkmag-tool font preview BASE OUT.png   (reads BASE.vkf and BASE.vks)\n");
-  return out == stderr ? 2 : 0;
+int Usage(const std::string& problem = "") {
+  return ToolUsageError("font", problem);
 }
 
 bool IntArg(const char* text, int lo, int hi, int* out) {
@@ -55,31 +48,27 @@ int Build(int argc, char** argv) {
       ok = IntArg(v, -5, 5, &look.letterSpacing);
     else
       return Usage();
-    if (!ok) {
-      std::fprintf(stderr, "font build: bad value for %s: %s\n", opt.c_str(), v);
-      return 2;
-    }
+    if (!ok) return Usage("font build: bad value for " + opt + ": " + v);
   }
   if (look.shadow && !matteGiven) look.matte = look.shadowColour;
   BuiltFont font;
   std::string error;
-  if (!BuildFont(argv[2], look, &font, &error))
-    return std::fprintf(stderr, "font build: %s\n", error.c_str()), 1;
+  if (!BuildFont(argv[2], look, &font, &error)) return ToolFail("font build: " + error);
   if (!font.cut.empty()) {
     std::fprintf(stderr, "font build: %s\n", DescribeCutFont(argv[2], look, font).c_str());
     int fits = LargestFittingSize(argv[2], look, true);
     if (fit && fits > 0 && fits != look.sizePx) {
       look.sizePx = fits;
-      if (!BuildFont(argv[2], look, &font, &error))
-        return std::fprintf(stderr, "font build: %s\n", error.c_str()), 1;
+      if (!BuildFont(argv[2], look, &font, &error)) return ToolFail("font build: " + error);
       std::fprintf(
           stderr, "font build: built at %d px%s\n", fits,
           font.cut.empty() ? "" : (", still cutting " + DescribeCutGlyphs(font.cut)).c_str());
     }
   }
   std::string base = argv[3];
-  if (!WriteWholeFile(base + ".vkf", font.sheet) || !WriteWholeFile(base + ".vks", font.widths))
-    return std::fprintf(stderr, "font build: cannot write %s.vkf/.vks\n", base.c_str()), 1;
+  if (!WriteOutputFile(base + ".vkf", font.sheet, &error) ||
+      !WriteOutputFile(base + ".vks", font.widths, &error))
+    return ToolFail("font build: cannot write " + error);
   return 0;
 }
 
@@ -87,19 +76,18 @@ int Preview(int argc, char** argv) {
   if (argc != 4) return Usage();
   std::string base = argv[2];
   std::vector<uint8_t> sheet, widths;
-  if (!ReadWholeFile(base + ".vkf", &sheet) || !ReadWholeFile(base + ".vks", &widths))
-    return std::fprintf(stderr, "font preview: cannot read %s.vkf/.vks\n", base.c_str()), 1;
+  std::string error;
+  if (!ReadWholeFile(base + ".vkf", &sheet, &error) ||
+      !ReadWholeFile(base + ".vks", &widths, &error))
+    return ToolFail("font preview: cannot read " + error);
   RgbaImage image =
       FontPreview(sheet, widths, "The quick brown fox jumps over the lazy dog. 0123456789", 3);
-  std::string error;
-  if (!WritePng(argv[3], image, &error))
-    return std::fprintf(stderr, "font preview: %s\n", error.c_str()), 1;
+  if (!WritePng(argv[3], image, &error)) return ToolFail("font preview: cannot write " + error);
   return 0;
 }
 }  // namespace
 
 int RunFont(int argc, char** argv) {
-  if (HelpAsked(argc, argv)) return Usage(stdout);
   if (argc >= 4 && std::strcmp(argv[1], "build") == 0) return Build(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "preview") == 0) return Preview(argc, argv);
   return Usage();

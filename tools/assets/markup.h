@@ -38,11 +38,6 @@ bool CompileMarkup(const std::string& source, const FontWidths& fonts, std::vect
                    std::vector<std::string>* errors, const MarkupMagazine* magazine = nullptr);
 std::string DumpMarkup(const uint8_t* data, size_t size);
 
-// Where the page layout starts each page and how far a line break moves the pen.
-constexpr int kPenStartX = 50;
-constexpr int kPenStartRow = 5;
-constexpr int kLineHeight = 13;
-
 // The stored LinkEntry for text whose glyph cells start at PageCanvas column x0, end before
 // column x1 (the pen after the last glyph) and start at PageCanvas row `row`. Hit tests are
 // strict, so the rectangle lies one pixel outside the text on every side.

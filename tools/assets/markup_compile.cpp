@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "assets/markup.h"
+#include "base/ascii.h"
 #include "base/integer.h"
 #include "cli/cp437_text.h"
 
@@ -99,12 +100,6 @@ int HexDigit(char c) {
 }
 
 constexpr int kPageColumns = 640, kPageRows = 320, kCellColumns = 10, kCellRows = 13;
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 // What the page layout does with a byte instead of drawing it; null for a drawn byte.
 const char* LayoutMeaning(uint8_t b) {
@@ -242,7 +237,7 @@ void Compiler::CheckCell(int line) {
 
 void Compiler::CheckPicture(const SourceLine& line, const VkaPicture& p) {
   if (!magazine_) return;
-  auto it = magazine_->pictures.find(Lower(p.name));
+  auto it = magazine_->pictures.find(AsciiLower(p.name));
   if (it == magazine_->pictures.end())
     return Error(line.number, "picture " + p.name + " is not in the magazine");
   int w = it->second.width, h = it->second.height;
@@ -257,7 +252,7 @@ void Compiler::CheckPicture(const SourceLine& line, const VkaPicture& p) {
 
 void Compiler::CheckTarget(int line, const VkaLink& l) {
   if (!magazine_) return;
-  std::string name = Lower(l.name);
+  std::string name = AsciiLower(l.name);
   if (l.page == 0) {
     if (name != "silence" && !magazine_->songs.count(name))
       Error(line, "song " + l.name + " is not in the magazine");

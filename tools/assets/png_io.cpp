@@ -4,19 +4,33 @@
 
 #include <cstring>
 
-bool ReadPng(const std::string& path, RgbaImage* image, std::string* error, bool* hasAlpha) {
+#include "cli/file_util.h"
+#include "host/output_file.h"
+#include "video/btm.h"
+
+bool DecodePng(const std::vector<uint8_t>& bytes, const std::string& name, RgbaImage* image,
+               std::string* error, bool* hasAlpha) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) {
-    *error = path + ": " + png.message;
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+    *error = name + ": " + png.message;
+    return false;
+  }
+  // The header alone decides what the pixels would cost: it is judged before any of them
+  // is allocated.
+  if (!BtmSizeAllowed(png.width, png.height)) {
+    *error = name + ": " + std::to_string(png.width) + "x" + std::to_string(png.height) +
+             ", larger than the " + std::to_string(kBtmMaxSide) + "x" +
+             std::to_string(kBtmMaxSide) + " a picture may be";
+    png_image_free(&png);
     return false;
   }
   if (hasAlpha) *hasAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   png.format = PNG_FORMAT_RGBA;
   RgbaImage out(static_cast<int>(png.width), static_cast<int>(png.height));
   if (!png_image_finish_read(&png, nullptr, out.rgba.data(), 0, nullptr)) {
-    *error = path + ": " + png.message;
+    *error = name + ": " + png.message;
     png_image_free(&png);
     return false;
   }
@@ -24,18 +38,35 @@ bool ReadPng(const std::string& path, RgbaImage* image, std::string* error, bool
   return true;
 }
 
-bool WritePng(const std::string& path, const RgbaImage& image, std::string* error) {
+bool ReadPng(const std::string& path, RgbaImage* image, std::string* error, bool* hasAlpha) {
+  std::vector<uint8_t> bytes;
+  return ReadWholeFile(path, &bytes, error) && DecodePng(bytes, path, image, error, hasAlpha);
+}
+
+bool EncodePng(const RgbaImage& image, std::vector<uint8_t>* bytes, std::string* error) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&png, path.c_str(), 0, image.rgba.data(), 0, nullptr)) {
-    *error = path + ": " + png.message;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.rgba.data(), 0, nullptr)) {
+    *error = std::string("cannot encode a PNG: ") + png.message;
     return false;
   }
+  bytes->resize(size);
+  if (!png_image_write_to_memory(&png, bytes->data(), &size, 0, image.rgba.data(), 0, nullptr)) {
+    *error = std::string("cannot encode a PNG: ") + png.message;
+    return false;
+  }
+  bytes->resize(size);
   return true;
+}
+
+bool WritePng(const std::string& path, const RgbaImage& image, std::string* error) {
+  std::vector<uint8_t> bytes;
+  return EncodePng(image, &bytes, error) && WriteOutputFile(path, bytes, error);
 }
 
 bool ParseHexRgb(const std::string& text, uint32_t* rrggbb) {

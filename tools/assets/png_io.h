@@ -22,8 +22,14 @@ struct RgbaImage {
 
 // `hasAlpha`, when given, tells whether the file has an alpha channel or a transparent
 // colour of its own (an opaque PNG reads as alpha 255 everywhere).
+// A picture larger than kBtmMaxSide in either direction is refused from its header, before
+// its pixels are allocated. `name` is what messages call the bytes.
+bool DecodePng(const std::vector<uint8_t>& bytes, const std::string& name, RgbaImage* image,
+               std::string* error, bool* hasAlpha = nullptr);
 bool ReadPng(const std::string& path, RgbaImage* image, std::string* error,
              bool* hasAlpha = nullptr);
+bool EncodePng(const RgbaImage& image, std::vector<uint8_t>* bytes, std::string* error);
+// Through the checked output (host/output_file.h): no partial file, no link followed.
 bool WritePng(const std::string& path, const RgbaImage& image, std::string* error);
 
 // "RRGGBB" (an optional leading '#') to RGB565; false when it is not six hex digits.

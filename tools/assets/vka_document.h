@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/names.h"
+#include "pages/docview.h"
 
 constexpr size_t kTitleBytes = 80;
 constexpr size_t kNameBytes = kNameFieldBytes;
@@ -25,13 +26,8 @@ constexpr size_t kPictureBytes = 25;
 constexpr size_t kLinkBytes = 33;
 constexpr size_t kHeaderBytes = 88;
 
-// Stored text bytes of the page layout.
-constexpr uint8_t kTextFont1 = 0x02;
-constexpr uint8_t kTextFont2 = 0x03;
-constexpr uint8_t kTextFont3 = 0x04;
-constexpr uint8_t kTextNothing = 0x05;
-constexpr uint8_t kTextBreak = 0x0D;
-constexpr uint8_t kTextEnd = 0xFF;
+// The text bytes (kTextFont1 ...) and the layout's offsets (kLinkRowOffset, kPageTop,
+// kPictureRowOffset) are the reader's, from pages/docview.h.
 
 struct VkaPicture {
   std::string name;
@@ -72,9 +68,3 @@ bool ParseDocument(const uint8_t* data, size_t size, VkaDocument* doc, std::stri
 // The canonical layout. Names and the title are cut to their fields (a full 13-byte name or
 // 80-byte title keeps no terminator).
 std::vector<uint8_t> SerializeDocument(const VkaDocument& doc);
-
-// Screen rows of a link's stored top and bottom.
-constexpr int32_t kLinkRowOffset = 40;
-// Where the page picture sits on the screen, and the row offset of picture placements.
-constexpr int32_t kPageTop = 80;
-constexpr int32_t kPictureRowOffset = 35;

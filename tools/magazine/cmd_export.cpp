@@ -2,7 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/toolkit_commands.h"
+#include "cli/commands.h"
+#include "cli/tool_error.h"
 #include "magazine/magazine_check.h"
 #include "magazine/magazine_export.h"
 
@@ -10,27 +11,24 @@ namespace {
 bool OpenMagazine(const char* command, const char* path, MagazineSource* source) {
   std::string error;
   if (source->Open(path, &error)) return true;
-  std::fprintf(stderr, "%s: %s\n", command, error.c_str());
+  ToolFail(std::string(command) + ": " + error);
   return false;
 }
 }  // namespace
 
 int RunExport(int argc, char** argv) {
-  if (HelpAsked(argc, argv)) return std::printf("usage: vkmag-tool export MAGAZINE OUTDIR\n"), 0;
-  if (argc != 3) return std::fprintf(stderr, "usage: vkmag-tool export MAGAZINE OUTDIR\n"), 2;
+  if (argc != 3) return ToolUsageError("export");
   MagazineSource source;
   if (!OpenMagazine("export", argv[1], &source)) return 1;
   MagazineIndex magazine(source);
   std::string error;
-  if (!ExportMagazine(magazine, argv[2], stderr, &error))
-    return std::fprintf(stderr, "export: %s\n", error.c_str()), 1;
+  if (!ExportMagazine(magazine, argv[2], stderr, &error)) return ToolFail("export: " + error);
   std::fprintf(stderr, "export: %s/index.html written\n", argv[2]);
   return 0;
 }
 
 int RunText(int argc, char** argv) {
-  if (HelpAsked(argc, argv)) return std::printf("usage: vkmag-tool text MAGAZINE\n"), 0;
-  if (argc != 2) return std::fprintf(stderr, "usage: vkmag-tool text MAGAZINE\n"), 2;
+  if (argc != 2) return ToolUsageError("text");
   MagazineSource source;
   if (!OpenMagazine("text", argv[1], &source)) return 1;
   MagazineIndex magazine(source);
@@ -40,8 +38,7 @@ int RunText(int argc, char** argv) {
 }
 
 int RunCheck(int argc, char** argv) {
-  if (HelpAsked(argc, argv)) return std::printf("usage: vkmag-tool check MAGAZINE\n"), 0;
-  if (argc != 2) return std::fprintf(stderr, "usage: vkmag-tool check MAGAZINE\n"), 2;
+  if (argc != 2) return ToolUsageError("check");
   MagazineSource source;
   if (!OpenMagazine("check", argv[1], &source)) return 1;
   MagazineIndex magazine(source);

@@ -1,29 +1,23 @@
 // vkmag-tool render MAGAZINE DOC PAGE OUT.png
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <string>
 
 #include "base/integer.h"
-#include "cli/toolkit_commands.h"
+#include "cli/commands.h"
+#include "cli/tool_error.h"
 #include "magazine/page_render.h"
 
 int RunRender(int argc, char** argv) {
-  if (HelpAsked(argc, argv) || argc != 5) {
-    std::fprintf(HelpAsked(argc, argv) ? stdout : stderr,
-                 "usage: vkmag-tool render MAGAZINE DOC PAGE OUT.png\n");
-    return HelpAsked(argc, argv) ? 0 : 2;
-  }
+  if (argc != 5) return ToolUsageError("render");
   MagazineSource magazine;
   std::string error;
-  if (!magazine.Open(argv[1], &error))
-    return std::fprintf(stderr, "render: %s\n", error.c_str()), 1;
+  if (!magazine.Open(argv[1], &error)) return ToolFail("render: " + error);
   int page = 0;
   if (!ParseInteger(argv[3], IntegerForm::kSigned, 1, INT32_MAX, &page))
-    return std::fprintf(stderr, "render: bad page %s\n", argv[3]), 2;
+    return ToolUsageError("render", std::string("render: bad page ") + argv[3]);
   RenderedScreen screen;
-  if (!RenderPage(magazine, argv[2], page, &screen, &error))
-    return std::fprintf(stderr, "render: %s\n", error.c_str()), 1;
+  if (!RenderPage(magazine, argv[2], page, &screen, &error)) return ToolFail("render: " + error);
   if (!WritePng(argv[4], ScreenImage(screen), &error))
-    return std::fprintf(stderr, "render: %s\n", error.c_str()), 1;
+    return ToolFail("render: cannot write " + error);
   return 0;
 }

@@ -4,21 +4,24 @@
 #include <cstring>
 #include <set>
 
+#include "app/intro.h"
+#include "app/main_sprites.h"
+#include "app/reader_entries.h"
 #include "base/byte_reader.h"
 #include "magazine/page_text.h"
+#include "pages/docview.h"
+#include "pages/glass.h"
+#include "platform/ims.h"
+#include "resource/resource.h"
 #include "video/btm.h"
 
 namespace {
-constexpr int kCanvasWidth = 640, kCanvasHeight = 320;
-constexpr int kTitleWidth = 400, kNumberWidth = 50;
-constexpr size_t kLensBytes = 51200;
-constexpr int kMaxLinks = 40;
-const char kXmSignature[] = "Extended Module: ";
+constexpr int kCanvasWidth = kPageCanvasWidth, kCanvasHeight = kPageCanvasHeight;
+constexpr int kTitleWidth = kTitleCanvasWidth, kNumberWidth = kPageNumberCanvasWidth;
 
-const char* const kFixedPictures[] = {"bgrnd.btm", "k_normal.btm", "k_left.btm", "k_right.btm",
-                                      "help.btm",  "msx.btm",      "menu.btm",   "back.btm",
-                                      "anim.btm",  "exit.btm"};
-const char* const kSongs[] = {"intro.xm", "morle.xm", "sparin.xm", "dulvaset.xm", "tinko.xm"};
+std::string Mib(uint64_t bytes) {
+  return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB";
+}
 
 class Checker {
  public:
@@ -32,7 +35,9 @@ class Checker {
   // A readable BTM picture whose size matches its header; its width and height.
   bool Picture(const std::string& name, const std::string& where, int* w, int* h);
   bool Song(const std::string& name);
+  void Entry(const ReaderEntry& e);
   void Fonts();
+  void HeldAtOnce(const std::vector<std::string>& docs);
   void Document(const std::string& name);
   void Page(const LoadedDocument& d, const VkaPage& p);
   void Glyphs(const std::string& where, int font, const std::string& text);
@@ -41,40 +46,57 @@ class Checker {
   std::vector<std::string> out_;
   std::vector<uint8_t> sheets_[3];
   std::set<std::string> picturesChecked_;
+  // Sizes of what the reader keeps loaded for the whole main screen, and of the largest of
+  // what it loads one at a time, for the bound on what it holds at once.
+  uint64_t heldForRun_ = 0, largestSong_ = 0, largestPagePicture_ = 0;
 };
 
 bool Checker::Picture(const std::string& name, const std::string& where, int* w, int* h) {
   std::vector<uint8_t> b;
-  if (!m_.Source().Read(name, &b)) return Problem(where, "picture " + name + " is missing"), false;
+  std::string why;
+  if (!m_.Source().Read(name, &b, &why))
+    return Problem(where, "picture " + name + (why.empty() ? " is missing" : " " + why)), false;
   if (b.size() < 4)
     return Problem(where, "picture " + name + " has " + std::to_string(b.size()) +
                               " bytes, not even a header"),
            false;
   *w = BtmWidth(b.data());
   *h = BtmHeight(b.data());
+  if (!BtmSizeAllowed(static_cast<uint32_t>(*w), static_cast<uint32_t>(*h)))
+    return Problem(where, "picture " + name + " is " + std::to_string(*w) + "x" +
+                              std::to_string(*h) + ", larger than the " +
+                              std::to_string(kBtmMaxSide) + "x" + std::to_string(kBtmMaxSide) +
+                              " the reader accepts"),
+           false;
   size_t want = BtmBytes(static_cast<uint32_t>(*w), static_cast<uint32_t>(*h));
-  if (b.size() != want) {
+  if (b.size() < want) {
     Problem(where, "picture " + name + " says " + std::to_string(*w) + "x" + std::to_string(*h) +
                        " (" + std::to_string(want) + " bytes) but holds " +
                        std::to_string(b.size()) + " bytes");
-    return b.size() >= want;
+    return false;
   }
+  if (b.size() != want)
+    Problem(where, "picture " + name + " says " + std::to_string(*w) + "x" + std::to_string(*h) +
+                       " (" + std::to_string(want) + " bytes) but holds " +
+                       std::to_string(b.size()) + " bytes");
   return true;
 }
 
 bool Checker::Song(const std::string& name) {
   std::vector<uint8_t> b;
   if (!m_.Source().Read(name, &b)) return false;
-  return b.size() > 60 && std::memcmp(b.data(), kXmSignature, std::strlen(kXmSignature)) == 0;
+  largestSong_ = std::max<uint64_t>(largestSong_, b.size());
+  return ImsIsXmSong(b.data(), b.size());
 }
 
 void Checker::Fonts() {
   for (int f = 0; f < 3; ++f) {
-    std::string base = "font" + std::to_string(f + 1);
-    if (!m_.Source().Read(base + ".vkf", &sheets_[f]) || sheets_[f].empty())
-      Problem(base + ".vkf", "missing or empty");
+    std::string why;
+    const char* sheet = kFontEntries[2 * f];
+    if (!m_.Source().Read(sheet, &sheets_[f], &why) || sheets_[f].empty())
+      Problem(sheet, why.empty() ? "missing or empty" : why);
     const std::vector<uint8_t>& w = m_.Fonts().table[static_cast<size_t>(f)];
-    if (w.empty()) Problem(base + ".vks", "missing or empty");
+    if (w.empty()) Problem(kFontEntries[2 * f + 1], "missing or empty");
   }
 }
 
@@ -106,12 +128,13 @@ int StringWidth(const std::vector<uint8_t>& widths, const std::string& text) {
 void Checker::Page(const LoadedDocument& d, const VkaPage& p) {
   std::string where = d.name + " page " + std::to_string(p.number);
   if (!p.error.empty()) return Problem(where, p.error);
-  if (static_cast<int>(p.links.size()) > kMaxLinks)
-    Problem(where, std::to_string(p.links.size()) + " links, the reader holds at most 40");
+  if (static_cast<int>(p.links.size()) > kLinkCount)
+    Problem(where, std::to_string(p.links.size()) + " links, the reader holds at most " +
+                       std::to_string(kLinkCount));
   for (size_t i = 0; i < p.links.size(); ++i) {
     const VkaLink& l = p.links[i];
     std::string link = "link " + std::to_string(i + 1);
-    if (!l.nameTerminated || l.name.size() > 12) {
+    if (!l.nameTerminated || l.name.size() > kNameLength) {
       Problem(where, link + ": name longer than 12 characters");
       continue;
     }
@@ -131,12 +154,14 @@ void Checker::Page(const LoadedDocument& d, const VkaPage& p) {
     }
   }
   for (const VkaPicture& pic : p.pictures) {
-    if (!pic.nameTerminated || pic.name.size() > 12) {
+    if (!pic.nameTerminated || pic.name.size() > kNameLength) {
       Problem(where, "picture name longer than 12 characters");
       continue;
     }
     int w = 0, h = 0;
     if (!Picture(pic.name, where, &w, &h)) continue;
+    largestPagePicture_ = std::max<uint64_t>(
+        largestPagePicture_, BtmBytes(static_cast<uint32_t>(w), static_cast<uint32_t>(h)));
     int64_t top = static_cast<int64_t>(pic.y) - kPictureRowOffset;
     if (pic.x < 0 || top < 0 || pic.x + static_cast<int64_t>(w) > kCanvasWidth ||
         top + h > kCanvasHeight)
@@ -186,36 +211,77 @@ void Checker::Document(const std::string& name) {
   for (const VkaPage& p : d.doc.pages) Page(d, p);
 }
 
-std::vector<std::string> Checker::Run() {
-  int w = 0, h = 0;
-  if (Picture("bgrnd.btm", "bgrnd.btm", &w, &h) && (w != 640 || h != 480))
-    Problem("bgrnd.btm", "is " + std::to_string(w) + "x" + std::to_string(h) +
-                             ", the main screen needs 640x480");
-  for (const char* n : kFixedPictures)
-    if (std::strcmp(n, "bgrnd.btm") != 0) Picture(n, n, &w, &h);
-  for (int i = 1; i <= 15; ++i) {
-    std::string n = (i < 10 ? "a0" : "a") + std::to_string(i) + ".btm";
-    Picture(n, n, &w, &h);
-  }
-  for (int i = 0; i <= 9; ++i) {
-    std::string n = "cov0" + std::to_string(i) + ".btm";
-    Picture(n, n, &w, &h);
-  }
-  Picture("endcov.btm", "endcov.btm", &w, &h);
-  if (Picture("balls.btm", "balls.btm", &w, &h) && (w < 640 || h < 320))
-    Problem("balls.btm", "is " + std::to_string(w) + "x" + std::to_string(h) +
-                             ", the lens needs at least 640x320");
+void Checker::Entry(const ReaderEntry& e) {
+  std::string n = e.name;
   std::vector<uint8_t> b;
-  if (!m_.Source().Read("glass.gry", &b))
-    Problem("glass.gry", "missing");
-  else if (b.size() != kLensBytes)
-    Problem("glass.gry", std::to_string(b.size()) + " bytes, the lens map is 51200");
-  for (const char* s : kSongs)
-    if (!Song(s)) Problem(s, "missing or not an XM song");
-  if (!m_.Source().Read("total.txt", &b))
-    Problem("total.txt", "missing");
-  else if (std::find(b.begin(), b.end(), 0) == b.end())
-    Problem("total.txt", "has no closing zero byte");
+  std::string why;
+  int w = 0, h = 0;
+  switch (e.kind) {
+    case EntryKind::kBackground:
+      if (Picture(n, n, &w, &h) && (w != 640 || h != 480))
+        Problem(n, "is " + std::to_string(w) + "x" + std::to_string(h) +
+                       ", the main screen needs 640x480");
+      heldForRun_ += BtmBytes(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+      return;
+    case EntryKind::kPicture:
+      if (Picture(n, n, &w, &h))
+        heldForRun_ += BtmBytes(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+      return;
+    case EntryKind::kLensSource:
+      if (Picture(n, n, &w, &h) && (w < 640 || h < 320))
+        Problem(n, "is " + std::to_string(w) + "x" + std::to_string(h) +
+                       ", the lens needs at least 640x320");
+      heldForRun_ += BtmBytes(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+      return;
+    case EntryKind::kLensMap:
+      if (!m_.Source().Read(n, &b, &why))
+        Problem(n, why.empty() ? "missing" : why);
+      else if (b.size() != kLensMapBytes)
+        Problem(n, std::to_string(b.size()) + " bytes, the lens map is " +
+                       std::to_string(kLensMapBytes));
+      heldForRun_ += b.size();
+      return;
+    case EntryKind::kSong:
+      if (!Song(n)) {
+        Problem(n, "missing or not an XM song");
+      } else if (n == kIntroSong && m_.Source().Read(n, &b, &why)) {
+        why = IntroSongProblem(b.data(), b.size());
+        if (!why.empty()) Problem(n, why);
+      }
+      return;
+    case EntryKind::kGlyphSheet:
+    case EntryKind::kWidthTable:
+    case EntryKind::kDocument:
+      return;  // with the fonts and the documents below
+    case EntryKind::kClosingText:
+      if (!m_.Source().Read(n, &b, &why))
+        Problem(n, why.empty() ? "missing" : why);
+      else if (std::find(b.begin(), b.end(), 0) == b.end())
+        Problem(n, "has no closing zero byte");
+      return;
+  }
+}
+
+// What the reader holds at once: everything the main screen keeps for the run, and at
+// worst the largest document, page picture and song together (each is let go before the
+// next of its kind is loaded).
+void Checker::HeldAtOnce(const std::vector<std::string>& docs) {
+  uint64_t largestDocument = 0;
+  for (const std::string& d : docs) {
+    const LoadedDocument& doc = m_.Document(d);
+    if (doc.found) largestDocument = std::max<uint64_t>(largestDocument, doc.bytes.size());
+  }
+  uint64_t total = heldForRun_ + largestDocument + largestPagePicture_ + largestSong_;
+  for (int f = 0; f < 3; ++f)
+    total += sheets_[f].size() + m_.Fonts().table[static_cast<size_t>(f)].size();
+  if (total > kCacheLimitBytes)
+    Problem("magazine", "the reader would hold " + Mib(total) +
+                            " of entries at once, more than the " + Mib(kCacheLimitBytes) +
+                            " it allows");
+}
+
+std::vector<std::string> Checker::Run() {
+  for (const ReaderEntry& e : ReaderEntries()) Entry(e);
   Fonts();
   std::vector<std::string> docs = m_.Reachable();
   for (const std::string& n : m_.Source().Names()) {
@@ -227,6 +293,7 @@ std::vector<std::string> Checker::Run() {
   for (const std::string& n : m_.Source().Names())
     if (n.size() > 12) Problem(n, "name longer than 12 characters");
   for (const std::string& d : docs) Document(d);
+  HeldAtOnce(docs);
   return out_;
 }
 }  // namespace
@@ -235,15 +302,47 @@ std::vector<std::string> CheckMagazine(MagazineIndex& magazine) {
   return Checker(magazine).Run();
 }
 
-std::vector<std::string> ShellEntries() {
-  std::vector<std::string> names(std::begin(kFixedPictures), std::end(kFixedPictures));
-  for (int i = 1; i <= 15; ++i) names.push_back((i < 10 ? "a0" : "a") + std::to_string(i) + ".btm");
-  for (int i = 0; i <= 9; ++i) names.push_back("cov0" + std::to_string(i) + ".btm");
-  names.insert(names.end(), {"endcov.btm", "balls.btm", "glass.gry", "total.txt"});
-  names.insert(names.end(), std::begin(kSongs), std::end(kSongs));
-  for (int f = 1; f <= 3; ++f) {
-    names.push_back("font" + std::to_string(f) + ".vkf");
-    names.push_back("font" + std::to_string(f) + ".vks");
+std::vector<std::string> CheckPageEntries(MagazineIndex& magazine, const std::string& document,
+                                          int page) {
+  std::vector<std::string> out;
+  MagazineSource& source = magazine.Source();
+  auto entry = [&](const std::string& name, std::vector<uint8_t>* bytes) {
+    std::string why;
+    if (source.Read(name, bytes, &why)) return true;
+    out.push_back(name + ": " + (why.empty() ? "missing" : why));
+    return false;
+  };
+  auto picture = [&](const std::string& name, bool background) {
+    std::vector<uint8_t> b;
+    if (!entry(name, &b)) return;
+    bool fits = background ? BackgroundFits(b.data(), b.size()) : BtmFits(b.data(), b.size());
+    if (fits) return;
+    std::string size = b.size() < 4 ? std::to_string(b.size()) + " bytes, not even a header"
+                                    : std::to_string(BtmWidth(b.data())) + "x" +
+                                          std::to_string(BtmHeight(b.data())) + " in " +
+                                          std::to_string(b.size()) + " bytes";
+    out.push_back(name + ": is damaged (" + size + ")");
+  };
+  picture(kFixedPictureNames[kPicBackground], true);
+  picture(kFrameNames[0], false);
+  std::vector<uint8_t> b;
+  for (const char* font : kFontEntries) entry(font, &b);
+  const LoadedDocument& d = magazine.Document(document);
+  if (!d.found) {
+    std::string why;
+    source.Read(document, &b, &why);
+    out.push_back(document + ": " + (why.empty() ? "document is missing" : why));
+    return out;
   }
-  return names;
+  const VkaPage* p = d.parsed ? d.doc.FindPage(page) : nullptr;
+  if (!d.parsed) {
+    out.push_back(document + ": " + d.error);
+  } else if (!p) {
+    out.push_back(document + ": has no page " + std::to_string(page) + " (it has " +
+                  std::to_string(d.doc.pages.size()) + ")");
+  } else {
+    // A damaged page picture is left out by the reader, a missing one ends its run.
+    for (const VkaPicture& pic : p->pictures) entry(pic.name, &b);
+  }
+  return out;
 }

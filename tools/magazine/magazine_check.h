@@ -11,6 +11,9 @@
 
 std::vector<std::string> CheckMagazine(MagazineIndex& magazine);
 
-// The entry names the shell loads by itself (pictures, frames, covers, songs, fonts, lens
-// data, closing text), in the order it loads them.
-std::vector<std::string> ShellEntries();
+// The entries the main screen needs to show page `page` of `document` (the background, the
+// first frame, the fonts, the document with that page, the page's pictures), judged by the
+// reader's own tests: one line per problem, empty when the page can be drawn without the
+// reader giving up.
+std::vector<std::string> CheckPageEntries(MagazineIndex& magazine, const std::string& document,
+                                          int page);

@@ -1,27 +1,93 @@
 #include "magazine/magazine_export.h"
 
-#include <filesystem>
+#include <algorithm>
+#include <cctype>
+#include <map>
 #include <set>
 
+#include "app/main_screen.h"
+#include "app/music.h"
+#include "base/ascii.h"
 #include "cli/cp437_text.h"
-#include "cli/file_util.h"
+#include "host/output_file.h"
 #include "magazine/page_render.h"
 #include "magazine/page_text.h"
-
-namespace fs = std::filesystem;
+#include "platform/ims.h"
 
 namespace {
-struct ButtonArea {
-  int left, top, right, bottom;
-  const char* document;  // null: no page to go to in a static edition
-  const char* label;
+// The reader's own button areas, for the buttons that open a document; back, anim and exit
+// have nothing to do on a web page.
+struct ExportButton {
+  const ButtonArea* area;
+  const char* document;
 };
-// The button bar's hit areas; back, anim and exit have nothing to do on a web page.
-const ButtonArea kButtons[] = {
-    {22, 430, 99, 448, "help.vka", "help"},
-    {101, 430, 178, 448, "music.vka", "music"},
-    {180, 430, 257, 448, "mainmenu.vka", "menu"},
-    {520, 432, 621, 472, "credits.vka", "credits"},
+std::vector<ExportButton> DocumentButtons() {
+  std::vector<ExportButton> out;
+  for (const ButtonArea& b : ButtonHitTable)
+    if (const char* doc = ButtonDocumentName(b.hitCode)) out.push_back({&b, doc});
+  return out;
+}
+const char* ButtonLabel(int32_t hitCode) {
+  switch (hitCode) {
+    case kHitHelp:
+      return "help";
+    case kHitMusic:
+      return "music";
+    case kHitMenu:
+      return "menu";
+    case kHitCredits:
+      return "credits";
+    default:
+      return "button";
+  }
+}
+
+// Every byte but the unreserved ones (RFC 3986) as %XX, so a name with '#', '?', '%' or a
+// space still leads to its file.
+std::string UrlEncoded(const std::string& name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : name) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string Href(const std::string& file) {
+  return HtmlEscape(UrlEncoded(file));
+}
+
+// The file names of the pages: each document's name made safe, and made unique, so that
+// two documents whose names differ only in the characters made safe never share a file.
+class PageNames {
+ public:
+  std::string Base(const std::string& document, const std::vector<int>& pages) {
+    std::string key = AsciiLower(document);
+    if (auto it = bases_.find(key); it != bases_.end()) return it->second;
+    std::string plain = PageFileBase(document, 1);
+    plain.resize(plain.size() - 2);  // "-1"
+    std::string base = plain;
+    for (int n = 2; Taken(base, pages); ++n) base = plain + "_" + std::to_string(n);
+    for (int p : pages) files_.insert(base + "-" + std::to_string(p));
+    files_.insert(base);
+    return bases_[key] = base;
+  }
+
+ private:
+  bool Taken(const std::string& base, const std::vector<int>& pages) const {
+    if (files_.count(base)) return true;
+    for (int p : pages)
+      if (files_.count(base + "-" + std::to_string(p))) return true;
+    return false;
+  }
+  std::map<std::string, std::string> bases_;
+  std::set<std::string> files_;
 };
 
 std::string Coords(int l, int t, int r, int b) {
@@ -90,96 +156,146 @@ std::string PageFileBase(const std::string& document, int page) {
   return base + "-" + std::to_string(page);
 }
 
-bool ExportMagazine(MagazineIndex& magazine, const std::string& outDir, std::FILE* progress,
-                    std::string* error) {
-  std::error_code ec;
-  fs::create_directories(fs::path(outDir) / "songs", ec);
-  if (ec) return *error = outDir + ": " + ec.message(), false;
-  std::vector<std::string> docs;
-  for (const std::string& n : magazine.Reachable())
-    if (magazine.Document(n).parsed) docs.push_back(n);
-  auto exported = [&](const std::string& doc, int page) {
-    const LoadedDocument& d = magazine.Document(doc);
+namespace {
+
+class Exporter {
+ public:
+  Exporter(MagazineIndex& magazine, std::FILE* progress, std::string* error)
+      : m_(magazine), progress_(progress), error_(error) {}
+  bool Run(const std::string& outDir);
+
+ private:
+  bool Exported(const std::string& doc, int page) {
+    const LoadedDocument& d = m_.Document(doc);
     if (!d.parsed) return false;
     std::vector<int> pages = Pages(d.doc);
     return std::find(pages.begin(), pages.end(), page) != pages.end();
-  };
-  std::set<std::string> songs;
+  }
+  std::string File(const std::string& doc, int page) {
+    return names_.Base(doc, Pages(m_.Document(doc).doc)) + "-" + std::to_string(page);
+  }
+  std::string Area(int l, int t, int r, int b, const std::string& href, const std::string& alt) {
+    return "<area shape=\"rect\" coords=\"" + Coords(l, t, r, b) + "\" href=\"" + href +
+           "\" alt=\"" + alt + "\">\n";
+  }
+  // The song under songs/, copied once; false with no error when it is not published.
+  bool Song(const std::string& name, std::string* file);
+  bool ExportPage(const std::string& name, int n);
+
+  MagazineIndex& m_;
+  std::FILE* progress_;
+  std::string* error_;
+  OutputFolder out_, songsFolder_;
+  PageNames names_;
+  std::map<std::string, std::string> songs_;  // lower-case name -> file, "" when refused
+};
+
+bool Exporter::Song(const std::string& name, std::string* file) {
+  std::string key = AsciiLower(name);
+  auto it = songs_.find(key);
+  if (it == songs_.end()) {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    std::string published;
+    if (!m_.Source().ReadPublishable(name, &bytes, &why)) {
+      if (progress_ && !why.empty())
+        std::fprintf(progress_, "export: song %s %s\n", name.c_str(), why.c_str());
+    } else if (const char* problem = ImsSongProblem(bytes.data(), bytes.size())) {
+      if (progress_)
+        std::fprintf(progress_, "export: song %s %s, not published\n", name.c_str(), problem);
+    } else {
+      if (!songsFolder_.Write(key, bytes, error_)) return false;
+      published = key;
+    }
+    it = songs_.emplace(key, published).first;
+  }
+  *file = it->second;
+  return true;
+}
+
+bool Exporter::ExportPage(const std::string& name, int n) {
+  const LoadedDocument& d = m_.Document(name);
+  if (progress_) std::fprintf(progress_, "export: %s page %d\n", name.c_str(), n);
+  RenderedScreen screen;
+  if (!RenderPage(m_.Source(), name, n, &screen, error_)) return false;
+  std::string base = File(name, n);
+  std::vector<uint8_t> png;
+  if (!EncodePng(ScreenImage(screen), &png, error_) || !out_.Write(base + ".png", png, error_))
+    return false;
+  std::string map, songList;
+  for (const ScreenLink& l : screen.links) {
+    if (l.page == 0) {
+      if (l.name == kSilence) {
+        songList += "<li>silence (the music stops)</li>\n";
+        continue;
+      }
+      std::string file;
+      if (!Song(l.name, &file)) return false;
+      if (file.empty()) continue;
+      map += Area(l.left, l.top, l.right, l.bottom, "songs/" + Href(file),
+                  "plays " + HtmlEscape(l.name));
+      songList += "<li><a href=\"songs/" + Href(file) + "\">" + HtmlEscape(l.name) + "</a></li>\n";
+    } else if (Exported(l.name, l.page)) {
+      map += Area(l.left, l.top, l.right, l.bottom, Href(File(l.name, l.page) + ".html"),
+                  HtmlEscape(l.name) + " page " + std::to_string(l.page));
+    }
+  }
+  for (const ExportButton& b : DocumentButtons())
+    if (Exported(b.document, 1))
+      map += Area(b.area->left, b.area->top, b.area->right, b.area->bottom,
+                  Href(File(b.document, 1) + ".html"), ButtonLabel(b.area->hitCode));
+  std::string nav = "<nav><a href=\"index.html\">contents</a>";
+  if (Exported(name, n - 1)) {
+    map += "<area shape=\"rect\" coords=\"0,0,319,479\" href=\"" +
+           Href(File(name, n - 1) + ".html") + "\" alt=\"previous page\">\n";
+    nav += " &middot; <a href=\"" + Href(File(name, n - 1) + ".html") + "\">previous page</a>";
+  }
+  if (Exported(name, n + 1)) {
+    map += "<area shape=\"rect\" coords=\"320,0,639,479\" href=\"" +
+           Href(File(name, n + 1) + ".html") + "\" alt=\"next page\">\n";
+    nav += " &middot; <a href=\"" + Href(File(name, n + 1) + ".html") + "\">next page</a>";
+  }
+  nav += "</nav>\n";
+  std::string title = HtmlEscape(Cp437Text(d.doc.title)) + " &ndash; " + std::to_string(n) + "/" +
+                      std::to_string(d.doc.pages.size());
+  std::string body = "<h1>" + title + "</h1>\n" + nav + "<img src=\"" + Href(base + ".png") +
+                     "\" width=\"640\" height=\"480\" usemap=\"#links\" alt=\"" + title +
+                     "\">\n<map name=\"links\">\n" + map + "</map>\n";
+  if (!songList.empty()) body += "<h2>Songs</h2>\n<ul>\n" + songList + "</ul>\n";
+  body += "<pre>" + TextHtml(d.doc.FindPage(n)->text) + "</pre>\n" + nav;
+  return out_.Write(base + ".html", Page(title, body), error_);
+}
+
+bool Exporter::Run(const std::string& outDir) {
+  if (!out_.Open(outDir, true, error_) || !out_.OpenFolder("songs", &songsFolder_, error_))
+    return false;
+  std::vector<std::string> docs;
+  for (const std::string& n : m_.Reachable())
+    if (m_.Document(n).parsed) docs.push_back(n);
   std::string index =
-      "<h1>" + HtmlEscape(Cp437Text(magazine.Document("mainmenu.vka").doc.title)) + "</h1>\n<ul>\n";
+      "<h1>" + HtmlEscape(Cp437Text(m_.Document(kFirstDocument).doc.title)) + "</h1>\n<ul>\n";
   for (const std::string& name : docs) {
-    const LoadedDocument& d = magazine.Document(name);
+    const LoadedDocument& d = m_.Document(name);
     std::vector<int> pages = Pages(d.doc);
-    index += "<li><a href=\"" + PageFileBase(name, pages.empty() ? 1 : pages.front()) + ".html\">" +
-             HtmlEscape(Cp437Text(d.doc.title)) + "</a> (" + HtmlEscape(name) + ", " +
+    index += "<li><a href=\"" + Href(File(name, pages.empty() ? 1 : pages.front()) + ".html") +
+             "\">" + HtmlEscape(Cp437Text(d.doc.title)) + "</a> (" + HtmlEscape(name) + ", " +
              std::to_string(pages.size()) + (pages.size() == 1 ? " page)" : " pages)");
     index += "<br>";
     for (int n : pages)
-      index += " <a href=\"" + PageFileBase(name, n) + ".html\">" + std::to_string(n) + "</a>";
+      index += " <a href=\"" + Href(File(name, n) + ".html") + "\">" + std::to_string(n) + "</a>";
     index += "</li>\n";
-    for (int n : pages) {
-      if (progress) std::fprintf(progress, "export: %s page %d\n", name.c_str(), n);
-      RenderedScreen screen;
-      if (!RenderPage(magazine.Source(), name, n, &screen, error)) return false;
-      std::string base = PageFileBase(name, n);
-      if (!WritePng((fs::path(outDir) / (base + ".png")).string(), ScreenImage(screen), error))
-        return false;
-      std::string map, songList;
-      for (const ScreenLink& l : screen.links) {
-        if (l.page == 0) {
-          if (l.name == "silence") {
-            songList += "<li>silence (the music stops)</li>\n";
-            continue;
-          }
-          if (!songs.count(AsciiLower(l.name))) {
-            std::vector<uint8_t> bytes;
-            if (!magazine.Source().Read(l.name, &bytes)) continue;
-            if (!WriteWholeFile((fs::path(outDir) / "songs" / AsciiLower(l.name)).string(), bytes))
-              return *error = "cannot write songs/" + l.name, false;
-            songs.insert(AsciiLower(l.name));
-          }
-          map += "<area shape=\"rect\" coords=\"" + Coords(l.left, l.top, l.right, l.bottom) +
-                 "\" href=\"songs/" + HtmlEscape(AsciiLower(l.name)) + "\" alt=\"plays " +
-                 HtmlEscape(l.name) + "\">\n";
-          songList += "<li><a href=\"songs/" + HtmlEscape(AsciiLower(l.name)) + "\">" +
-                      HtmlEscape(l.name) + "</a></li>\n";
-        } else if (exported(l.name, l.page)) {
-          map += "<area shape=\"rect\" coords=\"" + Coords(l.left, l.top, l.right, l.bottom) +
-                 "\" href=\"" + PageFileBase(l.name, l.page) + ".html\" alt=\"" +
-                 HtmlEscape(l.name) + " page " + std::to_string(l.page) + "\">\n";
-        }
-      }
-      for (const ButtonArea& b : kButtons)
-        if (exported(b.document, 1))
-          map += "<area shape=\"rect\" coords=\"" + Coords(b.left, b.top, b.right, b.bottom) +
-                 "\" href=\"" + PageFileBase(b.document, 1) + ".html\" alt=\"" + b.label + "\">\n";
-      std::string nav = "<nav><a href=\"index.html\">contents</a>";
-      if (exported(name, n - 1)) {
-        map += "<area shape=\"rect\" coords=\"0,0,319,479\" href=\"" + PageFileBase(name, n - 1) +
-               ".html\" alt=\"previous page\">\n";
-        nav += " &middot; <a href=\"" + PageFileBase(name, n - 1) + ".html\">previous page</a>";
-      }
-      if (exported(name, n + 1)) {
-        map += "<area shape=\"rect\" coords=\"320,0,639,479\" href=\"" + PageFileBase(name, n + 1) +
-               ".html\" alt=\"next page\">\n";
-        nav += " &middot; <a href=\"" + PageFileBase(name, n + 1) + ".html\">next page</a>";
-      }
-      nav += "</nav>\n";
-      std::string title = HtmlEscape(Cp437Text(d.doc.title)) + " &ndash; " + std::to_string(n) +
-                          "/" + std::to_string(d.doc.pages.size());
-      std::string body = "<h1>" + title + "</h1>\n" + nav + "<img src=\"" + base +
-                         ".png\" width=\"640\" height=\"480\" usemap=\"#links\" alt=\"" + title +
-                         "\">\n<map name=\"links\">\n" + map + "</map>\n";
-      if (!songList.empty()) body += "<h2>Songs</h2>\n<ul>\n" + songList + "</ul>\n";
-      body += "<pre>" + TextHtml(d.doc.FindPage(n)->text) + "</pre>\n" + nav;
-      if (!WriteTextFile((fs::path(outDir) / (base + ".html")).string(), Page(title, body)))
-        return *error = "cannot write " + base + ".html", false;
-    }
+    for (int n : pages)
+      if (!ExportPage(name, n)) return false;
   }
   index += "</ul>\n";
-  if (!WriteTextFile((fs::path(outDir) / "index.html").string(), Page("Contents", index)))
-    return *error = "cannot write index.html", false;
-  return true;
+  return out_.Write("index.html", Page("Contents", index), error_);
+}
+
+}  // namespace
+
+bool ExportMagazine(MagazineIndex& magazine, const std::string& outDir, std::FILE* progress,
+                    std::string* error) {
+  return Exporter(magazine, progress, error).Run(outDir);
 }
 
 std::string MagazineText(MagazineIndex& magazine) {

@@ -3,7 +3,7 @@
 #include <deque>
 #include <set>
 
-const char* const kShellDocuments[4] = {"mainmenu.vka", "help.vka", "music.vka", "credits.vka"};
+#include "app/reader_entries.h"
 
 const LoadedDocument& MagazineIndex::Document(const std::string& name) {
   std::string key = AsciiLower(name);
@@ -23,7 +23,8 @@ std::vector<std::string> MagazineIndex::Reachable() {
   auto visit = [&](const std::string& n) {
     if (seen.insert(AsciiLower(n)).second) queue.push_back(n);
   };
-  for (const char* n : kShellDocuments) visit(n);
+  for (const ReaderEntry& e : ReaderEntries())
+    if (e.kind == EntryKind::kDocument) visit(e.name);
   while (!queue.empty()) {
     std::string n = queue.front();
     queue.pop_front();

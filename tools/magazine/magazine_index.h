@@ -18,16 +18,14 @@ struct LoadedDocument {
   VkaDocument doc;
 };
 
-// The documents the shell opens by itself: at start and from its buttons.
-extern const char* const kShellDocuments[4];
-
 class MagazineIndex {
  public:
   explicit MagazineIndex(MagazineSource& source) : source_(source) {}
   // Names compare as the resource cache compares them (A-Z equal to a-z).
   const LoadedDocument& Document(const std::string& name);
-  // The shell's documents, then every document a link leads to, breadth first from
-  // "mainmenu.vka"; each once. Documents that are missing or do not parse are listed too.
+  // The documents the reader opens by itself (at start and from its buttons), then every document a
+  // link leads to, breadth first from "mainmenu.vka"; each once. Documents that are missing or do
+  // not parse are listed too.
   std::vector<std::string> Reachable();
   MagazineSource& Source() { return source_; }
   const FontWidths& Fonts();

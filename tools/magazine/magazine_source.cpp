@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "cli/file_util.h"
+#include "cli/tool_error.h"
 
 namespace fs = std::filesystem;
 
 bool MagazineSource::Open(const std::string& path, std::string* error) {
+  UseToolkitFailures(resources_);
   std::error_code ec;
   if (fs::is_regular_file(path, ec)) {
     fs::path p(path);
@@ -35,14 +37,45 @@ bool MagazineSource::Open(const std::string& path, std::string* error) {
   return true;
 }
 
-bool MagazineSource::Read(const std::string& name, std::vector<uint8_t>* bytes) {
+bool MagazineSource::Read(const std::string& name, std::vector<uint8_t>* bytes,
+                          std::string* problem) {
   int size = 0;
   std::unique_ptr<uint8_t[]> block;
-  if (hasArchive_) block.reset(resources_.ReadFromArchive(name.c_str(), &size));
+  std::string archiveProblem;
+  if (hasArchive_) {
+    block.reset(resources_.ReadFromArchive(name.c_str(), &size));
+    archiveProblem = resources_.LastProblem();
+  }
   if (!block) block.reset(resources_.ReadLooseFile(name.c_str(), &size));
+  if (problem)
+    *problem =
+        !block && resources_.LastProblem().empty() ? archiveProblem : resources_.LastProblem();
   if (!block || size < 0) return false;
+  if (problem) problem->clear();
   bytes->assign(block.get(), block.get() + size);
   return true;
+}
+
+bool MagazineSource::ReadPublishable(const std::string& name, std::vector<uint8_t>* bytes,
+                                     std::string* problem) {
+  problem->clear();
+  if (hasArchive_) {
+    int size = 0;
+    std::unique_ptr<uint8_t[]> block(resources_.ReadFromArchive(name.c_str(), &size));
+    if (block) {
+      bytes->assign(block.get(), block.get() + size);
+      return true;
+    }
+  }
+  fs::path path = resources_.LooseFilePath(name.c_str());
+  if (path.empty()) return Read(name, bytes, problem);
+  std::error_code ec;
+  fs::path real = fs::canonical(path, ec);
+  fs::path root = fs::canonical(folder_.empty() ? fs::path(".") : fs::path(folder_), ec);
+  std::string inside = root.string() + "/";
+  if (ec || real.string().compare(0, inside.size(), inside) != 0 || !fs::is_regular_file(real, ec))
+    return *problem = "is a link to a file outside the magazine's folder, not published", false;
+  return Read(name, bytes, problem);
 }
 
 bool MagazineSource::Exists(const std::string& name) {

@@ -16,7 +16,12 @@
 class MagazineSource {
  public:
   bool Open(const std::string& path, std::string* error);
-  bool Read(const std::string& name, std::vector<uint8_t>* bytes);
+  // `problem` (when given) receives why an entry that is there could not be read, and is
+  // left empty for one found nowhere.
+  bool Read(const std::string& name, std::vector<uint8_t>* bytes, std::string* problem = nullptr);
+  // As Read, but only what may be published: an archive entry, or a loose file that is a
+  // regular file inside the magazine's folder (a link leading out of it is refused).
+  bool ReadPublishable(const std::string& name, std::vector<uint8_t>* bytes, std::string* problem);
   bool Exists(const std::string& name);
   // Every entry name the magazine holds: the archive's, then loose files not in it.
   std::vector<std::string> Names() const;

@@ -2,13 +2,45 @@
 
 #include <cstring>
 
+#include "app/intro.h"
+#include "app/main_sprites.h"
+#include "magazine/magazine_check.h"
+#include "magazine/magazine_index.h"
 #include "pages/docview.h"
 #include "platform/machine.h"
 #include "platform/vbe_card.h"
 #include "video/video.h"
 
+namespace {
+
+const uint8_t* PlacementPicture(const SpritePlacement& p, CDocView& view, const uint8_t* frame0) {
+  switch (p.picture) {
+    case kPageCanvas:
+      return view.PageCanvas();
+    case kTitleCanvas:
+      return view.TitleCanvas();
+    case kPageNumberCanvas:
+      return view.PageNumberCanvas();
+    case kFrame0:
+      return frame0;
+    default:
+      return nullptr;  // the pointer and the highlights: not part of a still page
+  }
+}
+
+}  // namespace
+
 bool RenderPage(MagazineSource& magazine, const std::string& document, int page,
                 RenderedScreen* out, std::string* error) {
+  // Whatever the reader would give up on is found here first and reported as `check`
+  // reports it, so nothing below ends the run.
+  MagazineIndex index(magazine);
+  std::vector<std::string> problems = CheckPageEntries(index, document, page);
+  if (!problems.empty()) {
+    *error = problems.front();
+    for (size_t i = 1; i < problems.size(); ++i) *error += "\n" + problems[i];
+    return false;
+  }
   CResource& res = magazine.Resources();
   Machine pc;
   VbeCard card(pc);
@@ -20,15 +52,15 @@ bool RenderPage(MagazineSource& magazine, const std::string& document, int page,
   CDocView view;
   view.LoadFonts(res);
   view.Open(document.c_str(), page, 0);
-  uint8_t* background = res.Load("bgrnd.btm");
-  uint8_t* frame = res.Load("a01.btm");
-  // The main screen's sprites as the start-up creates them, less the pointer and the
-  // hidden highlights.
+  const char* backgroundName = kFixedPictureNames[kPicBackground];
+  const uint8_t* background = LoadPicture(res, backgroundName);
+  const uint8_t* frame = LoadPicture(res, kFrameNames[0]);
+  // The main screen's sprites from the reader's own table, less the pointer and the
+  // highlights, which a still page does not show.
   video.CreateCentredSprite(background, SPRITE_VISIBLE);
-  video.CreateSprite(view.PageCanvas(), Point{0, 80}, 5, SPRITE_VISIBLE | SPRITE_KEYED);
-  video.CreateSprite(view.TitleCanvas(), Point{30, 410}, 5, SPRITE_VISIBLE | SPRITE_KEYED);
-  video.CreateSprite(view.PageNumberCanvas(), Point{588, 410}, 5, SPRITE_VISIBLE | SPRITE_KEYED);
-  video.CreateSprite(frame, Point{524, 437}, 5, SPRITE_VISIBLE);
+  for (const SpritePlacement& p : kMainSprites)
+    if (const uint8_t* picture = PlacementPicture(p, view, frame))
+      video.CreateSprite(picture, Point{p.x, p.y}, p.layer, p.flags);
   video.UpdateScreen();
 
   const DisplayMode& mode = video.Mode();
@@ -43,14 +75,14 @@ bool RenderPage(MagazineSource& magazine, const std::string& document, int page,
     const LinkRecord& l = view.Links()[i];
     if (l.left == 0 && l.top == 0 && l.right == 0 && l.bottom == 0 && l.page == 0 && l.name[0] == 0)
       continue;
-    out->links.push_back(
-        {l.left, l.top, l.right, l.bottom, l.page, std::string(l.name, strnlen(l.name, 13))});
+    out->links.push_back({l.left, l.top, l.right, l.bottom, l.page,
+                          std::string(l.name, strnlen(l.name, kNameFieldBytes))});
   }
   out->title = view.Title() ? view.Title() : "";
   out->pageCount = view.PageCount();
   video.Close();
-  res.Release("bgrnd.btm");
-  res.Release("a01.btm");
+  res.Release(backgroundName);
+  res.Release(kFrameNames[0]);
   view.ReleaseFonts();
   // The reader keeps its last document to the end of the run; this view ends here.
   if (view.DocumentName()[0]) res.Release(view.DocumentName());

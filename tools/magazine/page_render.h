@@ -2,9 +2,10 @@
 // button bar in it), the corner animation's first frame, and the page, title and page-number
 // pictures, composed by the reader's own sprite engine on a virtual card with no host.
 //
-// Failure modes: Render returns false with `error` set when the display cannot be set up.
-// A document or picture the magazine lacks ends the run inside the resource cache, as it
-// ends the reader's; run `check` first.
+// Failure modes: RenderPage returns false with `error` set when the display cannot be set
+// up, or when an entry the page needs is missing or damaged, or the document has no such
+// page (one line per problem, as `check` reports them). Pictures load through the reader's
+// own loaders.
 #pragma once
 
 #include <cstdint>

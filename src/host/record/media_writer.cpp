@@ -14,19 +14,15 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-namespace {
+#include "base/ascii.h"
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+namespace {
 
 std::string Extension(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return Lower(path.substr(dot + 1));
+  return AsciiLower(path.substr(dot + 1));
 }
 
 struct Defaults {

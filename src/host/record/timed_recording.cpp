@@ -9,6 +9,9 @@
 TimedRecording::TimedRecording(int fps, int sampleRate, bool waitForRoom)
     : fps_(fps > 0 ? fps : 60), sampleRate_(sampleRate), wait_(waitForRoom) {
   started_ = lastShown_ = std::chrono::steady_clock::now();
+  // Until the first picture the screen is black, and that is what the file shows too.
+  last_.assign(static_cast<size_t>(Recorder::kSourceWidth) * Recorder::kSourceHeight, 0);
+  haveLast_ = true;
 }
 
 TimedRecording::~TimedRecording() {
@@ -96,7 +99,7 @@ bool TimedRecording::Finish(uint64_t clockUs, std::string* error) {
   ImsCatchUp();
   StopListening();
   if (!failed_) {
-    HoldLastUntil(std::max(SlotAt(clockUs), slots_ + (haveLast_ ? 1 : 0)));
+    HoldLastUntil(std::max(SlotAt(clockUs), slots_ + 1));
     FlushSound();
     // After the sound kit closed, the clock still ran on in silence.
     const uint64_t heard = clockUs * static_cast<uint64_t>(sampleRate_) / 1000000u;

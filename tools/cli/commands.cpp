@@ -1,0 +1,56 @@
+#include "cli/commands.h"
+
+#include <cstring>
+
+namespace {
+
+const ToolCommand kCommands[] = {
+    {"pack", "build an archive from files", "vkmag-tool pack ARCHIVE FILE...", RunPack},
+    {"list", "show the entries of an archive", "vkmag-tool list ARCHIVE", RunList},
+    {"extract", "write an archive's entries out as files",
+     "vkmag-tool extract ARCHIVE [NAME...] [-C DIR]", RunExtract},
+    {"verify", "read and unpack every entry of an archive", "vkmag-tool verify ARCHIVE", RunVerify},
+    {"btm", "convert pictures between PNG and BTM",
+     "vkmag-tool btm encode IN.png OUT.btm [--key | --key-colour RRGGBB]\n"
+     "vkmag-tool btm decode IN.btm OUT.png [--key]\n"
+     "  encode --key: the PNG's transparent pixels (alpha below 128) become the key\n"
+     "    colour 0000, which a keyed picture does not draw; the PNG needs alpha\n"
+     "  encode --key-colour RRGGBB: pixels of exactly that colour become the key\n"
+     "  (either way an opaque pixel that would be 0000 is stored as 0001)\n"
+     "  decode --key: the key colour 0000 becomes transparent in the PNG",
+     RunBtm},
+    {"font", "build a font from an outline font, or preview one",
+     "vkmag-tool font build FONT.ttf OUTBASE [--size PX] [--color RRGGBB]\n"
+     "    [--shadow RRGGBB] [--matte RRGGBB] [--baseline ROW] [--threshold 0-255]\n"
+     "    [--spacing PX] [--fit]   writes OUTBASE.vkf and OUTBASE.vks\n"
+     "  every glyph is measured against the 10 x 13 cell: glyphs the cell cuts are named\n"
+     "  with the largest sizes that fit; --fit builds at the largest size that fits every\n"
+     "  printable ASCII character\n"
+     "vkmag-tool font preview BASE OUT.png   (reads BASE.vkf and BASE.vks)",
+     RunFont},
+    {"doc", "compile a document from markup, or dump one as markup",
+     "vkmag-tool doc build IN.txt OUT.vka [--fonts DIR]\n"
+     "vkmag-tool doc dump IN.vka\n"
+     "    --fonts DIR: where font1.vks..font3.vks are (a folder of them, or a magazine:\n"
+     "    a folder with vk_nerol.dat and/or data/, or an archive file)",
+     RunDoc},
+    {"render", "draw the main screen showing a page", "vkmag-tool render MAGAZINE DOC PAGE OUT.png",
+     RunRender},
+    {"export", "a static HTML edition of every page", "vkmag-tool export MAGAZINE OUTDIR",
+     RunExport},
+    {"text", "the text of every page in reading order", "vkmag-tool text MAGAZINE", RunText},
+    {"check", "everything the reader asks for is there and sound", "vkmag-tool check MAGAZINE",
+     RunCheck},
+};
+
+}  // namespace
+
+std::span<const ToolCommand> ToolCommands() {
+  return kCommands;
+}
+
+const ToolCommand* FindToolCommand(const char* name) {
+  for (const ToolCommand& command : kCommands)
+    if (std::strcmp(command.name, name) == 0) return &command;
+  return nullptr;
+}
