@@ -23,14 +23,24 @@ namespace {
 #ifdef __EMSCRIPTEN__
 constexpr bool kPageSizesWindow = web_page::kPageSizesWindow;
 constexpr bool kAlwaysYield = true;
-void SleepUntil(std::chrono::steady_clock::time_point t) { web_page::SleepUntil(t); }
-void SleepFor(std::chrono::milliseconds d) { web_page::SleepFor(d); }
-void FramePresented() { web_page::FramePresented(); }
+void SleepUntil(std::chrono::steady_clock::time_point t) {
+  web_page::SleepUntil(t);
+}
+void SleepFor(std::chrono::milliseconds d) {
+  web_page::SleepFor(d);
+}
+void FramePresented() {
+  web_page::FramePresented();
+}
 #else
 constexpr bool kPageSizesWindow = false;
 constexpr bool kAlwaysYield = false;
-void SleepUntil(std::chrono::steady_clock::time_point t) { std::this_thread::sleep_until(t); }
-void SleepFor(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
+void SleepUntil(std::chrono::steady_clock::time_point t) {
+  std::this_thread::sleep_until(t);
+}
+void SleepFor(std::chrono::milliseconds d) {
+  std::this_thread::sleep_for(d);
+}
 void FramePresented() {}
 #endif
 

@@ -41,7 +41,8 @@ bool Have(const std::string& command) {
 
 // Why the web build cannot be checked here, or "" when it can.
 std::string WebBuildMissing() {
-  if (!fs::exists(WebBuild() + "/vkmag.wasm")) return "no web build in " + WebBuild() + " (make web)";
+  if (!fs::exists(WebBuild() + "/vkmag.wasm"))
+    return "no web build in " + WebBuild() + " (make web)";
   if (!Have("node")) return "node is not installed";
   if (!fs::exists(SampleMagazine() + "/vk_nerol.dat")) return "the sample magazine is not built";
   return "";
@@ -80,7 +81,8 @@ SampleScript LoadScript(const fs::path& path) {
 
 std::vector<SampleScript> SampleScripts() {
   std::vector<SampleScript> all;
-  for (const auto& entry : fs::directory_iterator(std::string(VKMAG_SOURCE_DIR) + "/tests/web/scripts")) {
+  for (const auto& entry :
+       fs::directory_iterator(std::string(VKMAG_SOURCE_DIR) + "/tests/web/scripts")) {
     if (entry.path().extension() == ".txt") all.push_back(LoadScript(entry.path()));
   }
   std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
@@ -131,9 +133,10 @@ TEST(WebBuild, PageInHeadlessChromiumReadsTheSample) {
   if (std::system("/usr/bin/python3 -c 'import websocket' >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "python3-websocket is not installed: skipped";
   std::string work = MakeTempDir("vkmag-browser");
-  ReaderRun run = RunCommand("/usr/bin/python3 " + Quoted(std::string(VKMAG_SOURCE_DIR) + "/tests/web/browser_check.py") +
-                             " --web " + Quoted(WebBuild()) + " --reader " + Quoted(ReaderBinary()) +
-                             " --magazine " + Quoted(SampleMagazine()) + " --work " + Quoted(work));
+  ReaderRun run = RunCommand(
+      "/usr/bin/python3 " + Quoted(std::string(VKMAG_SOURCE_DIR) + "/tests/web/browser_check.py") +
+      " --web " + Quoted(WebBuild()) + " --reader " + Quoted(ReaderBinary()) + " --magazine " +
+      Quoted(SampleMagazine()) + " --work " + Quoted(work));
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   fs::remove_all(work);
 }
