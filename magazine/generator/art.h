@@ -6,8 +6,11 @@
 #include <utility>
 #include <vector>
 
-using Entry = std::pair<std::string, std::vector<uint8_t>>;
-using Entries = std::vector<Entry>;
+#include "assets/png_io.h"
+
+// A painted picture under its entry name; keyed pictures carry their coverage as alpha.
+using Picture = std::pair<std::string, RgbaImage>;
+using Pictures = std::vector<Picture>;
 
 // Where the DejaVu fonts are (fonts-dejavu-core).
 struct ArtFonts {
@@ -15,10 +18,10 @@ struct ArtFonts {
 };
 
 // bgrnd.btm, the six highlights, the three pointers and the 15 corner frames.
-void MakeMainScreen(const ArtFonts& fonts, Entries* out);
+void MakeMainScreen(const ArtFonts& fonts, Pictures* out);
 // cov00.btm to cov09.btm and endcov.btm.
-void MakeCovers(const ArtFonts& fonts, Entries* out);
-// balls.btm and glass.gry.
-void MakeLens(Entries* out);
+void MakeCovers(const ArtFonts& fonts, Pictures* out);
+// balls.btm, and glass.gry as a grey picture (each grey level one byte of the map).
+void MakeLens(Pictures* out);
 // The pictures the articles show.
-void MakeArticlePictures(const ArtFonts& fonts, Entries* out);
+void MakeArticlePictures(const ArtFonts& fonts, Pictures* out);

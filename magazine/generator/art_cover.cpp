@@ -102,15 +102,15 @@ Canvas Tab(const ArtFonts& f) {
 }
 }  // namespace
 
-void MakeCovers(const ArtFonts& fonts, Entries* out) {
-  out->push_back({"cov00.btm", Sky(5, Hex(0x0a0830), Hex(0x5a1a5a)).Btm(false)});
+void MakeCovers(const ArtFonts& fonts, Pictures* out) {
+  out->push_back({"cov00.btm", Sky(5, Hex(0x0a0830), Hex(0x5a1a5a)).Png(false)});
   for (int step = 0; step < 4; ++step)
-    out->push_back({"cov0" + std::to_string(step + 1) + ".btm", Orb(step).Btm(true)});
-  out->push_back({"cov05.btm", Masthead(fonts).Btm(true)});
-  out->push_back({"cov06.btm", Star().Btm(true)});
-  out->push_back({"cov07.btm", MusicBadge(fonts).Btm(true)});
-  out->push_back({"cov08.btm", Ribbon(fonts).Btm(true)});
-  out->push_back({"cov09.btm", Tab(fonts).Btm(true)});
+    out->push_back({"cov0" + std::to_string(step + 1) + ".btm", Orb(step).Png(true)});
+  out->push_back({"cov05.btm", Masthead(fonts).Png(true)});
+  out->push_back({"cov06.btm", Star().Png(true)});
+  out->push_back({"cov07.btm", MusicBadge(fonts).Png(true)});
+  out->push_back({"cov08.btm", Ribbon(fonts).Png(true)});
+  out->push_back({"cov09.btm", Tab(fonts).Png(true)});
 
   Canvas end = Sky(77, Hex(0x020410), Hex(0x1a2a5a));
   TextPainter bold(fonts.sansBold), serif(fonts.serifItalic);
@@ -120,5 +120,5 @@ void MakeCovers(const ArtFonts& fonts, Entries* out) {
   bold.DrawCentred(end, 322, 112, "Thank you for reading", 30, Hex(0x000000), 0.6f);
   bold.DrawCentred(end, 320, 110, "Thank you for reading", 30, kAmber);
   serif.DrawCentred(end, 320, 400, "VK SAMPLER, issue one. Until the next one.", 16, kCream);
-  out->push_back({"endcov.btm", end.Btm(false)});
+  out->push_back({"endcov.btm", end.Png(false)});
 }

@@ -4,7 +4,7 @@
 #include "art.h"
 #include "paint.h"
 
-void MakeLens(Entries* out) {
+void MakeLens(Pictures* out) {
   // Coloured balls on a dark ground. The lens shows this picture through a mesh of a quarter
   // of the page's pixels, so it is kept mid-bright: lively, but never louder than the text.
   Canvas balls(640, 320, Hex(0x0a0c1a));
@@ -19,12 +19,12 @@ void MakeLens(Entries* out) {
     Rgb colour = Hsv(Noise01(903 + i * 5), 0.7f, 0.6f);
     balls.Sphere(x, y, r, colour);
   }
-  out->push_back({"balls.btm", balls.Btm(false)});
+  out->push_back({"balls.btm", balls.Png(false)});
 
   // The lens map: 160 rows of 320 horizontal displacements. Outside the two bubbles the
   // samples come from 32 pixels to the right; inside, from nearer the bubble's centre, so
   // the picture swells under them.
-  std::vector<uint8_t> lens(320 * 160);
+  RgbaImage lens(320, 160);
   struct Bubble {
     float cx, cy, r;
   };
@@ -36,7 +36,9 @@ void MakeLens(Entries* out) {
         float dx = c - b.cx, dy = r - b.cy, d = std::hypot(dx, dy) / b.r;
         if (d < 1) m = 32 - dx * 0.55f * (1 - d * d) + 6 * std::sqrt(1 - d * d);
       }
-      lens[static_cast<size_t>(r) * 320 + c] = static_cast<uint8_t>(std::clamp(m, 0.0f, 255.0f));
+      uint8_t* p = lens.At(c, r);
+      p[0] = p[1] = p[2] = static_cast<uint8_t>(std::clamp(m, 0.0f, 255.0f));
+      p[3] = 255;
     }
   out->push_back({"glass.gry", lens});
 }

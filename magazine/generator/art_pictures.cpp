@@ -92,11 +92,11 @@ Canvas Mouse() {
 }
 }  // namespace
 
-void MakeArticlePictures(const ArtFonts& fonts, Entries* out) {
-  out->push_back({"p_reader.btm", Monitor(fonts).Btm(true)});
-  out->push_back({"p_disk.btm", Disk().Btm(true)});
-  out->push_back({"p_cell.btm", Cell(fonts).Btm(false)});
-  out->push_back({"p_tools.btm", Tools().Btm(true)});
-  out->push_back({"p_notes.btm", Notes().Btm(true)});
-  out->push_back({"p_mouse.btm", Mouse().Btm(true)});
+void MakeArticlePictures(const ArtFonts& fonts, Pictures* out) {
+  out->push_back({"p_reader.btm", Monitor(fonts).Png(true)});
+  out->push_back({"p_disk.btm", Disk().Png(true)});
+  out->push_back({"p_cell.btm", Cell(fonts).Png(false)});
+  out->push_back({"p_tools.btm", Tools().Png(true)});
+  out->push_back({"p_notes.btm", Notes().Png(true)});
+  out->push_back({"p_mouse.btm", Mouse().Png(true)});
 }

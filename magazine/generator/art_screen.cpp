@@ -133,18 +133,18 @@ Canvas Pointer(int kind) {
 }
 }  // namespace
 
-void MakeMainScreen(const ArtFonts& fonts, Entries* out) {
+void MakeMainScreen(const ArtFonts& fonts, Pictures* out) {
   Canvas screen = Screen(fonts, false);
   Canvas lit = Screen(fonts, true);
-  out->push_back({"bgrnd.btm", screen.Btm(false)});
+  out->push_back({"bgrnd.btm", screen.Png(false)});
   for (const Button& b : kButtons)
-    out->push_back({b.name, lit.Crop(b.hx, kFaceTop, b.hw, kFaceBottom - kFaceTop + 1).Btm(false)});
-  out->push_back({"k_normal.btm", Pointer(0).Btm(true)});
-  out->push_back({"k_left.btm", Pointer(1).Btm(true)});
-  out->push_back({"k_right.btm", Pointer(2).Btm(true)});
+    out->push_back({b.name, lit.Crop(b.hx, kFaceTop, b.hw, kFaceBottom - kFaceTop + 1).Png(false)});
+  out->push_back({"k_normal.btm", Pointer(0).Png(true)});
+  out->push_back({"k_left.btm", Pointer(1).Png(true)});
+  out->push_back({"k_right.btm", Pointer(2).Png(true)});
   for (int k = 0; k < 15; ++k) {
     char name[16];
     std::snprintf(name, sizeof name, "a%02d.btm", k + 1);
-    out->push_back({name, Frame(screen, fonts, k).Btm(false)});
+    out->push_back({name, Frame(screen, fonts, k).Png(false)});
   }
 }

@@ -186,17 +186,17 @@ Canvas Canvas::Crop(int x, int y, int w, int h) const {
   return out;
 }
 
-std::vector<uint8_t> Canvas::Btm(bool keyed) const {
-  std::vector<uint8_t> out(BtmBytes(static_cast<uint32_t>(w_), static_cast<uint32_t>(h_)));
-  PutU16(&out[0], static_cast<uint16_t>(w_));
-  PutU16(&out[2], static_cast<uint16_t>(h_));
+RgbaImage Canvas::Png(bool keyed) const {
+  RgbaImage out(w_, h_);
   for (size_t i = 0; i < px_.size(); ++i) {
     auto ch = [](float v) {
       return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
     };
-    uint16_t v = Rgb565(ch(px_[i].r), ch(px_[i].g), ch(px_[i].b));
-    if (keyed) v = alpha_[i] < 0.5f ? 0 : (v == 0 ? 1 : v);
-    PutU16(&out[4 + 2 * i], v);
+    uint8_t* p = &out.rgba[i * 4];
+    p[0] = ch(px_[i].r);
+    p[1] = ch(px_[i].g);
+    p[2] = ch(px_[i].b);
+    p[3] = keyed && alpha_[i] < 0.5f ? 0 : 255;
   }
   return out;
 }

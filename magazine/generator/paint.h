@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/png_io.h"
+
 struct Rgb {
   float r = 0, g = 0, b = 0;
 };
@@ -41,9 +43,10 @@ class Canvas {
   void Draw(const Canvas& other, int x, int y);
   Canvas Crop(int x, int y, int w, int h) const;
 
-  // RGB565 BTM bytes. With `keyed`, pixels of coverage below one half are 0x0000 and no
-  // other pixel is.
-  std::vector<uint8_t> Btm(bool keyed) const;
+  // 8-bit RGBA for a PNG. With `keyed`, pixels of coverage below one half are transparent
+  // and every other pixel opaque (the toolkit keys the transparent ones); without, all
+  // are opaque.
+  RgbaImage Png(bool keyed) const;
 
  private:
   size_t Index(int x, int y) const { return static_cast<size_t>(y) * w_ + x; }

@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/magazine_path.h"
+#include "app/settings.h"
 #include "app/viewer.h"
 #include "base/byte_reader.h"
 #include "host/headless_host.h"
@@ -17,6 +18,7 @@
 #include "host/script.h"
 #include "host/sdl_audio_device.h"
 #include "host/sdl_host.h"
+#include "host/settings_file.h"
 #include "platform/ims.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
@@ -101,6 +103,49 @@ std::unique_ptr<TimedRecording> StartRecording(const CommandLine& options, int f
   return recording;
 }
 
+bool ScaleOnCommandLine(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--scale" || arg.rfind("--scale=", 0) == 0) return true;
+  }
+  return false;
+}
+
+// The settings file under the command line: what the file holds applies first, every
+// argument over it. A headless run reads one only when --config names it, so that a
+// person's settings never change what a script sees, and writes none.
+struct SettingsInUse {
+  std::string path;  // "" = none
+  bool save = false;
+  RememberedSettings remembered;
+};
+
+SettingsInUse LoadSettings(const std::vector<std::string>& args, CommandLine* options) {
+  SettingsInUse use;
+  ImsFillDefaults(&use.remembered.sound);
+  if (options->headless && options->config.empty()) return use;
+  use.path = options->config.empty() ? DefaultSettingsPath() : options->config;
+  use.save = !options->headless;
+  if (use.path.empty()) return use;
+  const SettingsRead read = ReadSettingsFile(use.path);
+  CommandLine merged;
+  std::vector<std::string> problems = read.problems;
+  ApplySettings(read.settings, &merged, &use.remembered, &problems);
+  for (const std::string& problem : problems)
+    std::fprintf(stderr, "vkmag: %s %s; ignored\n", use.path.c_str(), problem.c_str());
+  std::string error;
+  if (ParseCommandLine(args, &merged, &error) == ParseResult::Run) *options = merged;
+  return use;
+}
+
+void SaveSettings(const SettingsInUse& use, const std::vector<SettingLine>& lines) {
+  if (!use.save || use.path.empty()) return;
+  std::string error;
+  if (!WriteSettingsFile(use.path, lines, &error))
+    std::fprintf(stderr, "vkmag: cannot save the settings in %s: %s\n", use.path.c_str(),
+                 error.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +172,10 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // Whether the command line itself names an output: only such a choice may end the run.
+  const bool deviceOnCommandLine = !options.audioDevice.empty();
+  const SettingsInUse settings = LoadSettings(args, &options);
+
   if (!CheckMagazinePath(options.path.empty() ? options.dir : options.path, &options.dir, &error)) {
     std::fprintf(stderr, "vkmag: %s\n", error.c_str());
     return 1;
@@ -142,7 +191,12 @@ int main(int argc, char** argv) {
   SoundOptions sound;
   sound.noAudio = options.noAudio;
   sound.device = options.audioDevice;
-  sound.deviceChosen = !options.audioDevice.empty();
+  sound.deviceChosen = deviceOnCommandLine;
+  sound.setup = &settings.remembered.sound;
+  sound.rememberSetup = [&settings](const SoundSetup& setup, const std::string& device) {
+    SaveSettings(settings, SoundSetupLines(setup, device));
+  };
+  SdlHost* window = nullptr;
   if (options.headless) {
     std::vector<ScriptEvent> events;
     if (!options.script.empty() && !ReadScript(options.script, &events)) return 2;
@@ -167,12 +221,15 @@ int main(int argc, char** argv) {
     hostOptions.scaling = options.scaling;
     hostOptions.fullscreen = options.fullscreen;
     hostOptions.fps = options.fps;
+    // A --scale on the command line asks for a size; otherwise the last window's place.
+    if (!ScaleOnCommandLine(args)) hostOptions.place = settings.remembered.window;
     auto sdl = std::make_unique<SdlHost>(pc, mouse, hostOptions);
     if (!sdl->Ready()) {
       std::fprintf(stderr, "vkmag: no display: %s (--headless runs without one)\n",
                    sdl->Error().c_str());
       return 1;
     }
+    window = sdl.get();
     host = std::move(sdl);
     sound.interactive = ImsTerminalIsInteractive();
     sound.outputs = &audioOutputs;
@@ -188,6 +245,7 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
+  if (window && window->LastPlace().known) SaveSettings(settings, WindowLines(window->LastPlace()));
   pc.SetHost(nullptr);
   // A shot the script asked for and did not get is a failed run, though the run went on.
   if (status == 0 && headless && headless->ShotsFailed() > 0) status = 1;

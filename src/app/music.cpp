@@ -59,6 +59,8 @@ uint32_t MusicPosition() {
 }
 
 void ChooseFirstSong(Machine& pc, ProgramRandom& rng, CResource& resources, int32_t* songIndex) {
+  // DOS: one draw per millisecond since the start, so the first song depends on how long
+  // the start-up took.
   const uint32_t n = pc.Milliseconds();
   int last = 0;
   for (uint32_t i = 0; i < n; ++i) last = rng.Draw();

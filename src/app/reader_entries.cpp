@@ -1,5 +1,7 @@
 #include "app/reader_entries.h"
 
+#include <cstring>
+
 #include "app/intro.h"
 #include "app/main_screen.h"
 #include "app/main_sprites.h"
@@ -25,7 +27,7 @@ std::vector<ReaderEntry> ReaderEntries() {
   for (const char* song : kSongTable) out.push_back({song, EntryKind::kSong});
   for (const ButtonDocument& b : kButtonDocuments) {
     bool listed = false;
-    for (const ReaderEntry& e : out) listed = listed || e.name == b.document;
+    for (const ReaderEntry& e : out) listed = listed || std::strcmp(e.name, b.document) == 0;
     if (!listed) out.push_back({b.document, EntryKind::kDocument});
   }
   out.push_back({kEndCoverName, EntryKind::kPicture});

@@ -102,6 +102,7 @@ int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound
 
   // 3. Sound.
   ImsFillDefaults(&s.soundSetup);
+  if (sound.setup) s.soundSetup = *sound.setup;
   ImsOptions ims;
   ims.machine = &pc;
   ims.headless = sound.headless;
@@ -117,6 +118,8 @@ int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound
     pc.Con().Write("IMS initialization error.\n");
     return 1;
   }
+  if (ImsSetupScreenShown() && sound.rememberSetup)
+    sound.rememberSetup(s.soundSetup, ImsDeviceSetting());
   pc.AddEmergencyShutdown([] { ImsClose(); });
 
   // 4. The archive, else the data folder.

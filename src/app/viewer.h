@@ -2,20 +2,25 @@
 // picture, and the shutdown in its fixed order, ending with the closing text.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/command_line.h"
 
 class AudioOutputs;
+struct SoundSetup;
 class Machine;
 
 struct SoundOptions {
-  bool headless = false;            // the silent device on the virtual clock, no set-up screen
-  bool noAudio = false;             // the silent device
-  bool interactive = false;         // standard input and output are terminals
-  AudioOutputs* outputs = nullptr;  // the desktop's sound outputs; null = none
-  std::string device;               // "", "default", "none" or an output's name
-  bool deviceChosen = false;        // named on the command line: a failure ends the run
+  bool headless = false;              // the silent device on the virtual clock, no set-up screen
+  bool noAudio = false;               // the silent device
+  bool interactive = false;           // standard input and output are terminals
+  AudioOutputs* outputs = nullptr;    // the desktop's sound outputs; null = none
+  std::string device;                 // "", "default", "none" or an output's name
+  bool deviceChosen = false;          // named on the command line: a failure ends the run
+  const SoundSetup* setup = nullptr;  // the set-up to start from; null = the kit's defaults
+  // Called with the set-up screen's choices when the user started from it.
+  std::function<void(const SoundSetup&, const std::string& device)> rememberSetup;
 };
 
 // Returns the exit status: 0 after a normal run or a deliberate quit of the sound set-up,

@@ -6,10 +6,18 @@
 
 #include "host/scale_mode.h"
 
+// Where the window was and how large, in the desktop's window points.
+struct WindowPlace {
+  bool known = false;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 struct HostOptions {
   std::string title = "vkmag";
   int scale = 0;  // window size as a multiple of 640x480; 0 = the largest that fits
   ScaleMode scaling = ScaleMode::Sharp;
   bool fullscreen = false;  // borderless on the window's display
   int fps = 60;             // passes per second; 0 = as fast as the machine allows
+  // The window's place in an earlier run: taken when it still fits on a display.
+  WindowPlace place;
 };

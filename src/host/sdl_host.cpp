@@ -202,10 +202,19 @@ void SdlHost::OpenWindow() {
   }
   int pointsW = static_cast<int>(factor * kScreenWidth / density);
   int pointsH = static_cast<int>(factor * kScreenHeight / density);
-  if (!kPageSizesWindow) SDL_SetWindowSize(window_.get(), pointsW, pointsH);
   // Smaller than one window pixel per screen pixel, text and links stop being readable.
-  SDL_SetWindowMinimumSize(window_.get(), static_cast<int>(kScreenWidth / density),
-                           static_cast<int>(kScreenHeight / density));
+  const int minW = static_cast<int>(kScreenWidth / density);
+  const int minH = static_cast<int>(kScreenHeight / density);
+  std::vector<SDL_Rect> displays(static_cast<size_t>(std::max(0, SDL_GetNumVideoDisplays())));
+  for (size_t i = 0; i < displays.size(); ++i)
+    if (SDL_GetDisplayBounds(static_cast<int>(i), &displays[i]) != 0) displays[i] = SDL_Rect{};
+  const bool placed = PlaceFits(options_.place, displays, minW, minH);
+  if (placed) {
+    pointsW = options_.place.width;
+    pointsH = options_.place.height;
+  }
+  if (!kPageSizesWindow) SDL_SetWindowSize(window_.get(), pointsW, pointsH);
+  SDL_SetWindowMinimumSize(window_.get(), minW, minH);
 
   if (!OpenRenderer()) {
     window_.reset();
@@ -213,7 +222,11 @@ void SdlHost::OpenWindow() {
   }
   // Centred on the work area by us, once the renderer is made: SDL centres a window by the
   // size it was created with, and a GL renderer may create it anew.
-  if (!kPageSizesWindow && display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+  if (kPageSizesWindow) {
+    // The page places the canvas.
+  } else if (placed) {
+    SDL_SetWindowPosition(window_.get(), options_.place.x, options_.place.y);
+  } else if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
     SDL_SetWindowPosition(window_.get(), usable.x + std::max(0, (usable.w - pointsW) / 2),
                           usable.y + std::max(0, (usable.h - pointsH) / 2));
   }
@@ -251,7 +264,26 @@ bool SdlHost::OpenRenderer() {
   return true;
 }
 
+bool SdlHost::PlaceFits(const WindowPlace& place, const std::vector<SDL_Rect>& displays, int minW,
+                        int minH) {
+  if (!place.known || place.width < minW || place.height < minH) return false;
+  for (const SDL_Rect& d : displays) {
+    if (place.x >= d.x && place.y >= d.y && place.x + place.width <= d.x + d.w &&
+        place.y + place.height <= d.y + d.h)
+      return true;
+  }
+  return false;
+}
+
 void SdlHost::CloseWindow() {
+  // A fullscreen window's size is the display's: the place to keep is the one before it.
+  if (window_ && !fullscreen_) {
+    WindowPlace place;
+    SDL_GetWindowPosition(window_.get(), &place.x, &place.y);
+    SDL_GetWindowSize(window_.get(), &place.width, &place.height);
+    place.known = place.width > 0 && place.height > 0;
+    if (place.known) lastPlace_ = place;
+  }
   if (window_) SDL_StopTextInput();
   surface_ = nullptr;
   staging_.reset();

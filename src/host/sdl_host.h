@@ -65,6 +65,13 @@ class SdlHost : public HostLink {
   // empty string.
   std::string SaveScreenshot();
 
+  // Where the window was when it last closed (not known when it never closed windowed).
+  const WindowPlace& LastPlace() const { return lastPlace_; }
+  // Whether a remembered place lies whole on one of `displays` and is no smaller than the
+  // least window.
+  static bool PlaceFits(const WindowPlace& place, const std::vector<SDL_Rect>& displays, int minW,
+                        int minH);
+
   // For tests and benchmarks.
   bool WindowOpen() const { return window_ != nullptr; }
   // True when frames are drawn by our scaler straight into the window's surface.
@@ -145,6 +152,7 @@ class SdlHost : public HostLink {
   bool cursorHidden_ = false;
   bool swallowText_ = false;
   bool closeRequested_ = false;
+  WindowPlace lastPlace_;
   std::chrono::steady_clock::time_point nextPass_{};
   bool paced_ = false;
 };

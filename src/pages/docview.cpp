@@ -78,8 +78,8 @@ void CDocView::Open(const char* name, int32_t page, int remember) {
 
   char wanted[sizeof documentName];
   CopyName(wanted, sizeof wanted - 1, name);
-  // Case counts here although the cache ignores it: a name differing only in case is
-  // released and loaded again, as the magazine has always behaved.
+  // DOS: case counts here although the cache ignores it, so a name differing only in case
+  // is released and loaded again.
   if (std::strcmp(wanted, documentName) != 0 || !document) {
     if (document && resources) resources->Release(documentName);
     document = nullptr;
@@ -168,7 +168,7 @@ void CDocView::LayOutPage() {
     if (!record.ok()) return;
     if (i >= kLinkCount) continue;
     link.name[kNameLength] = 0;
-    // Screen rows are 40 below the document's; wrap as 32-bit arithmetic always did.
+    // DOS: screen rows are 40 below the document's, wrapping as 32-bit arithmetic does.
     link.top = static_cast<int32_t>(static_cast<uint32_t>(link.top) + kLinkRowOffset);
     link.bottom = static_cast<int32_t>(static_cast<uint32_t>(link.bottom) + kLinkRowOffset);
     links[i] = link;

@@ -57,7 +57,7 @@ constexpr int32_t kPictureRowOffset = 35;
 constexpr uint8_t kTextFont1 = 0x02;
 constexpr uint8_t kTextFont2 = 0x03;
 constexpr uint8_t kTextFont3 = 0x04;
-constexpr uint8_t kTextNothing = 0x05;
+constexpr uint8_t kTextNothing = 0x05;  // DOS: read and skipped, drawing nothing
 constexpr uint8_t kTextBreak = 0x0D;
 constexpr uint8_t kTextEnd = 0xFF;
 // The fonts' entries in the order LoadFonts loads them: glyph sheet, then width table,

@@ -33,6 +33,8 @@ void CGlass::Init(CResource& res, uint16_t* targetPixels) {
 
 void CGlass::Step() {
   if (!lensMap || !source || !target) return;
+  // DOS: the lens turns only once it has stepped past an edge, so each edge position is
+  // drawn on two passes in a row.
   if (x >= kLensColumns) {
     x = kLensColumns - 1;
     dx = -1;

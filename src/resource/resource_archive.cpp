@@ -121,10 +121,9 @@ int CResource::Open(const char* name) {
 
 int CResource::Close() {
   if (!openFlag) return 1;
-  // The nodes go, their blocks stay: a holder that never released its name keeps a valid
-  // block for the rest of the run. This is a deliberate leak, kept from the DOS reader; a
-  // leak checker reports these blocks (allocated under Load) and should be told to expect
-  // them.
+  // DOS: the nodes go, their blocks stay, so a holder that never released its name keeps a
+  // valid block for the rest of the run. A leak checker reports these blocks (allocated
+  // under Load) and is told to expect them.
   while (cacheList) {
     CacheNode* next = cacheList->next;
     delete cacheList;

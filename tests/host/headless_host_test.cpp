@@ -13,6 +13,7 @@
 #include "input/mouse.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
+#include "test_magazine.h"
 
 namespace {
 
@@ -216,11 +217,9 @@ bool ReadPng(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb)
 class HeadlessShots : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vkmag_shots_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    // A folder of its own: the same tests may run at once from another build.
+    dir_ = MakeTempDir(std::string("vkmag_shots_") +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Path(const char* name) const { return (dir_ / name).string(); }

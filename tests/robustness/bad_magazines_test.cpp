@@ -65,6 +65,21 @@ struct BadMagazine {
 };
 
 const BadMagazine kRows[] = {
+    {"PictureLargerThanAnyScreenIsADamagedEntry",
+     [](MagazineFiles& m, const std::string& dir) {
+       m["a02.btm"] = SolidPicture(5000, 2, 0x1234);
+       WriteArchive(m, dir);
+     },
+     kWander, 1, false, "\"a02.btm\" is damaged", nullptr,
+     "a02.btm: picture a02.btm is 5000x2, larger than the 4096x4096"},
+    {"FramesThatTogetherOverfillTheCacheEndTheRunAndCheckSaysSo",
+     [](MagazineFiles& m, const std::string& dir) {
+       for (const char* n : {"a03.btm", "a04.btm", "a05.btm", "a06.btm", "a07.btm"})
+         m[n] = SolidPicture(4000, 4000, 0);
+       WriteArchive(m, dir);
+     },
+     kWander, 1, false, "would make the entries held at once more than the 128 MiB", nullptr,
+     "more than the 128 MiB it allows"},
     {"ArchiveCutInsideItsDirectoryFallsBackToData",
      [](MagazineFiles& m, const std::string& dir) {
        WriteDataFolder(m, dir);

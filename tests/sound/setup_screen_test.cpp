@@ -12,7 +12,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -502,6 +504,49 @@ TEST(SetupScreenPtyTest, TheReaderEndsQuietlyWhenTheScreenIsLeft) {
     EXPECT_EQ(seen.find("vkmag:"), std::string::npos) << seen;
     close(master);
   }
+}
+
+// The reader on a terminal with a settings file: the screen starts from the file's sound
+// set-up and, once started, writes the choices back beside the user's own lines.
+TEST(SetupScreenPtyTest, TheScreenStartsFromTheSettingsAndSavesThemBack) {
+  const std::string dir = MakeTempDir("vkmag-setup");
+  WriteDataFolder(StandardMagazine(), dir);
+  const std::string config = dir + "/mine.ini";
+  {
+    std::ofstream f(config);
+    f << "# my settings\nfps = 60\n[sound]\nrate = 22050\n";
+  }
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string reader = ReaderBinary();
+    execl(reader.c_str(), reader.c_str(), "--dir", dir.c_str(), "--config", config.c_str(),
+          "/nointro", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int wstatus = 0;
+  {
+    PtyReader reader(master);
+    ASSERT_TRUE(reader.WaitFor("Esc: quit")) << reader.Seen();
+    EXPECT_NE(reader.Seen().find("22050 Hz"), std::string::npos);
+    Type(master, "\x1b[B\x1b[C\r");  // the rate one step up, then start
+    EXPECT_TRUE(reader.WaitFor("\x1b[?1049l"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, SIGTERM);
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  }
+  EXPECT_TRUE(WIFEXITED(wstatus));
+  std::ifstream in(config);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string saved = text.str();
+  for (const char* line : {"# my settings\n", "fps = 60\n", "audio-device = default\n", "[sound]\n",
+                           "rate = 32000\n", "channels = stereo\n"})
+    EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
+  close(master);
 }
 
 }  // namespace

@@ -27,6 +27,13 @@ std::string Slurp(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
+
+// A reader started by a test reads and writes the settings of the build, never those of the
+// person running the tests.
+const bool g_ownSettings = [] {
+  const std::string folder = std::string(VKMAG_BINARY_DIR) + "/test-config";
+  return setenv("XDG_CONFIG_HOME", folder.c_str(), 1) == 0;
+}();
 }  // namespace
 
 std::string ReaderBinary() {

@@ -5,10 +5,13 @@
 #include "assets/btm_convert.h"
 #include "assets/png_io.h"
 #include "base/byte_reader.h"
+#include "test_magazine.h"
 
 namespace {
+// A folder of this run's own: the same tests may run at once from another build.
 std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("vkmag_btm_" + name)).string();
+  static const std::string dir = MakeTempDir("vkmag_btm");
+  return dir + "/" + name;
 }
 
 TEST(Btm, EveryRgb565ValueSurvivesPngAndBack) {

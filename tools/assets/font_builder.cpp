@@ -119,6 +119,12 @@ bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font
 }
 
 int LargestFittingSize(const std::string& ttfPath, const FontLook& look, bool asciiOnly) {
+  return LargestFittingSize(
+      ttfPath, look, [asciiOnly](uint8_t code) { return !asciiOnly || (code > 32 && code < 127); });
+}
+
+int LargestFittingSize(const std::string& ttfPath, const FontLook& look,
+                       const std::function<bool(uint8_t code)>& matters) {
   for (int size = look.sizePx; size >= 4; --size) {
     FontLook trial = look;
     trial.sizePx = size;
@@ -126,7 +132,7 @@ int LargestFittingSize(const std::string& ttfPath, const FontLook& look, bool as
     std::string error;
     if (!BuildFont(ttfPath, trial, &font, &error)) return 0;
     if (std::none_of(font.cut.begin(), font.cut.end(),
-                     [asciiOnly](const CutGlyph& c) { return !asciiOnly || IsAsciiCut(c); }))
+                     [&](const CutGlyph& c) { return matters(c.code); }))
       return size;
   }
   return 0;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font
 // `asciiOnly`, no printable ASCII glyph: what most text is written in); 0 when even 4 px
 // cuts one, or the font cannot be read.
 int LargestFittingSize(const std::string& ttfPath, const FontLook& look, bool asciiOnly);
+// The same for the glyphs `matters` picks.
+int LargestFittingSize(const std::string& ttfPath, const FontLook& look,
+                       const std::function<bool(uint8_t code)>& matters);
 inline bool IsAsciiCut(const CutGlyph& c) {
   return c.code > 32 && c.code < 127;
 }

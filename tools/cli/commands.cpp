@@ -41,6 +41,21 @@ const ToolCommand kCommands[] = {
     {"text", "the text of every page in reading order", "vkmag-tool text MAGAZINE", RunText},
     {"check", "everything the reader asks for is there and sound", "vkmag-tool check MAGAZINE",
      RunCheck},
+    {"build", "make a magazine from a source folder, then check it",
+     "vkmag-tool build SRC OUT [--loose]\n"
+     "  makes the magazine SRC/magazine.ini describes into OUT/vk_nerol.dat (--loose:\n"
+     "  OUT/data/), then checks it; only what changed since the last build is made again",
+     RunBuild},
+    {"new", "a source folder to start a magazine from",
+     "vkmag-tool new DIR\n"
+     "  writes a source folder (DIR must be new or empty) that builds into a whole magazine\n"
+     "  at once: every entry with placeholder art at its size, each file saying what it is",
+     RunNew},
+    {"tour", "record a walk-through of every document, page and song to a video",
+     "vkmag-tool tour MAGAZINE OUT.mp4|.webm|.mkv [--seconds-per-page N] [--no-intro]\n"
+     "    [--scale N] [--scaling sharp|integer|nearest]\n"
+     "  writes OUT.script beside the video (edit it and record again with the reader)",
+     RunTour},
 };
 
 }  // namespace

@@ -40,3 +40,7 @@ int RunRender(int argc, char** argv);
 int RunExport(int argc, char** argv);
 int RunText(int argc, char** argv);
 int RunCheck(int argc, char** argv);
+// Magazines from source folders: magazine/cmd_build.cpp, magazine/cmd_new.cpp
+int RunBuild(int argc, char** argv);
+int RunNew(int argc, char** argv);
+int RunTour(int argc, char** argv);

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/tool_error.h"
+#include "magazine/entry_guide.h"
 #include "magazine/magazine_check.h"
 #include "magazine/magazine_export.h"
 
@@ -43,7 +44,7 @@ int RunCheck(int argc, char** argv) {
   if (!OpenMagazine("check", argv[1], &source)) return 1;
   MagazineIndex magazine(source);
   std::vector<std::string> problems = CheckMagazine(magazine);
-  for (const std::string& p : problems) std::printf("%s\n", p.c_str());
+  for (const std::string& p : problems) std::printf("%s\n", ExplainCheckProblem(p).c_str());
   if (problems.empty()) std::fprintf(stderr, "check: %s is sound\n", argv[1]);
   return problems.empty() ? 0 : 1;
 }

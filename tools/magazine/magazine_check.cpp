@@ -191,7 +191,7 @@ void Checker::Page(const LoadedDocument& d, const VkaPage& p) {
 
 void Checker::Document(const std::string& name) {
   const LoadedDocument& d = m_.Document(name);
-  if (!d.found) return Problem(name, "document is missing");
+  if (!d.found) return Problem(name, d.error.empty() ? "document is missing" : d.error);
   if (!d.parsed) return Problem(name, d.error);
   if (d.doc.pages.empty()) return Problem(name, "has no pages");
   if (!d.doc.titleTerminated) Problem(name, "title has no end within its 80 bytes");
@@ -329,9 +329,7 @@ std::vector<std::string> CheckPageEntries(MagazineIndex& magazine, const std::st
   for (const char* font : kFontEntries) entry(font, &b);
   const LoadedDocument& d = magazine.Document(document);
   if (!d.found) {
-    std::string why;
-    source.Read(document, &b, &why);
-    out.push_back(document + ": " + (why.empty() ? "document is missing" : why));
+    out.push_back(document + ": " + (d.error.empty() ? "document is missing" : d.error));
     return out;
   }
   const VkaPage* p = d.parsed ? d.doc.FindPage(page) : nullptr;

@@ -11,7 +11,7 @@ const LoadedDocument& MagazineIndex::Document(const std::string& name) {
   if (it != docs_.end()) return it->second;
   LoadedDocument d;
   d.name = name;
-  d.found = source_.Read(name, &d.bytes);
+  d.found = source_.Read(name, &d.bytes, &d.error);
   if (d.found) d.parsed = ParseDocument(d.bytes.data(), d.bytes.size(), &d.doc, &d.error);
   return docs_.emplace(key, std::move(d)).first->second;
 }

@@ -13,7 +13,7 @@ struct LoadedDocument {
   std::string name;
   bool found = false;
   bool parsed = false;
-  std::string error;  // why it did not parse
+  std::string error;  // why it did not parse, or why a document that is there cannot be read
   std::vector<uint8_t> bytes;
   VkaDocument doc;
 };

@@ -1,0 +1,279 @@
+// Making a magazine as an author does: `new`, `build`, the reader, `check`, `export`; the
+// manifest's faults reported where they are; the sample magazine made the same way.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/reader_entries.h"
+#include "magazine/entry_guide.h"
+#include "magazine/magazine_build.h"
+#include "magazine/magazine_check.h"
+#include "magazine/magazine_index.h"
+#include "magazine/new_template.h"
+#include "png_read.h"
+#include "run_reader.h"
+#include "test_magazine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool WriteTextFile(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+std::string Quote(const fs::path& p) {
+  return "'" + p.string() + "'";
+}
+
+// The 1-based line of `path` that holds `text`, or 0.
+int LineOf(const fs::path& path, const std::string& text) {
+  std::ifstream in(path);
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n)
+    if (line.find(text) != std::string::npos) return n;
+  return 0;
+}
+
+void Replace(const fs::path& path, const std::string& from, const std::string& to) {
+  std::string s = Slurp(path);
+  size_t at = s.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  s.replace(at, from.size(), to);
+  ASSERT_TRUE(WriteTextFile(path, s));
+}
+
+std::string Problems(const BuildReport& r) {
+  std::string all;
+  for (const BuildProblem& p : r.problems) all += FormatProblem(p) + "\n";
+  return all;
+}
+
+class Template : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = MakeTempDir("vkmag-authoring");
+    source = dir / "src";
+    out = dir / "out";
+    std::string error;
+    ASSERT_TRUE(WriteMagazineTemplate(source.string(), &error)) << error;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  BuildReport Build(bool loose = false) {
+    BuildReport report;
+    BuildOptions options;
+    options.loose = loose;
+    ok = BuildMagazine(source.string(), out.string(), options, &report);
+    return report;
+  }
+  fs::path dir, source, out;
+  bool ok = false;
+};
+
+// new, then build, then the reader shows the template's contents page first, check finds
+// nothing and export writes the web edition.
+TEST_F(Template, NewBuildReadCheckExport) {
+  ReaderRun made = RunCommand("'" + ToolBinary() + "' new " + Quote(dir / "cli"));
+  ASSERT_EQ(made.status, 0) << made.err;
+  ReaderRun built =
+      RunCommand("'" + ToolBinary() + "' build " + Quote(dir / "cli") + " " + Quote(dir / "mag"));
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_NE(built.err.find("checked sound"), std::string::npos) << built.err;
+  EXPECT_EQ(built.err.find("warning"), std::string::npos) << built.err;
+
+  fs::path shot = dir / "first.png", rendered = dir / "render.png";
+  ReaderRun run = RunReaderHeadless((dir / "mag").string(), "1 shot " + shot.string() + "\n",
+                                    {"/nointro", "/noanim"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Thank you for reading."), std::string::npos) << run.out;
+  ReaderRun render = RunCommand("'" + ToolBinary() + "' render " + Quote(dir / "mag") +
+                                " mainmenu.vka 1 " + Quote(rendered));
+  ASSERT_EQ(render.status, 0) << render.err;
+  RgbImage a, b;
+  ASSERT_TRUE(ReadPngRgb(shot.string(), &a));
+  ASSERT_TRUE(ReadPngRgb(rendered.string(), &b));
+  int differing = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      bool underPointer = x >= 250 && x < 270 && y >= 250 && y < 272;
+      if (!underPointer && a.at(x, y) != b.at(x, y)) ++differing;
+    }
+  EXPECT_EQ(differing, 0) << "the first frame is not the contents page";
+
+  ReaderRun check = RunCommand("'" + ToolBinary() + "' check " + Quote(dir / "mag"));
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  ReaderRun web =
+      RunCommand("'" + ToolBinary() + "' export " + Quote(dir / "mag") + " " + Quote(dir / "web"));
+  ASSERT_EQ(web.status, 0) << web.err;
+  std::string index = Slurp(dir / "web" / "index.html");
+  EXPECT_NE(index.find("(help.vka, 1 page)"), std::string::npos) << index;
+  EXPECT_NE(index.find("(mainmenu.vka, 2 pages)"), std::string::npos) << index;
+  EXPECT_TRUE(fs::exists(dir / "web" / "mainmenu-2.png"));
+}
+
+TEST_F(Template, EveryEntryIsThereAndLooseBuildsToo) {
+  Build(true);
+  ASSERT_TRUE(ok);
+  for (const EntryGuide& g : EntryGuides())
+    EXPECT_TRUE(fs::exists(out / "data" / g.name)) << g.name;
+  EXPECT_FALSE(fs::exists(out / "vk_nerol.dat"));
+  // Built again into an archive, the loose files of before do not linger behind it.
+  Build(false);
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(fs::exists(out / "vk_nerol.dat"));
+  EXPECT_FALSE(fs::exists(out / "data" / "bgrnd.btm"));
+}
+
+TEST_F(Template, ASecondBuildDoesNothingAndAChangeRemakesOnlyWhatDependsOnIt) {
+  BuildReport first = Build();
+  ASSERT_TRUE(ok) << Problems(first);
+  EXPECT_EQ(first.made, 54);
+  std::string archive = Slurp(out / "vk_nerol.dat");
+
+  BuildReport again = Build();
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(again.upToDate);
+  EXPECT_EQ(again.made, 0);
+  EXPECT_FALSE(again.packed);
+
+  ASSERT_TRUE(WriteTextFile(source / "total.txt", "Goodbye.\n"));
+  BuildReport text = Build();
+  ASSERT_TRUE(ok) << Problems(text);
+  EXPECT_EQ(text.made, 1);
+  EXPECT_TRUE(text.packed);
+
+  // A font's size changes its advances, so the documents (their link rectangles) follow it.
+  Replace(source / "magazine.ini", "size = 10\ncolour = 8fd8ff", "size = 8\ncolour = 8fd8ff");
+  BuildReport font = Build();
+  ASSERT_TRUE(ok) << Problems(font);
+  EXPECT_EQ(font.made, 2 + 4);  // font3.vkf, font3.vks and the four documents
+
+  // Back to the first sources: the first archive, byte for byte.
+  Replace(source / "magazine.ini", "size = 8\ncolour = 8fd8ff", "size = 10\ncolour = 8fd8ff");
+  ASSERT_TRUE(WriteTextFile(source / "total.txt", "Thank you for reading.\n"));
+  Build();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(Slurp(out / "vk_nerol.dat"), archive);
+}
+
+// Each fault of the sources is told at its file and line.
+TEST_F(Template, ManifestFaultsNameTheirFileAndLine) {
+  struct Case {
+    const char* what;
+    fs::path file;  // relative to the source folder
+    std::string from, to;
+    std::string expected;  // "FILE:LINE: " is put in front from where `to` landed
+    std::string marker;    // the text of the line the problem is on
+  };
+  const Case cases[] = {
+      {"missing font file", "magazine.ini", "file = DejaVuSans-Bold.ttf", "file = fonts/Bold.ttf",
+       "no such file fonts/Bold.ttf", "fonts/Bold.ttf"},
+      {"unknown key", "magazine.ini", "colour = ffbe4a", "colour = ffbe4a\nweight = bold",
+       "unknown key 'weight' in [font2]", "weight"},
+      {"bad colour", "magazine.ini", "colour = 8fd8ff", "colour = 8fd8fg",
+       "[font3] colour = 8fd8fg: a colour is six hex digits, RRGGBB", "8fd8fg"},
+      {"document naming a missing picture", "docs/help.txt", "@page 1",
+       "@page 1\n@pic logo.btm 400 100 keyed", "picture logo.btm is not in the magazine",
+       "@pic logo.btm"},
+      {"document linking to a missing document", "docs/credits.txt", "{f3}{link mainmenu.vka 1}",
+       "{f3}{link story.vka 1}", "document story.vka is not in the magazine", "story.vka"},
+      {"keyed picture without alpha", "magazine.ini", "bgrnd.btm = art/bgrnd.png",
+       "bgrnd.btm = art/bgrnd.png keyed",
+       "bgrnd.btm: keyed, but art/bgrnd.png has no transparent pixel",
+       "bgrnd.btm = art/bgrnd.png keyed"},
+      {"picture in the wrong section", "magazine.ini", "[songs]", "[songs]\nlogo.btm = art/a01.png",
+       "logo.btm: a song ends in .xm", "logo.btm"},
+      {"unknown section", "magazine.ini", "[text]", "[txt]", "unknown section [txt]", "[txt]"},
+      {"entry given twice", "magazine.ini", "[text]", "[text]\nHELP.vka = docs/help.txt",
+       "HELP.vka is given twice", "HELP.vka"},
+      {"text outside the page", "docs/music.txt", "{f2}The music room",
+       "{f2}The music room" + std::string(70, 'M'), "text runs outside the page on the right",
+       "The music roomMM"},
+      {"a path leaving the folder", "magazine.ini", "total.txt = total.txt",
+       "total.txt = ../total.txt", "../total.txt: a path inside the source folder is needed",
+       "../total.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path file = source / c.file;
+    std::string before = Slurp(file);
+    Replace(file, c.from, c.to);
+    BuildReport report = Build();
+    EXPECT_FALSE(ok);
+    std::string expected =
+        c.file.string() + ":" + std::to_string(LineOf(file, c.marker)) + ": " + c.expected;
+    std::string all = Problems(report);
+    EXPECT_NE(all.find(expected), std::string::npos) << "want " << expected << "\ngot\n" << all;
+    ASSERT_TRUE(WriteTextFile(file, before));
+  }
+  Build();
+  EXPECT_TRUE(ok);
+}
+
+// An entry the reader needs and the manifest does not give is explained with its fix.
+TEST_F(Template, AMissingEntryComesWithItsFix) {
+  Replace(source / "magazine.ini", "balls.btm = art/balls.png\n", "");
+  BuildReport report = Build();
+  EXPECT_FALSE(ok);
+  std::string all = Problems(report);
+  EXPECT_NE(all.find("magazine.ini: balls.btm: picture balls.btm is missing; add 'balls.btm = "
+                     "PNG' to [pictures]: what the glass lens shows"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("docs/making-a-magazine.md"), std::string::npos) << all;
+}
+
+TEST(EntryGuide, CoversEveryEntryTheReaderAsksFor) {
+  std::vector<std::string> wanted;
+  for (const ReaderEntry& e : ReaderEntries()) wanted.push_back(e.name);
+  for (const std::string& n : wanted) EXPECT_NE(FindEntryGuide(n), nullptr) << n;
+  EXPECT_EQ(EntryGuides().size(), wanted.size());
+  std::string line = ExplainCheckProblem("balls.btm: picture balls.btm is missing");
+  EXPECT_NE(line.find("at least 640x320"), std::string::npos) << line;
+  EXPECT_EQ(ExplainCheckProblem("story.vka page 2: x"), "story.vka page 2: x");
+}
+
+TEST(EntryGuide, NewRefusesAFolderThatHoldsSomething) {
+  fs::path dir = MakeTempDir("vkmag-new");
+  ASSERT_TRUE(WriteTextFile(dir / "mine.txt", "keep me"));
+  std::string error;
+  EXPECT_FALSE(WriteMagazineTemplate(dir.string(), &error));
+  EXPECT_NE(error.find("not an empty folder"), std::string::npos) << error;
+  EXPECT_EQ(Slurp(dir / "mine.txt"), "keep me");
+  fs::remove_all(dir);
+}
+
+// The sample magazine is made through `build` from the source folder its generator paints;
+// two builds from nothing give the same archive, and it is the one the tests use.
+TEST(SampleMagazine, BuildsTheSameArchiveTwice) {
+  fs::path source = fs::path(VKMAG_BINARY_DIR) / "magazine-source";
+  fs::path shipped = fs::path(VKMAG_BINARY_DIR) / "magazine" / "vk_nerol.dat";
+  if (!fs::exists(source / "magazine.ini")) GTEST_SKIP() << "sample magazine not built";
+  fs::path dir = MakeTempDir("vkmag-sample");
+  std::string archives[2];
+  for (int i = 0; i < 2; ++i) {
+    BuildReport report;
+    ASSERT_TRUE(
+        BuildMagazine(source.string(), (dir / std::to_string(i)).string(), BuildOptions(), &report))
+        << Problems(report);
+    EXPECT_EQ(report.kept, 0);
+    archives[i] = Slurp(dir / std::to_string(i) / "vk_nerol.dat");
+  }
+  EXPECT_GT(archives[0].size(), 100000u);
+  EXPECT_TRUE(archives[0] == archives[1]);
+  EXPECT_TRUE(archives[0] == Slurp(shipped));
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// vkmag-tool build SRC OUT [--loose]
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/tool_error.h"
+#include "magazine/magazine_build.h"
+
+int RunBuild(int argc, char** argv) {
+  BuildOptions options;
+  options.progress = stderr;
+  std::vector<const char*> paths;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--loose") == 0)
+      options.loose = true;
+    else if (argv[i][0] == '-' && argv[i][1] == '-')
+      return ToolUsageError("build", std::string("unknown option ") + argv[i]);
+    else
+      paths.push_back(argv[i]);
+  }
+  if (paths.size() != 2) return ToolUsageError("build");
+  BuildReport report;
+  bool ok = BuildMagazine(paths[0], paths[1], options, &report);
+  for (const BuildProblem& p : report.problems)
+    std::fprintf(stderr, "%s\n", FormatProblem(p).c_str());
+  std::string where = std::string(paths[1]) + (options.loose ? "/data" : "/vk_nerol.dat");
+  if (report.upToDate) {
+    std::fprintf(stderr, "build: nothing changed, %s is up to date\n", where.c_str());
+  } else if (ok) {
+    std::fprintf(stderr, "build: %s written (%d %s made, %d unchanged) and checked sound\n",
+                 where.c_str(), report.made, report.made == 1 ? "entry" : "entries", report.kept);
+  } else {
+    std::fprintf(
+        stderr, "build: %s\n",
+        report.packed ? "check found the problems above" : "stopped by the problems above");
+  }
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,107 @@
+// vkmag-tool tour MAGAZINE OUT.mp4 [--seconds-per-page N] [--no-intro] [--scale N]
+//                                  [--scaling MODE]
+// Writes a walk-through script beside the video (OUT.script) and records it with the reader.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/tool_error.h"
+#include "host/output_file.h"
+#include "magazine/tour.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// The reader that came with this toolkit: beside it, or VKMAG_READER.
+std::string ReaderPath() {
+  if (const char* own = std::getenv("VKMAG_READER")) return own;
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) return (self.parent_path() / "vkmag").string();
+  return "vkmag";
+}
+
+}  // namespace
+
+int RunTour(int argc, char** argv) {
+  std::string magazinePath, out, scale, scaling;
+  TourOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string* v) {
+      if (i + 1 >= argc) return false;
+      *v = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--no-intro") {
+      options.intro = false;
+    } else if (a == "--seconds-per-page") {
+      char* end = nullptr;
+      if (!value(&v) || (options.secondsPerPage = std::strtod(v.c_str(), &end), *end) ||
+          !(options.secondsPerPage > 0 && options.secondsPerPage <= 600))
+        return ToolUsageError("tour",
+                              "tour: --seconds-per-page takes a number of seconds up to 600");
+    } else if (a == "--scale") {
+      if (!value(&scale)) return ToolUsageError("tour", "tour: --scale needs a number");
+    } else if (a == "--scaling") {
+      if (!value(&scaling)) return ToolUsageError("tour", "tour: --scaling needs a mode");
+    } else if (a.rfind("--", 0) == 0) {
+      return ToolUsageError("tour", "tour: unknown option " + a);
+    } else if (magazinePath.empty()) {
+      magazinePath = a;
+    } else if (out.empty()) {
+      out = a;
+    } else {
+      return ToolUsageError("tour");
+    }
+  }
+  if (out.empty()) return ToolUsageError("tour");
+
+  MagazineSource magazine;
+  std::string error;
+  if (!magazine.Open(magazinePath, &error)) return ToolFail("tour: " + error);
+  MagazineIndex index(magazine);
+  TourPlan plan;
+  if (!PlanTour(index, options, &plan, &error)) return ToolFail("tour: " + error);
+
+  // The reader takes the magazine's folder.
+  std::string folder = magazinePath;
+  if (fs::is_regular_file(folder)) folder = fs::path(folder).parent_path().string();
+  if (folder.empty()) folder = ".";
+  const std::string scriptPath = (fs::path(out).replace_extension(".script")).string();
+  // The lens stands still so that each page is seen as it was laid out.
+  std::string arguments = " --headless --dir " + Quote(folder) + " --script " + Quote(scriptPath) +
+                          " --record " + Quote(out) + " /noanim";
+  if (!options.intro) arguments += " /nointro";
+  if (!scale.empty()) arguments += " --scale " + Quote(scale);
+  if (!scaling.empty()) arguments += " --scaling " + Quote(scaling);
+  const std::string header =
+      "# vkmag-tool tour of " + magazinePath + "; record it again with\n# vkmag" + arguments + "\n";
+  OutputFolder beside;
+  const fs::path scriptFile(scriptPath);
+  const std::string besideName =
+      scriptFile.parent_path().empty() ? "." : scriptFile.parent_path().string();
+  if (!beside.Open(besideName, false, &error) ||
+      !beside.Write(scriptFile.filename().string(), header + plan.script, &error))
+    return ToolFail("tour: cannot write " + error);
+
+  std::string command = Quote(ReaderPath()) + arguments;
+  // The reader's closing text is not part of the tour.
+  command += " > /dev/null";
+  const int status = std::system(command.c_str());
+  // The reader has said what went wrong.
+  if (status != 0) return 1;
+  std::fprintf(stderr, "vkmag-tool: tour: %d pages and %d songs recorded to %s (script %s)\n",
+               plan.pagesShown, plan.songsPlayed, out.c_str(), scriptPath.c_str());
+  return 0;
+}

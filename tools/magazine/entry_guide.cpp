@@ -1,0 +1,177 @@
+#include "magazine/entry_guide.h"
+
+#include "base/ascii.h"
+
+namespace {
+
+EntryGuide Picture(const char* name, const char* purpose, int w, int h, bool keyed,
+                   const char* size = nullptr) {
+  EntryGuide g;
+  g.name = name;
+  g.kind = keyed ? "keyed picture" : "picture";
+  g.size = size ? size : std::to_string(w) + "x" + std::to_string(h);
+  g.purpose = purpose;
+  g.section = "pictures";
+  g.width = w;
+  g.height = h;
+  g.keyed = keyed;
+  return g;
+}
+
+EntryGuide Other(const char* name, const char* kind, const char* size, const char* purpose,
+                 const char* section) {
+  EntryGuide g;
+  g.name = name;
+  g.kind = kind;
+  g.size = size;
+  g.purpose = purpose;
+  g.section = section;
+  return g;
+}
+
+std::vector<EntryGuide> MakeGuides() {
+  std::vector<EntryGuide> g;
+  const char* fontUse[3] = {
+      "font 1: the page's text until {f2} or {f3}, the title and the page number",
+      "font 2: text after {f2}", "font 3: text after {f3}"};
+  for (int f = 1; f <= 3; ++f) {
+    std::string base = "font" + std::to_string(f);
+    g.push_back(Other("", "glyph sheet", "66,560 bytes (256 cells of 10x13)", fontUse[f - 1], ""));
+    g.back().name = base + ".vkf";
+    g.back().section = base;
+    g.push_back(Other("", "width table", "256 bytes", "the advance of each glyph of the font", ""));
+    g.back().name = base + ".vks";
+    g.back().section = base;
+  }
+  // The intro: cov00 fills the screen, the others come in on the rows of intro.xm.
+  g.push_back(
+      Picture("cov00.btm", "the intro's first picture, centred on the screen", 640, 480, false));
+  const char* orb =
+      "the intro: at (200, 286) on row 23; cov02 to cov04 take its place on rows "
+      "25, 27, 28";
+  g.push_back(Picture("cov01.btm", orb, 240, 120, true, "any (240x120 in the sample)"));
+  for (const char* n : {"cov02.btm", "cov03.btm", "cov04.btm"})
+    g.push_back(Picture(n, "the intro: replaces cov01's picture at (200, 286)", 240, 120, true,
+                        "any (240x120 in the sample)"));
+  g.push_back(Picture("cov05.btm", "the intro: at (190, 70) on row 35", 280, 90, true,
+                      "any (280x90 in the sample)"));
+  g.push_back(Picture("cov06.btm", "the intro: at (300, 7) on row 38", 40, 40, true,
+                      "any (40x40 in the sample)"));
+  g.push_back(Picture("cov07.btm", "the intro: at (450, 260) on row 40", 150, 100, true,
+                      "any (150x100 in the sample)"));
+  g.push_back(Picture("cov08.btm", "the intro: at (280, 270) on row 43", 80, 30, true,
+                      "any (80x30 in the sample)"));
+  g.push_back(Picture("cov09.btm",
+                      "the intro: at (640, 390) on row 52, then slides 28 pixels in from the "
+                      "right edge",
+                      28, 80, true, "28 wide shows whole (28x80 in the sample)"));
+  g.push_back(Other("intro.xm", "song", "any",
+                    "plays under the intro; its rows time the covers, and the intro ends when "
+                    "it reaches row 3 of a later pattern",
+                    "songs"));
+  // The main screen.
+  g.push_back(Picture("bgrnd.btm",
+                      "the main screen's background: masthead rows 0-79, page rows 80-399 (the "
+                      "lens draws there), title and page number at row 410, the button faces "
+                      "at rows 430-448, the corner at (524, 437)",
+                      640, 480, false));
+  g.push_back(Picture("k_normal.btm", "the mouse pointer; its top-left pixel is the hot spot", 20,
+                      22, true, "any (20x22 in the sample)"));
+  g.push_back(Picture("k_left.btm", "the pointer over the left half of the page (turns back)", 20,
+                      22, true, "any (20x22 in the sample)"));
+  g.push_back(Picture("k_right.btm", "the pointer over the right half of the page (turns forward)",
+                      20, 22, true, "any (20x22 in the sample)"));
+  struct Button {
+    const char* name;
+    const char* purpose;
+    int x, w;
+  };
+  const Button buttons[] = {
+      {"help.btm", "the HELP button pressed, at (23, 436); opens help.vka", 23, 76},
+      {"msx.btm", "the MUSIC button pressed, at (102, 436); opens music.vka", 102, 76},
+      {"menu.btm", "the MENU button pressed, at (181, 436); opens mainmenu.vka", 181, 76},
+      {"back.btm", "the BACK button pressed, at (260, 436); goes back", 260, 83},
+      {"anim.btm", "the ANIM button pressed, at (344, 436); starts or stops the lens", 344, 83},
+      {"exit.btm", "the EXIT button pressed, at (428, 436); a second press leaves", 428, 85},
+  };
+  for (const Button& b : buttons)
+    g.push_back(Picture(b.name, b.purpose, b.w, 12, false,
+                        (std::to_string(b.w) + "x12 covers the face").c_str()));
+  for (int i = 1; i <= 15; ++i) {
+    std::string n = (i < 10 ? "a0" : "a") + std::to_string(i) + ".btm";
+    g.push_back(Picture("",
+                        "a frame of the corner animation at (524, 437), over the credits "
+                        "button (520-621, 432-472)",
+                        94, 32, false, "94x32"));
+    g.back().name = n;
+  }
+  g.push_back(Picture("balls.btm",
+                      "what the glass lens shows: a 320x160 window of it drifts over the page "
+                      "area",
+                      640, 320, false, "at least 640x320"));
+  g.push_back(Other("glass.gry", "lens map", "320x160 grey PNG (51,200 bytes)",
+                    "each byte shifts the lens's sample that many pixels right; 32 everywhere "
+                    "is flat glass",
+                    "pictures"));
+  for (const char* s : {"morle.xm", "sparin.xm", "dulvaset.xm", "tinko.xm"})
+    g.push_back(Other(s, "song", "any",
+                      "a background song: one of the four is drawn at start; F1-F4 and links "
+                      "choose",
+                      "songs"));
+  g.back().purpose = "a background song (F4); F5 or a link to silence stops the music";
+  g.push_back(Other("mainmenu.vka", "document", "any",
+                    "the first page shown, and the MENU button's", "documents"));
+  g.push_back(
+      Other("help.vka", "document", "any", "the HELP button opens its page 1", "documents"));
+  g.push_back(
+      Other("music.vka", "document", "any", "the MUSIC button opens its page 1", "documents"));
+  g.push_back(Other("credits.vka", "document", "any",
+                    "the corner (credits) button opens its page 1", "documents"));
+  // The end.
+  g.push_back(Picture("endcov.btm",
+                      "the end picture, centred, for up to 6 seconds (a key or click ends it)", 640,
+                      480, false));
+  g.push_back(Other("total.txt", "closing text", "any (UTF-8 in the source)",
+                    "printed to the terminal when the reader ends", "text"));
+  return g;
+}
+
+}  // namespace
+
+const std::vector<EntryGuide>& EntryGuides() {
+  static const std::vector<EntryGuide> guides = MakeGuides();
+  return guides;
+}
+
+const EntryGuide* FindEntryGuide(const std::string& name) {
+  for (const EntryGuide& g : EntryGuides())
+    if (EqualsIgnoringCase(g.name, name)) return &g;
+  return nullptr;
+}
+
+std::string EntryFix(const EntryGuide& g) {
+  std::string how;
+  if (g.section.rfind("font", 0) == 0)
+    how = "give [" + g.section + "] a file = TTF/OTF (it makes " + g.section + ".vkf and .vks)";
+  else if (g.section == "pictures" && g.name.ends_with(".gry"))
+    how = "add '" + g.name + " = PNG' to [pictures]";
+  else if (g.section == "pictures")
+    how = "add '" + g.name + " = PNG" + (g.keyed ? " keyed" : "") + "' to [pictures]";
+  else if (g.section == "songs")
+    how = "add '" + g.name + " = XM' to [songs]";
+  else if (g.section == "documents")
+    how = "add '" + g.name + " = TEXT' to [documents]";
+  else
+    how = "add '" + g.name + " = TEXT' to [text]";
+  return how + ": " + g.purpose + " (" + g.kind + ", " + g.size + "); see " + kGuidePath +
+         ", \"Entries\"";
+}
+
+std::string ExplainCheckProblem(const std::string& problem) {
+  std::string where = problem.substr(0, problem.find(": "));
+  const EntryGuide* g = FindEntryGuide(where.substr(0, where.find(' ')));
+  if (!g) return problem;
+  std::string source = "[" + g->section + "]";
+  return problem + " (fix: " + g->name + " is " + g->purpose + "; " + g->kind + ", " + g->size +
+         "; made from " + source + " of magazine.ini; see " + kGuidePath + ", \"Entries\")";
+}
