@@ -48,6 +48,11 @@ std::string WebBuildMissing() {
   return "";
 }
 
+// The end of a long message (Node quotes a whole minified line when a script fails).
+std::string Tail(const std::string& text) {
+  return text.size() > 1500 ? "..." + text.substr(text.size() - 1500) : text;
+}
+
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -115,7 +120,7 @@ TEST(WebBuild, NodeShotsOfTheSampleScriptsEqualTheDesktopReadersBitForBit) {
     ReaderRun native = RunIn(nativeDir, Quoted(ReaderBinary()), script);
     ReaderRun web = RunIn(webDir, "node " + Quoted(WebBuild() + "/vkmag-node.js"), script);
     ASSERT_EQ(native.status, 0) << native.err;
-    EXPECT_EQ(web.status, native.status) << web.err;
+    EXPECT_EQ(web.status, native.status) << Tail(web.err);
     EXPECT_EQ(web.out, native.out);
     for (const std::string& shot : script.shots) {
       std::string expected = Slurp(nativeDir + "/" + shot);
@@ -137,6 +142,6 @@ TEST(WebBuild, PageInHeadlessChromiumReadsTheSample) {
       "/usr/bin/python3 " + Quoted(std::string(VKMAG_SOURCE_DIR) + "/tests/web/browser_check.py") +
       " --web " + Quoted(WebBuild()) + " --reader " + Quoted(ReaderBinary()) + " --magazine " +
       Quoted(SampleMagazine()) + " --work " + Quoted(work));
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.status, 0) << run.out << Tail(run.err);
   fs::remove_all(work);
 }

@@ -9,29 +9,30 @@ extern "C" void vkmag_keep_sdl_audio_support();
 
 namespace {
 
+// The script parts are JavaScript, which the C++ formatter would take apart.
+// clang-format off
+
 // Reads the file from the reader's (in-memory) file system into a Blob and lets the
 // browser save it under its own name.
 EM_JS(void, OfferDownloadJs, (const char* path), {
   var name = UTF8ToString(path);
   var bytes = FS.readFile(name);
-  var blob = new Blob([bytes], {
-    type:
-      name.endsWith(".png") ? "image/png" : "application/octet-stream"
-  });
+  var blob = new Blob([bytes], {type: name.endsWith(".png") ? "image/png" : "application/octet-stream"});
   var link = document.createElement("a");
   link.href = URL.createObjectURL(blob);
   link.download = name.substring(name.lastIndexOf("/") + 1);
   document.body.appendChild(link);
   link.click();
   link.remove();
-  setTimeout(
-      function() { URL.revokeObjectURL(link.href); }, 1000);
+  setTimeout(function() { URL.revokeObjectURL(link.href); }, 1000);
   FS.unlink(name);
 });
 
 EM_JS(void, CountFrameJs, (), { Module["vkmagFrames"] = (Module["vkmagFrames"] || 0) + 1; });
 
-EM_JS(int, InBrowser, (), { return typeof document != = "undefined" ? 1 : 0; });
+EM_JS(int, InBrowser, (), { return typeof document !== "undefined" ? 1 : 0; });
+
+// clang-format on
 
 }  // namespace
 
