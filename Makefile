@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test clean web
+.PHONY: all deps configure build run test clean deb web
 
 all: build
 
@@ -30,3 +30,10 @@ web: build
 
 clean:
 	rm -rf $(BUILD)
+
+# A Debian package of the install tree (build-deb/vkmag_<version>_<arch>.deb).
+deb: deps
+	@cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DVKMAG_BENCH=OFF -DVKMAG_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-deb -j $(JOBS)
+	@cd build-deb && cpack -G DEB

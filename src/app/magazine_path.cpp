@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/ascii.h"
+#include "platform/program_location.h"
 
 namespace fs = std::filesystem;
 
@@ -102,4 +103,17 @@ bool CheckMagazinePath(const std::string& given, std::string* dir, std::string* 
   }
   *dir = folder.string();
   return true;
+}
+
+std::string InstalledSampleFolder() {
+#ifdef VKMAG_SAMPLE_FROM_BIN
+  std::string bin = ProgramFolder();
+  if (bin.empty()) return "";
+  std::error_code ec;
+  fs::path sample = fs::weakly_canonical(fs::path(bin) / VKMAG_SAMPLE_FROM_BIN, ec);
+  if (ec || !fs::is_regular_file(sample / kArchiveName, ec)) return "";
+  return sample.string();
+#else
+  return "";
+#endif
 }

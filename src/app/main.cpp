@@ -176,6 +176,16 @@ int main(int argc, char** argv) {
   const bool deviceOnCommandLine = !options.audioDevice.empty();
   const SettingsInUse settings = LoadSettings(args, &options);
 
+  // Started from a menu or a plain terminal with no magazine at hand, an installed reader
+  // opens the sample installed with it rather than refusing the empty current folder.
+  if (options.path.empty() && options.dir.empty() && !CheckMagazinePath("", &options.dir, &error)) {
+    std::string sample = InstalledSampleFolder();
+    if (!sample.empty()) {
+      std::fprintf(stderr, "vkmag: no magazine in the current folder; opening the sample in %s\n",
+                   sample.c_str());
+      options.dir = sample;
+    }
+  }
   if (!CheckMagazinePath(options.path.empty() ? options.dir : options.path, &options.dir, &error)) {
     std::fprintf(stderr, "vkmag: %s\n", error.c_str());
     return 1;

@@ -76,6 +76,7 @@ KeyOutcome MapKeyDown(SDL_Keycode key, uint16_t mod, bool repeat) {
     return Hotkey(KeyOutcome::ToggleFullscreen, repeat);
   }
   if (alt && key == SDLK_s) return Hotkey(KeyOutcome::Screenshot, repeat);
+  if (alt && key == SDLK_r) return Hotkey(KeyOutcome::Record, repeat);
   if (alt && key == SDLK_F4) return Hotkey(KeyOutcome::Close, repeat);
   if (ctrl && key == SDLK_q) return Hotkey(KeyOutcome::Close, repeat);
 

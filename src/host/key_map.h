@@ -4,7 +4,7 @@
 // Extended keys come as 0 and the scan code the PC BIOS gives them, with the codes it gives
 // for Shift, Ctrl and Alt held; ASCII keys come from text input (printable characters) or
 // from the key itself (Esc, Backspace, Enter, Ctrl+letter). The hotkeys (Alt+Enter, Alt+S,
-// Alt+F4, Ctrl+Q) put nothing in the buffer, and neither do their auto-repeats.
+// Alt+R, Alt+F4, Ctrl+Q) put nothing in the buffer, and neither do their auto-repeats.
 #pragma once
 
 #include <SDL_keycode.h>
@@ -13,7 +13,7 @@
 #include <string>
 
 struct KeyOutcome {
-  enum Action { None, Bytes, ToggleFullscreen, Screenshot, Close } action = None;
+  enum Action { None, Bytes, ToggleFullscreen, Screenshot, Record, Close } action = None;
   bool extended = false;  // Bytes: 0 then `code`; otherwise `code` alone
   uint8_t code = 0;
   // The text input this press brings with it is not a key of its own (modifier held).

@@ -144,6 +144,7 @@ bool SdlHost::IsInvisibleDriver(const char* driver) {
 }
 
 SdlHost::~SdlHost() {
+  recorder_.reset();
   CloseWindow();
   if (ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (pc_.Host() == this) pc_.SetHost(nullptr);
@@ -300,7 +301,27 @@ void SdlHost::CloseWindow() {
 }
 
 void SdlHost::EmergencyRestore() {
+  // A run that ends in failure still keeps what was recorded.
+  recorder_.reset();
   CloseWindow();
+}
+
+bool SdlHost::ToggleRecording() {
+  if (!recorder_)
+    recorder_ = std::make_unique<WindowRecording>(options_.fps, 1, ScaleMode::Nearest);
+  const bool on = recorder_->Toggle(haveShown_ ? frame_ : nullptr, framePitch_);
+  ShowTitle();
+  return on;
+}
+
+bool SdlHost::Recording() const {
+  return recorder_ && recorder_->Running();
+}
+
+void SdlHost::ShowTitle() {
+  // A red circle before the title while a recording runs.
+  const std::string title = Recording() ? "\xF0\x9F\x94\xB4 " + options_.title : options_.title;
+  if (window_) SDL_SetWindowTitle(window_.get(), title.c_str());
 }
 
 void SdlHost::SetFullscreen(bool on) {
@@ -374,6 +395,7 @@ void SdlHost::PresentChanges(const uint16_t* pixels, int width, int height, int 
       pending_.clear();
     }
     haveShown_ = true;
+    if (recorder_ && !recorder_->Frame(frame_, framePitch_)) ShowTitle();
     if (window_ && (redraw_ || !pending_.empty()) &&
         (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0) {
       Render();
@@ -613,6 +635,9 @@ void SdlHost::HandleEvent(const SDL_Event& e) {
           break;
         case KeyOutcome::Screenshot:
           SaveScreenshot();
+          break;
+        case KeyOutcome::Record:
+          ToggleRecording();
           break;
         case KeyOutcome::Close:
           closeRequested_ = true;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/host_options.h"
+#include "host/record/window_recording.h"
 #include "host/soft_scaler.h"
 #include "platform/host_link.h"
 
@@ -64,6 +65,10 @@ class SdlHost : public HostLink {
   // (host/capture_folder.h) and names it on standard error. Returns the path written, or an
   // empty string.
   std::string SaveScreenshot();
+  // Alt+R: starts or stops recording the window's picture and sound (record/window_recording.h).
+  // Returns whether a recording now runs.
+  bool ToggleRecording();
+  bool Recording() const;
 
   // Where the window was when it last closed (not known when it never closed windowed).
   const WindowPlace& LastPlace() const { return lastPlace_; }
@@ -83,6 +88,7 @@ class SdlHost : public HostLink {
   PixelRect PictureInDrawable() const;
 
  private:
+  void ShowTitle();
   struct WindowDeleter {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
   };
@@ -152,6 +158,7 @@ class SdlHost : public HostLink {
   bool cursorHidden_ = false;
   bool swallowText_ = false;
   bool closeRequested_ = false;
+  std::unique_ptr<WindowRecording> recorder_;
   WindowPlace lastPlace_;
   std::chrono::steady_clock::time_point nextPass_{};
   bool paced_ = false;

@@ -10,6 +10,7 @@
 #include "archive_fixture.h"
 #include "assets/xm_writer.h"
 #include "decoded_media.h"
+#include "host/record/timed_recording.h"
 #include "png_read.h"
 #include "run_reader.h"
 #include "test_magazine.h"
@@ -267,6 +268,41 @@ TEST_F(Recording, AFullDiskEndsTheRunWithExitOneAndNoFile) {
   EXPECT_NE(run.err.find("cannot"), std::string::npos) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   ExpectNoFile(video);
+}
+
+}  // namespace
+
+namespace {
+
+// The window's way: the reader never waits, so an encoder that falls behind ends the
+// recording, and what was kept is still a whole file.
+TEST(WindowWay, AFullQueueStopsTheRecordingAndKeepsWhatItHas) {
+  const std::string dir = MakeTempDir("vkmag-overflow");
+  RecordSettings settings;
+  settings.media.path = dir + "/kept.mp4";
+  settings.media.width = 1280;
+  settings.media.height = 960;
+  settings.mode = ScaleMode::Sharp;
+  settings.queueBytes = 1;  // one item at a time
+  std::string error;
+  auto recorder = Recorder::Start(settings, &error);
+  ASSERT_TRUE(recorder) << error;
+  TimedRecording recording(60, 44100, false);
+  recording.Add(std::move(recorder));
+  std::vector<uint16_t> frame(640 * 480);
+  for (int i = 0; i < 600 && !recording.Failed(); ++i) {
+    std::fill(frame.begin(), frame.end(), static_cast<uint16_t>(i * 2654435761u));
+    recording.Frame(static_cast<uint64_t>(i) * 16667, frame.data());
+  }
+  EXPECT_TRUE(recording.Failed());
+  EXPECT_TRUE(recording.FellBehind());
+  recording.Seal(600 * 16667);
+  EXPECT_TRUE(recording.Complete(&error)) << error;
+  MediaInfo info = ProbeMedia(dir + "/kept.mp4");
+  EXPECT_TRUE(info.opened) << info.error;
+  EXPECT_EQ(info.videoCodec, "h264");
+  EXPECT_GT(DecodeVideo(dir + "/kept.mp4", [](int, const std::vector<uint8_t>&) {}), 0);
+  fs::remove_all(dir);
 }
 
 }  // namespace

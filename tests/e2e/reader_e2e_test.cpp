@@ -10,6 +10,7 @@
 #include "resource/resource.h"
 #include "run_reader.h"
 #include "test_magazine.h"
+#include "test_songs.h"
 
 namespace {
 
@@ -259,13 +260,8 @@ struct IntroSongKind {
 };
 
 XmSong IntroSongOfPatterns(std::vector<int> rows) {
-  XmSong song;
+  XmSong song = TestSong(0, 0);  // the instrument; the patterns follow
   song.name = "intro";
-  song.channels = 2;
-  XmInstrument inst;
-  inst.name = "square";
-  inst.sample = XmSquareWave(32, true);
-  song.instruments.push_back(inst);
   for (size_t p = 0; p < rows.size(); ++p) {
     song.patterns.emplace_back(rows[p], song.channels);
     XmCell& c = song.patterns.back().At(0, 0);

@@ -60,6 +60,8 @@ const KeyCase kCases[] = {
     {"AltEnterRepeat", SDLK_RETURN, KMOD_LALT, true, N, false, 0, true},
     {"AltS", SDLK_s, KMOD_LALT, false, KeyOutcome::Screenshot, false, 0, true},
     {"AltSRepeat", SDLK_s, KMOD_RALT, true, N, false, 0, true},
+    {"AltR", SDLK_r, KMOD_LALT, false, KeyOutcome::Record, false, 0, true},
+    {"AltRRepeat", SDLK_r, KMOD_RALT, true, N, false, 0, true},
     {"AltF4", SDLK_F4, KMOD_LALT, false, KeyOutcome::Close, false, 0, true},
     {"CtrlQ", SDLK_q, KMOD_LCTRL, false, KeyOutcome::Close, false, 0, true},
     {"CtrlShiftQ", SDLK_q, KMOD_RCTRL | KMOD_LSHIFT, false, KeyOutcome::Close, false, 0, true},

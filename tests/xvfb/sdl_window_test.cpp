@@ -200,4 +200,30 @@ TEST_F(SdlWindow, FunctionKeysSwitchTheMusicHeard) {
   Key("ctrl+q");
 }
 
+TEST_F(SdlWindow, AltRRecordsTheWindowWithItsSoundAndMarksTheTitle) {
+  Start();
+  const std::string plainTitle = Shell("xdotool getwindowname " + window_);
+  Key("alt+r");
+  EXPECT_EQ(Shell("xdotool getwindowname " + window_), "\xF0\x9F\x94\xB4 " + plainTitle)
+      << "a red mark while recording";
+  Key("F2");
+  Pause(1500);
+  Key("alt+r");
+  EXPECT_EQ(Shell("xdotool getwindowname " + window_), plainTitle);
+  const std::string video = shots_ + "/vkmag-001.mp4";
+  for (int i = 0; i < 100 && !fs::exists(video); ++i) Pause(50);
+  ASSERT_TRUE(fs::exists(video)) << "the recording lands in the capture folder";
+  if (Shell("command -v ffprobe").empty()) GTEST_SKIP() << "no ffprobe to read it back";
+  const std::string streams = Shell(
+      "ffprobe -v error -count_frames -show_entries "
+      "stream=codec_type,nb_read_frames -of csv=p=0 '" +
+      video + "'");
+  EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
+  const size_t comma = streams.find("video,");
+  ASSERT_NE(comma, std::string::npos) << streams;
+  // About 2 s at 60 passes a second; a loaded machine may show fewer passes, never none.
+  EXPECT_GT(std::atoi(streams.c_str() + comma + 6), 30) << streams;
+  Key("ctrl+q");
+}
+
 }  // namespace

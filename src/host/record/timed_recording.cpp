@@ -77,7 +77,7 @@ void TimedRecording::FlushSound() {
   }
 }
 
-void TimedRecording::Frame(uint64_t clockUs, const uint16_t* pixels) {
+void TimedRecording::Frame(uint64_t clockUs, const uint16_t* pixels, int pitchPx) {
   if (failed_) return;
   const uint64_t slot = SlotAt(clockUs);
   // A frame that came before the previous one's slot began replaces it (the window's clock
@@ -87,7 +87,10 @@ void TimedRecording::Frame(uint64_t clockUs, const uint16_t* pixels) {
   FlushSound();
   if (last_.empty())
     last_.resize(static_cast<size_t>(Recorder::kSourceWidth) * Recorder::kSourceHeight);
-  std::copy(pixels, pixels + last_.size(), last_.begin());
+  for (int y = 0; y < Recorder::kSourceHeight; ++y)
+    std::copy(pixels + static_cast<size_t>(y) * pitchPx,
+              pixels + static_cast<size_t>(y) * pitchPx + Recorder::kSourceWidth,
+              last_.begin() + static_cast<size_t>(y) * Recorder::kSourceWidth);
   haveLast_ = true;
   ++presented_;
   for (auto& r : recorders_)
@@ -96,6 +99,11 @@ void TimedRecording::Frame(uint64_t clockUs, const uint16_t* pixels) {
 }
 
 bool TimedRecording::Finish(uint64_t clockUs, std::string* error) {
+  Seal(clockUs);
+  return Complete(error);
+}
+
+void TimedRecording::Seal(uint64_t clockUs) {
   ImsCatchUp();
   StopListening();
   if (!failed_) {
@@ -112,6 +120,9 @@ bool TimedRecording::Finish(uint64_t clockUs, std::string* error) {
     }
   }
   Progress(true);
+}
+
+bool TimedRecording::Complete(std::string* error) {
   bool ok = true;
   for (auto& r : recorders_) {
     std::string why;

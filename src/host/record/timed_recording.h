@@ -35,11 +35,15 @@ class TimedRecording {
   void StopListening();
   void ShowProgress(bool on, int expectedFrames);
 
-  // 640x480 RGB565, 640 pixels a row, presented at `clockUs`.
-  void Frame(uint64_t clockUs, const uint16_t* pixels);
+  // 640x480 RGB565, `pitchPx` pixels a row, presented at `clockUs`.
+  void Frame(uint64_t clockUs, const uint16_t* pixels, int pitchPx = 640);
   // The sound of the clock up to `clockUs` is taken, the last frame held up to it, and the
   // files completed. False with `error` set when one failed (no file is left for it).
   bool Finish(uint64_t clockUs, std::string* error);
+  // Finish in two halves: Seal on the reader's thread (it talks to the sound kit and never
+  // waits), Complete on any thread (it waits for the encoder).
+  void Seal(uint64_t clockUs);
+  bool Complete(std::string* error);
   void Abandon();
 
   // A file failed, or (window) the encoder fell behind: nothing more is kept.
