@@ -6,6 +6,10 @@
 // magazine's loose files. Script events past frame 900 are dropped and every shot is
 // written into the scratch folder, so a run stays short and writes nowhere else.
 //
+// The reader keeps its fixed pictures, its last document and the closing text to the end of
+// the process on purpose, so each run leaves a megabyte or so behind: about 1,100 runs in
+// ten minutes grew to 1.8 GB, under the -rss_limit_mb of scripts/fuzz-run.
+//
 // A run that ends on a missing or damaged entry is the reader working; a crash, a sanitizer
 // report, or a run still going after 600 s of virtual time (a hang: every run ends by
 // itself well before) is a finding.
