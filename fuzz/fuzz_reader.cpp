@@ -100,8 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-// The blocks the reader keeps to the end of the process on purpose (see scripts/lsan.supp).
+// The blocks the reader keeps to the end of the process on purpose (see scripts/lsan.supp),
+// and the lens's two entries, which it holds until Close: a run that ends inside the
+// start-up (a source too small for the lens) never gets there, and the real process ends
+// at that point anyway.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:LoadPicture\nleak:CDocView::Open\nleak:CDocView::LoadFonts\nleak:PlayMusic\n"
-         "leak:PrintClosingText\nleak:libdbus-1.so\n";
+         "leak:PrintClosingText\nleak:CGlass::Init\nleak:libdbus-1.so\n";
 }
