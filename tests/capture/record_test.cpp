@@ -33,8 +33,13 @@ double Rms(const std::vector<int16_t>& s, int rate, double from, double to) {
 
 class Recording : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = MakeTempDir("vkmag-capture"); }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override {
+    if (!fs::exists(kSample + "/vk_nerol.dat")) GTEST_SKIP() << "sample magazine not built";
+    dir_ = MakeTempDir("vkmag-capture");
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
   std::string Out(const std::string& name) const { return dir_ + "/" + name; }
   // No file under the name, and nothing left beside it.
   void ExpectNoFile(const std::string& path) const {
