@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test clean deb
 
 all: build
 
@@ -25,3 +25,10 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# A Debian package of the install tree (build-deb/vkmag_<version>_<arch>.deb).
+deb: deps
+	@cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DVKMAG_BENCH=OFF -DVKMAG_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-deb -j $(JOBS)
+	@cd build-deb && cpack -G DEB

@@ -9,15 +9,13 @@
 #include <system_error>
 
 #include "base/ascii.h"
+#include "base/byte_reader.h"
+#include "platform/program_location.h"
+#include "resource/resource.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kArchiveName = "vk_nerol.dat";
-// The archive starts with its entry count and a 24-byte record for each entry.
-constexpr uint64_t kCountBytes = 4;
-constexpr uint64_t kEntryBytes = 24;
 
 std::string Shown(const fs::path& p) {
   return p.empty() ? std::string(".") : p.string();
@@ -38,13 +36,13 @@ std::string ArchiveProblem(const fs::path& archive) {
   std::error_code ec;
   uint64_t length = fs::file_size(archive, ec);
   if (ec) return "cannot be read (" + ec.message() + ")";
-  unsigned char count[kCountBytes];
-  if (length < kCountBytes || std::fread(count, 1, kCountBytes, file.get()) != kCountBytes)
+  unsigned char count[kArchiveCountBytes];
+  if (length < kArchiveCountBytes ||
+      std::fread(count, 1, kArchiveCountBytes, file.get()) != kArchiveCountBytes)
     return "truncated (" + std::to_string(length) + " bytes, too short to list its entries)";
-  int32_t entries = static_cast<int32_t>(count[0] | count[1] << 8 | count[2] << 16 |
-                                         static_cast<uint32_t>(count[3]) << 24);
+  int32_t entries = static_cast<int32_t>(GetU32(count));
   if (entries <= 0) return "damaged (it lists no entries)";
-  uint64_t needed = kCountBytes + kEntryBytes * static_cast<uint64_t>(entries);
+  uint64_t needed = kArchiveCountBytes + kArchiveEntryBytes * static_cast<uint64_t>(entries);
   if (needed > length)
     return "truncated (its " + std::to_string(entries) + " entries need " + std::to_string(needed) +
            " bytes, the file has " + std::to_string(length) + ")";
@@ -102,4 +100,17 @@ bool CheckMagazinePath(const std::string& given, std::string* dir, std::string* 
   }
   *dir = folder.string();
   return true;
+}
+
+std::string InstalledSampleFolder() {
+#ifdef VKMAG_SAMPLE_FROM_BIN
+  std::string bin = ProgramFolder();
+  if (bin.empty()) return "";
+  std::error_code ec;
+  fs::path sample = fs::weakly_canonical(fs::path(bin) / VKMAG_SAMPLE_FROM_BIN, ec);
+  if (ec || !fs::is_regular_file(sample / kArchiveName, ec)) return "";
+  return sample.string();
+#else
+  return "";
+#endif
 }

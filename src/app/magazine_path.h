@@ -12,3 +12,7 @@
 // folder to read ("" for the current one). Returns false with `*error` one line, naming the
 // path and what is missing or unreadable (no "vkmag: " prefix, no newline).
 bool CheckMagazinePath(const std::string& given, std::string* dir, std::string* error);
+
+// The sample magazine installed with the reader (found from the program's own folder), or ""
+// when this reader was not installed with one.
+std::string InstalledSampleFolder();

@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/magazine_path.h"
+#include "app/main_screen.h"
 #include "app/settings.h"
 #include "app/viewer.h"
 #include "base/byte_reader.h"
@@ -32,15 +33,15 @@ namespace {
 std::string WindowTitle(const std::string& dir) {
   CResource resources;
   resources.SetFolder(dir);
-  if (resources.Open("vk_nerol.dat") || resources.Open(nullptr)) {
+  if (resources.Open(kArchiveName) || resources.Open(nullptr)) {
     int size = 0;
-    uint8_t* menu = resources.ReadFromArchive("mainmenu.vka", &size);
-    if (!menu) menu = resources.ReadLooseFile("mainmenu.vka", &size);
+    uint8_t* menu = resources.ReadFromArchive(kFirstDocument, &size);
+    if (!menu) menu = resources.ReadLooseFile(kFirstDocument, &size);
     std::string title;
     if (menu) {
       ByteReader reader(menu, static_cast<size_t>(size));
-      reader.Seek(8);
-      title = reader.FixedString(80);
+      reader.Seek(kDocumentTitleOffset);
+      title = reader.FixedString(kDocumentTitleBytes);
       delete[] menu;
     }
     if (!title.empty()) return "vkmag - " + Cp437ToUtf8(title);
@@ -176,6 +177,16 @@ int main(int argc, char** argv) {
   const bool deviceOnCommandLine = !options.audioDevice.empty();
   const SettingsInUse settings = LoadSettings(args, &options);
 
+  // Started from a menu or a plain terminal with no magazine at hand, an installed reader
+  // opens the sample installed with it rather than refusing the empty current folder.
+  if (options.path.empty() && options.dir.empty() && !CheckMagazinePath("", &options.dir, &error)) {
+    std::string sample = InstalledSampleFolder();
+    if (!sample.empty()) {
+      std::fprintf(stderr, "vkmag: no magazine in the current folder; opening the sample in %s\n",
+                   sample.c_str());
+      options.dir = sample;
+    }
+  }
   if (!CheckMagazinePath(options.path.empty() ? options.dir : options.path, &options.dir, &error)) {
     std::fprintf(stderr, "vkmag: %s\n", error.c_str());
     return 1;

@@ -123,7 +123,7 @@ int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound
   pc.AddEmergencyShutdown([] { ImsClose(); });
 
   // 4. The archive, else the data folder.
-  if (!s.resources.Open("vk_nerol.dat")) s.resources.Open(nullptr);
+  if (!s.resources.Open(kArchiveName)) s.resources.Open(nullptr);
 
   // 5. The mouse.
   if (!s.mouse.Init()) {

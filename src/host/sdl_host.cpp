@@ -103,6 +103,9 @@ SdlHost::SdlHost(Machine& pc, MouseDriver& mouse, const HostOptions& options)
     ready_ = true;
   }
   startTicks_ = SDL_GetTicks();
+  // For measuring what a user sees against what they hear (bench/audio_latency.sh).
+  if (const char* log = std::getenv("VKMAG_FRAME_LOG"); log && *log)
+    frameLog_.reset(std::fopen(log, "w"));
   fullscreen_ = options_.fullscreen;
   pc_.SetHost(this);
 }
@@ -229,6 +232,16 @@ bool SdlHost::OpenRenderer() {
     }
   }
   return true;
+}
+
+void SdlHost::LogFrame() {
+  ++presentedFrames_;
+  if (!frameLog_) return;
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count();
+  std::fprintf(frameLog_.get(), "%llu %lld\n", static_cast<unsigned long long>(presentedFrames_),
+               static_cast<long long>(us));
 }
 
 bool SdlHost::PlaceFits(const WindowPlace& place, const std::vector<SDL_Rect>& displays, int minW,
@@ -365,6 +378,7 @@ void SdlHost::PresentChanges(const uint16_t* pixels, int width, int height, int 
         (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0) {
       Render();
     }
+    LogFrame();
   }
   Pace();
   PumpEvents();

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +159,13 @@ class SdlHost : public HostLink {
   bool cursorHidden_ = false;
   bool swallowText_ = false;
   bool closeRequested_ = false;
+  // $VKMAG_FRAME_LOG: each presented frame's number and the steady clock in microseconds.
+  struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<FILE, FileCloser> frameLog_;
+  uint64_t presentedFrames_ = 0;
+  void LogFrame();
   std::unique_ptr<WindowRecording> recorder_;
   WindowPlace lastPlace_;
   std::chrono::steady_clock::time_point nextPass_{};

@@ -12,10 +12,6 @@ const char* const kFontEntries[6] = {"font1.vkf", "font1.vks", "font2.vkf",
 
 namespace {
 
-constexpr uint32_t kTitleOffset = 8;
-constexpr uint32_t kTitleBytes = 80;
-constexpr uint32_t kDirectoryOffset = 88;
-constexpr uint32_t kDirectoryEntryBytes = 8;
 constexpr int32_t kListEnd = -1;
 
 // Copies at most `limit` characters of `from` and terminates.
@@ -88,8 +84,8 @@ void CDocView::Open(const char* name, int32_t page, int remember) {
     if (!document) documentSize = 0;
 
     ByteReader rd(document, documentSize);
-    rd.Seek(kTitleOffset);
-    size_t n = std::min<size_t>(rd.remaining(), kTitleBytes);
+    rd.Seek(kDocumentTitleOffset);
+    size_t n = std::min<size_t>(rd.remaining(), kDocumentTitleBytes);
     rd.Bytes(title, n);
     title[n] = 0;
     title[strnlen(title, n)] = 0;
@@ -124,12 +120,12 @@ void CDocView::LayOutPage() {
   ClearLinks();
 
   ByteReader rd(document, documentSize);
-  rd.Seek(4);
+  rd.Seek(kDocumentPageCountOffset);
   const int32_t pageCount = rd.I32();
-  rd.Seek(kDirectoryOffset);
+  rd.Seek(kDocumentDirectoryOffset);
   bool found = false;
   uint32_t recordOffset = 0;
-  for (int32_t i = 0; i < pageCount && rd.Has(kDirectoryEntryBytes); ++i) {
+  for (int32_t i = 0; i < pageCount && rd.Has(kDocumentDirectoryEntryBytes); ++i) {
     const int32_t number = rd.I32();
     const uint32_t offset = rd.U32();
     if (number == currentPage) {

@@ -38,6 +38,15 @@ struct HistoryEntry {
 
 constexpr int kLinkCount = 40;
 
+// A document's header: 4 bytes of its own, the page count (signed 32-bit) at byte 4, the
+// title field at byte 8, then the page directory from byte 88, 8 bytes a page (its number,
+// the offset of its record).
+constexpr uint32_t kDocumentPageCountOffset = 4;
+constexpr uint32_t kDocumentTitleOffset = 8;
+constexpr uint32_t kDocumentTitleBytes = 80;
+constexpr uint32_t kDocumentDirectoryOffset = 88;
+constexpr uint32_t kDocumentDirectoryEntryBytes = 8;
+
 // The page layout: the three pictures' sizes, where the pen starts each page, how far a
 // line break moves it, and the row shifts of stored placements.
 constexpr int kPageCanvasWidth = 640, kPageCanvasHeight = 320;

@@ -20,26 +20,29 @@ void OutputClock::Reset(int rate) {
 }
 
 void OutputClock::Fill(uint64_t delivered, uint64_t frames, int64_t now_us) {
+  const int64_t fillUs = FramesToUs(frames, rate_);
+  bool fresh = fills_ == 0;  // the anchors so far say nothing about the stream from here on
   if (fills_ == 0) {
     firstUs_ = now_us;
-    startUs_ = now_us;
-  } else if (!settled_) {
+  } else if (!settled_ && now_us - lastUs_ > fillUs / 2) {
     // The first fill that had to wait for room: the burst is over and the queue is full.
-    const int64_t waited = now_us - lastUs_;
-    if (waited > FramesToUs(lastFrames_, rate_) / 2) {
-      settled_ = true;
-      const uint64_t played = UsToFrames(now_us - firstUs_, rate_);
-      queue_ = delivered > played ? delivered - played : 0;
-    }
+    settled_ = true;
+    fresh = true;
+    const uint64_t played = UsToFrames(now_us - firstUs_, rate_);
+    burst_ = delivered > played ? delivered - played : 0;
+  } else if (settled_ && now_us - lastUs_ > 3 * fillUs) {
+    // The device stalled (an underrun, a suspended server): it plays on from a new start.
+    fresh = true;
   }
-  if (settled_) {
-    // What has been heard at a fill is what was delivered less the queue.
-    const uint64_t heard = delivered > queue_ ? delivered - queue_ : 0;
-    starts_[startCount_ % kStarts] = now_us - FramesToUs(heard, rate_);
-    ++startCount_;
-    const size_t kept = std::min(startCount_, kStarts);
-    startUs_ = *std::min_element(starts_.begin(), starts_.begin() + static_cast<ptrdiff_t>(kept));
-  }
+  // Whatever the burst showed, the device is still playing the fill before this one when it
+  // asks for the next: at least one fill stands between the mixer and the ear.
+  queue_ = std::max(burst_, frames);
+  const int64_t start = now_us - FramesToUs(delivered, rate_) + FramesToUs(queue_, rate_);
+  if (fresh) startCount_ = 0;
+  starts_[startCount_ % kStarts] = start;
+  ++startCount_;
+  const size_t kept = std::min(startCount_, kStarts);
+  startUs_ = *std::min_element(starts_.begin(), starts_.begin() + static_cast<ptrdiff_t>(kept));
   ++fills_;
   lastUs_ = now_us;
   lastFrames_ = frames;

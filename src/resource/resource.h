@@ -19,7 +19,13 @@
 #include "base/names.h"
 #include "resource/resource_file.h"
 
-// One directory record of the archive, exactly as stored (24 bytes).
+// The archive in a magazine's folder, and its layout: a signed 32-bit count of entries, one
+// 24-byte directory record for each, then the entries' stored bytes in directory order.
+inline constexpr char kArchiveName[] = "vk_nerol.dat";
+inline constexpr uint64_t kArchiveCountBytes = 4;
+inline constexpr uint64_t kArchiveEntryBytes = 24;
+
+// One directory record of the archive, exactly as stored (kArchiveEntryBytes).
 struct ArchiveEntry {
   char name[kNameLength];  // zero-padded; a 12-character name has no terminator
   uint32_t flags;          // bit 0: stored LZO1X-packed

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint64_t kCountBytes = 4;
-constexpr uint64_t kEntryBytes = 24;
 constexpr uint32_t kPackedFlag = 1;
 
 bool IsPacked(const ArchiveEntry& entry) {
@@ -63,15 +61,15 @@ int CResource::Open(const char* name) {
   if (!file.Open(std::filesystem::path(folder_) / name)) return 0;
   const uint64_t fileLength = file.Length();
 
-  uint8_t countBytes[kCountBytes];
+  uint8_t countBytes[kArchiveCountBytes];
   if (!file.ReadExact(countBytes, sizeof countBytes)) return 0;
   const int32_t count = static_cast<int32_t>(GetU32(countBytes));
   // A count of 0 or less made the DOS reader's allocations fail; a count larger than the
   // file could hold would only fail at the read after a huge allocation, so it is refused
   // before anything is allocated.
   if (count <= 0) return 0;
-  const uint64_t directoryBytes = kEntryBytes * static_cast<uint64_t>(count);
-  if (directoryBytes > fileLength - kCountBytes) return 0;
+  const uint64_t directoryBytes = kArchiveEntryBytes * static_cast<uint64_t>(count);
+  if (directoryBytes > fileLength - kArchiveCountBytes) return 0;
 
   std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[directoryBytes]);
   std::unique_ptr<ArchiveEntry[]> table(new (std::nothrow) ArchiveEntry[count]);
@@ -80,7 +78,7 @@ int CResource::Open(const char* name) {
   if (!file.ReadExact(raw.get(), directoryBytes)) return 0;
 
   ByteReader reader(raw.get(), directoryBytes);
-  uint64_t running = kCountBytes + directoryBytes;
+  uint64_t running = kArchiveCountBytes + directoryBytes;
   uint32_t largestPacked = 0;
   for (int32_t i = 0; i < count; ++i) {
     ArchiveEntry& entry = table[i];

@@ -1,7 +1,9 @@
 // Making a magazine as an author does: `new`, `build`, the reader, `check`, `export`; the
 // manifest's faults reported where they are; the sample magazine made the same way.
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -276,4 +278,92 @@ TEST(SampleMagazine, BuildsTheSameArchiveTwice) {
   fs::remove_all(dir);
 }
 
+}  // namespace
+
+namespace {
+
+std::string GuideText() {
+  return Slurp(fs::path(VKMAG_SOURCE_DIR) / "docs" / "making-a-magazine.md");
+}
+
+// Every ```sh block of the guide, in order.
+std::string GuideCommands(const std::string& guide) {
+  std::string script;
+  for (size_t at = 0; (at = guide.find("```sh\n", at)) != std::string::npos;) {
+    at += 6;
+    size_t end = guide.find("```", at);
+    script += guide.substr(at, end - at);
+    at = end + 3;
+  }
+  return script;
+}
+
+// The guide's commands run as a reader would type them, the reader headless, in a fresh
+// folder: every one must succeed, and what they make must be what the guide says.
+TEST(Guide, EveryCommandInItWorks) {
+  std::string guide = GuideText();
+  std::string commands = GuideCommands(guide);
+  ASSERT_NE(commands.find("vkmag-tool new first"), std::string::npos);
+  fs::path dir = MakeTempDir("vkmag-guide");
+  std::string script = "set -e\ncd " + Quote(dir) + "\n" + "vkmag-tool() { '" + ToolBinary() +
+                       "' \"$@\"; }\n" + "vkmag() { '" + ReaderBinary() +
+                       "' --headless \"$@\"; }\n" + commands;
+  ASSERT_TRUE(WriteTextFile(dir / "guide.sh", script));
+  ReaderRun run = RunCommand("bash " + Quote(dir / "guide.sh"));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.err.find("build: nothing changed"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("(1 entry made, 53 unchanged)"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("the 10x13 cell cuts"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::exists(dir / "first-web" / "index.html"));
+  EXPECT_TRUE(fs::exists(dir / "bold.png"));
+  // The picture in the guide is the one its command makes.
+  EXPECT_TRUE(Slurp(dir / "screen-map.png") ==
+              Slurp(fs::path(VKMAG_SOURCE_DIR) / "docs" / "screen-map.png"))
+      << "docs/screen-map.png is stale: copy " << (dir / "screen-map.png");
+  fs::remove_all(dir);
+}
+
+TEST(Guide, ItsTableOfEntriesIsTheToolkits) {
+  std::string guide = GuideText();
+  std::string table = EntryTableMarkdown();
+  EXPECT_NE(guide.find(table), std::string::npos) << "the guide's table should read:\n" << table;
+}
+
+}  // namespace
+
+namespace {
+// An opaque PNG with no alpha channel at all, as many paint programs save one.
+bool WriteRgbPng(const fs::path& path, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+  std::vector<uint8_t> rgb;
+  for (int i = 0; i < w * h; ++i) rgb.insert(rgb.end(), {r, g, b});
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(w);
+  png.height = static_cast<png_uint_32>(h);
+  png.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&png, path.string().c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+TEST(BtmKey, KeyNeedsAlphaAndKeyColourKeysAColour) {
+  fs::path dir = MakeTempDir("vkmag-key");
+  ASSERT_TRUE(WriteRgbPng(dir / "flat.png", 2, 2, 255, 0, 255));
+  std::string tool = "'" + ToolBinary() + "' btm encode " + Quote(dir / "flat.png") + " " +
+                     Quote(dir / "flat.btm");
+  ReaderRun refused = RunCommand(tool + " --key");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("has no alpha"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("--key-colour RRGGBB"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(dir / "flat.btm"));
+
+  ReaderRun keyed = RunCommand(tool + " --key-colour ff00ff");
+  ASSERT_EQ(keyed.status, 0) << keyed.err;
+  std::string btm = Slurp(dir / "flat.btm");
+  ASSERT_EQ(btm.size(), 12u);
+  EXPECT_EQ(btm.substr(4), std::string(8, '\0'));  // every pixel is the key colour
+
+  ReaderRun usage = RunCommand("'" + ToolBinary() + "' btm --help");
+  EXPECT_NE(usage.out.find("transparent pixels"), std::string::npos) << usage.out;
+  fs::remove_all(dir);
+}
 }  // namespace

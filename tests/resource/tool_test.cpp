@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive_fixture.h"
+#include "base/shell_quote.h"
 #include "resource/resource.h"
 
 namespace {
@@ -21,12 +22,6 @@ struct ToolRun {
   std::string err;
 };
 
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 std::string AsText(const Bytes& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
@@ -34,8 +29,8 @@ std::string AsText(const Bytes& bytes) {
 // Runs vkmag-tool inside `folder` with the given arguments.
 ToolRun RunTool(ArchiveFolder& folder, const std::vector<std::string>& args) {
   std::string command =
-      "cd " + Quoted(folder.str()) + " && " + Quoted(VKMAG_BINARY_DIR "/vkmag-tool");
-  for (const std::string& arg : args) command += " " + Quoted(arg);
+      "cd " + ShellQuote(folder.str()) + " && " + ShellQuote(VKMAG_BINARY_DIR "/vkmag-tool");
+  for (const std::string& arg : args) command += " " + ShellQuote(arg);
   command += " >tool.out 2>tool.err";
   int raw = std::system(command.c_str());
   ToolRun run;

@@ -2,17 +2,10 @@
 
 #include <filesystem>
 
+#include "base/shell_quote.h"
 #include "test_magazine.h"
 
-namespace {
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ReaderRun RunReaderRobust(const std::string& magazine, const std::string& script,
                           const std::vector<std::string>& args, const std::string& prefix) {
@@ -20,10 +13,11 @@ ReaderRun RunReaderRobust(const std::string& magazine, const std::string& script
   std::string scriptPath = dir + "/script.txt";
   WriteFile(scriptPath, Bytes(script.begin(), script.end()));
   std::string cmd = "SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=" +
-                    Quote(std::string(VKMAG_SOURCE_DIR) + "/scripts/lsan.supp") +
-                    ":print_suppressions=0 " + prefix + " " + Quote(ReaderBinary()) +
-                    " --headless --dir " + Quote(magazine) + " --script " + Quote(scriptPath);
-  for (const std::string& a : args) cmd += " " + Quote(a);
+                    ShellQuote(std::string(VKMAG_SOURCE_DIR) + "/scripts/lsan.supp") +
+                    ":print_suppressions=0 " + prefix + " " + ShellQuote(ReaderBinary()) +
+                    " --headless --dir " + ShellQuote(magazine) + " --script " +
+                    ShellQuote(scriptPath);
+  for (const std::string& a : args) cmd += " " + ShellQuote(a);
   ReaderRun run = RunCommand(cmd);
   std::filesystem::remove_all(dir);
   return run;

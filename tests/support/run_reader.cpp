@@ -8,19 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/shell_quote.h"
 #include "test_magazine.h"
 
 namespace {
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'')
-      q += "'\\''";
-    else
-      q += c;
-  }
-  return q + "'";
-}
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -46,7 +37,7 @@ std::string ToolBinary() {
 ReaderRun RunCommand(const std::string& command) {
   std::string dir = MakeTempDir("vkmag-run");
   std::string out = dir + "/out", err = dir + "/err";
-  std::string full = command + " > " + Quote(out) + " 2> " + Quote(err) + " < /dev/null";
+  std::string full = command + " > " + ShellQuote(out) + " 2> " + ShellQuote(err) + " < /dev/null";
   int raw = std::system(full.c_str());
   ReaderRun run;
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
@@ -61,9 +52,9 @@ ReaderRun RunReaderHeadless(const std::string& magazine, const std::string& scri
   std::string dir = MakeTempDir("vkmag-script");
   std::string scriptPath = dir + "/script.txt";
   WriteFile(scriptPath, Bytes(script.begin(), script.end()));
-  std::string cmd = "SDL_AUDIODRIVER=dummy " + Quote(ReaderBinary()) + " --headless --dir " +
-                    Quote(magazine) + " --script " + Quote(scriptPath);
-  for (const std::string& a : extraArgs) cmd += " " + Quote(a);
+  std::string cmd = "SDL_AUDIODRIVER=dummy " + ShellQuote(ReaderBinary()) + " --headless --dir " +
+                    ShellQuote(magazine) + " --script " + ShellQuote(scriptPath);
+  for (const std::string& a : extraArgs) cmd += " " + ShellQuote(a);
   ReaderRun run = RunCommand(cmd);
   std::filesystem::remove_all(dir);
   return run;

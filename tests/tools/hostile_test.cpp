@@ -14,6 +14,7 @@
 
 #include "app/main_screen.h"
 #include "base/byte_reader.h"
+#include "base/shell_quote.h"
 #include "cli/commands.h"
 #include "magazine_fixture.h"
 #include "run_reader.h"
@@ -23,15 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 // In a subshell, so that a redirection among `args` holds for the tool alone.
 ReaderRun Tool(const std::string& args) {
-  return RunCommand("( " + Quote(ToolBinary()) + " " + args + " )");
+  return RunCommand("( " + ShellQuote(ToolBinary()) + " " + args + " )");
 }
 
 std::string Slurp(const fs::path& p) {
@@ -66,15 +61,15 @@ TEST(Hostile, RenderAndExportReportADamagedPictureAsCheckDoes) {
     MagazineFixture m;
     m[c.entry] = c.bytes;
     m.Write();
-    std::string mag = Quote(m.folder.string());
+    std::string mag = ShellQuote(m.folder.string());
     ReaderRun render =
-        Tool("render " + mag + " mainmenu.vka 1 " + Quote((m.folder / "p.png").string()));
+        Tool("render " + mag + " mainmenu.vka 1 " + ShellQuote((m.folder / "p.png").string()));
     EXPECT_EQ(render.status, 1) << c.name << "\n" << render.err;
     EXPECT_NE(render.err.find(std::string("vkmag-tool: render: ") + c.entry), std::string::npos)
         << c.name << "\n"
         << render.err;
     EXPECT_FALSE(fs::exists(m.folder / "p.png")) << c.name;
-    ReaderRun exported = Tool("export " + mag + " " + Quote((m.folder / "web").string()));
+    ReaderRun exported = Tool("export " + mag + " " + ShellQuote((m.folder / "web").string()));
     EXPECT_EQ(exported.status, 1) << c.name << "\n" << exported.err;
     EXPECT_NE(exported.err.find(c.entry), std::string::npos) << c.name << "\n" << exported.err;
     EXPECT_FALSE(UsesReadersExit(render.err + exported.err)) << render.err << exported.err;
@@ -85,9 +80,9 @@ TEST(Hostile, ExtractReplacesLinksInItsFolderAndNeverWritesThroughThem) {
   MagazineFixture m;
   m.Write();
   fs::path archive = m.folder / "mag.dat";
-  ASSERT_EQ(Tool("pack " + Quote(archive.string()) + " " +
-                 Quote((m.folder / "data" / "total.txt").string()) + " " +
-                 Quote((m.folder / "data" / "glass.gry").string()))
+  ASSERT_EQ(Tool("pack " + ShellQuote(archive.string()) + " " +
+                 ShellQuote((m.folder / "data" / "total.txt").string()) + " " +
+                 ShellQuote((m.folder / "data" / "glass.gry").string()))
                 .status,
             0);
   fs::path out = m.folder / "o";
@@ -95,7 +90,8 @@ TEST(Hostile, ExtractReplacesLinksInItsFolderAndNeverWritesThroughThem) {
   Put(m.folder / "victim", "keep me");
   fs::create_symlink("../victim", out / "total.txt");
   fs::create_symlink("../nowhere/never", out / "glass.gry");
-  ReaderRun run = Tool("extract " + Quote(archive.string()) + " -C " + Quote(out.string()));
+  ReaderRun run =
+      Tool("extract " + ShellQuote(archive.string()) + " -C " + ShellQuote(out.string()));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Slurp(m.folder / "victim"), "keep me");
   EXPECT_FALSE(fs::exists(m.folder / "nowhere"));
@@ -111,7 +107,7 @@ TEST(Hostile, ExportReplacesALinkedPageAndRefusesALinkedSongsFolder) {
   fs::create_directories(web);
   Put(m.folder / "victim", "keep me");
   fs::create_symlink("../victim", web / "index.html");
-  ReaderRun run = Tool("export " + Quote(m.folder.string()) + " " + Quote(web.string()));
+  ReaderRun run = Tool("export " + ShellQuote(m.folder.string()) + " " + ShellQuote(web.string()));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Slurp(m.folder / "victim"), "keep me");
   EXPECT_FALSE(fs::is_symlink(web / "index.html"));
@@ -120,7 +116,7 @@ TEST(Hostile, ExportReplacesALinkedPageAndRefusesALinkedSongsFolder) {
   fs::create_directories(web2);
   fs::create_directories(elsewhere);
   fs::create_symlink("../elsewhere", web2 / "songs");
-  run = Tool("export " + Quote(m.folder.string()) + " " + Quote(web2.string()));
+  run = Tool("export " + ShellQuote(m.folder.string()) + " " + ShellQuote(web2.string()));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("songs"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::is_empty(elsewhere));
@@ -142,8 +138,8 @@ TEST(Hostile, ExportPublishesOnlyPlayableSongsInsideTheMagazine) {
   fs::create_symlink(outside, m.folder / "data" / "sparin.xm");
 
   fs::path web = m.folder / "web";
-  ReaderRun run = RunCommand("umask 022; " + Quote(ToolBinary()) + " export " +
-                             Quote(m.folder.string()) + " " + Quote(web.string()));
+  ReaderRun run = RunCommand("umask 022; " + ShellQuote(ToolBinary()) + " export " +
+                             ShellQuote(m.folder.string()) + " " + ShellQuote(web.string()));
   fs::remove(outside);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(fs::exists(web / "songs" / "morle.xm"));
@@ -170,7 +166,7 @@ TEST(Hostile, ExportNamesAreUniqueAndEveryLinkIsEncoded) {
   m["a#b.xm"] = TestLoopSong("a#b");
   m.Write();
   fs::path web = m.folder / "web";
-  ReaderRun run = Tool("export " + Quote(m.folder.string()) + " " + Quote(web.string()));
+  ReaderRun run = Tool("export " + ShellQuote(m.folder.string()) + " " + ShellQuote(web.string()));
   ASSERT_EQ(run.status, 0) << run.err;
   std::string html = Slurp(web / "mainmenu-1.html");
   const std::regex href("href=\"([^\"]+)\"");
@@ -225,8 +221,8 @@ TEST(Hostile, BtmEncodeJudgesAPngByItsHeaderBeforeAllocating) {
     fs::path in = m.folder / "big.png", out = m.folder / "big.btm";
     std::ofstream(in, std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    ReaderRun run = RunCommand(Quote(ToolBinary()) + " btm encode " + Quote(in.string()) + " " +
-                               Quote(out.string()));
+    ReaderRun run = RunCommand(ShellQuote(ToolBinary()) + " btm encode " + ShellQuote(in.string()) +
+                               " " + ShellQuote(out.string()));
     EXPECT_EQ(run.status, 1) << side << " " << run.err;
     EXPECT_NE(run.err.find("larger than the 4096x4096"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(out));
@@ -236,24 +232,25 @@ TEST(Hostile, BtmEncodeJudgesAPngByItsHeaderBeforeAllocating) {
 TEST(Hostile, AFailedWriteIsAFailureAndLeavesNoFile) {
   MagazineFixture m;
   m.Write();
-  std::string mag = Quote(m.folder.string());
+  std::string mag = ShellQuote(m.folder.string());
   fs::path txt = m.folder / "page.txt";
-  ASSERT_EQ(Tool("doc dump " + Quote((m.folder / "data" / "help.vka").string()) + " > " +
-                 Quote(txt.string()))
+  ASSERT_EQ(Tool("doc dump " + ShellQuote((m.folder / "data" / "help.vka").string()) + " > " +
+                 ShellQuote(txt.string()))
                 .status,
             0);
-  std::string archive = Quote((m.folder / "mag.dat").string());
+  std::string archive = ShellQuote((m.folder / "mag.dat").string());
   ASSERT_EQ(
-      Tool("pack " + archive + " " + Quote((m.folder / "data" / "total.txt").string())).status, 0);
+      Tool("pack " + archive + " " + ShellQuote((m.folder / "data" / "total.txt").string())).status,
+      0);
   fs::path png = m.folder / "p.png";
-  ASSERT_EQ(Tool("render " + mag + " mainmenu.vka 1 " + Quote(png.string())).status, 0);
+  ASSERT_EQ(Tool("render " + mag + " mainmenu.vka 1 " + ShellQuote(png.string())).status, 0);
   const std::string cases[] = {
-      "doc build " + Quote(txt.string()) + " /dev/full",
-      "doc dump " + Quote((m.folder / "data" / "help.vka").string()) + " > /dev/full",
+      "doc build " + ShellQuote(txt.string()) + " /dev/full",
+      "doc dump " + ShellQuote((m.folder / "data" / "help.vka").string()) + " > /dev/full",
       "text " + mag + " > /dev/full",
       "list " + archive + " > /dev/full",
-      "btm encode " + Quote(png.string()) + " /dev/full",
-      "pack /dev/full " + Quote((m.folder / "data" / "total.txt").string()),
+      "btm encode " + ShellQuote(png.string()) + " /dev/full",
+      "pack /dev/full " + ShellQuote((m.folder / "data" / "total.txt").string()),
       "render " + mag + " mainmenu.vka 1 /dev/full",
   };
   for (const std::string& c : cases) {
@@ -264,14 +261,14 @@ TEST(Hostile, AFailedWriteIsAFailureAndLeavesNoFile) {
   // A file that cannot be written whole is not left behind, half or empty, nor its temporary.
   fs::path made = m.folder / "made";
   fs::create_directories(made);
-  std::string big = Quote((m.folder / "data" / "bgrnd.btm").string());
+  std::string big = ShellQuote((m.folder / "data" / "bgrnd.btm").string());
   const std::string limited[] = {
-      "pack " + Quote((made / "a.dat").string()) + " " + big,
-      "btm encode " + Quote(png.string()) + " " + Quote((made / "a.btm").string()),
-      "extract " + Quote((m.folder / "mag.dat").string()) + " -C " + Quote(made.string()),
+      "pack " + ShellQuote((made / "a.dat").string()) + " " + big,
+      "btm encode " + ShellQuote(png.string()) + " " + ShellQuote((made / "a.btm").string()),
+      "extract " + ShellQuote((m.folder / "mag.dat").string()) + " -C " + ShellQuote(made.string()),
   };
   for (const std::string& c : limited) {
-    ReaderRun run = RunCommand("ulimit -f 1; trap '' XFSZ; " + Quote(ToolBinary()) + " " + c);
+    ReaderRun run = RunCommand("ulimit -f 1; trap '' XFSZ; " + ShellQuote(ToolBinary()) + " " + c);
     if (c.rfind("extract", 0) == 0) {
       EXPECT_EQ(run.status, 0) << c << "\n" << run.err;  // total.txt is small enough
       continue;
@@ -297,8 +294,8 @@ TEST(Hostile, AShotThatCannotBeWrittenFailsTheRun) {
 TEST(Hostile, MessagesNameWhatFailed) {
   MagazineFixture m;
   m.Write();
-  std::string mag = Quote(m.folder.string());
-  std::string png = Quote((m.folder / "p.png").string());
+  std::string mag = ShellQuote(m.folder.string());
+  std::string png = ShellQuote((m.folder / "p.png").string());
   ReaderRun run = Tool("render " + mag + " nosuch.vka 1 " + png);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.rfind("vkmag-tool: render: nosuch.vka", 0), 0u) << run.err;
@@ -314,13 +311,13 @@ TEST(Hostile, MessagesNameWhatFailed) {
     as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
   }
   fs::permissions(m.folder / "data" / "music.vka", fs::perms::none);
-  run = RunCommand(as + Quote(ToolBinary()) + " check " + mag);
+  run = RunCommand(as + ShellQuote(ToolBinary()) + " check " + mag);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("music.vka: cannot be read from data/: Permission denied"),
             std::string::npos)
       << run.out << run.err;
   fs::permissions(m.folder / "data" / "mainmenu.vka", fs::perms::none);
-  ReaderRun reader = RunCommand("SDL_AUDIODRIVER=dummy " + as + Quote(ReaderBinary()) +
+  ReaderRun reader = RunCommand("SDL_AUDIODRIVER=dummy " + as + ShellQuote(ReaderBinary()) +
                                 " --headless /nointro --dir " + mag);
   EXPECT_EQ(reader.status, 1);
   EXPECT_NE(reader.err.find("mainmenu.vka\" cannot be read from data/: Permission denied"),
@@ -357,7 +354,8 @@ TEST(Export, ButtonAreasAgreeWithTheReadersHitTestOnEveryEdge) {
   MagazineFixture m;
   m.Write();
   fs::path web = m.folder / "web";
-  ASSERT_EQ(Tool("export " + Quote(m.folder.string()) + " " + Quote(web.string())).status, 0);
+  ASSERT_EQ(Tool("export " + ShellQuote(m.folder.string()) + " " + ShellQuote(web.string())).status,
+            0);
   auto areas = Areas(Slurp(web / "story-1.html"));
   const LinkRecord none[kLinkCount] = {};
   const std::pair<int32_t, const char*> buttons[] = {

@@ -206,7 +206,8 @@ int RunVerify(int argc, char** argv) {
   const uint64_t fileLength = fs::file_size(argv[1], error);
 
   int damaged = 0;
-  uint64_t offset = 4 + 24 * static_cast<uint64_t>(archive.EntryCount());
+  uint64_t offset =
+      kArchiveCountBytes + kArchiveEntryBytes * static_cast<uint64_t>(archive.EntryCount());
   for (int i = 0; i < archive.EntryCount(); ++i) {
     const ArchiveEntry& entry = archive.Entries()[i];
     const std::string name = EntryName(entry);

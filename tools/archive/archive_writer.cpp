@@ -9,12 +9,6 @@
 #include "base/names.h"
 #include "resource/resource.h"
 
-namespace {
-
-constexpr size_t kEntryBytes = 24;
-
-}  // namespace
-
 std::vector<uint8_t> LzoPack(const std::vector<uint8_t>& data) {
   if (lzo_init() != LZO_E_OK) return {};
   // The worst case of LZO1X on incompressible input.
@@ -54,9 +48,9 @@ std::vector<RawArchiveEntry> PrepareArchiveEntries(const std::vector<ArchiveInpu
 
 std::vector<uint8_t> BuildRawArchive(const std::vector<RawArchiveEntry>& entries,
                                      std::optional<int32_t> count) {
-  size_t total = 4 + kEntryBytes * entries.size();
+  size_t total = kArchiveCountBytes + kArchiveEntryBytes * entries.size();
   for (const RawArchiveEntry& entry : entries) total += entry.stored.size();
-  std::vector<uint8_t> out(4 + kEntryBytes * entries.size());
+  std::vector<uint8_t> out(kArchiveCountBytes + kArchiveEntryBytes * entries.size());
   out.reserve(total);
   PutU32(out.data(), static_cast<uint32_t>(count.value_or(static_cast<int32_t>(entries.size()))));
   uint8_t* record = out.data() + 4;
@@ -67,7 +61,7 @@ std::vector<uint8_t> BuildRawArchive(const std::vector<RawArchiveEntry>& entries
     PutU32(record + 12, entry.flags);
     PutU32(record + 16, entry.size);
     PutU32(record + 20, entry.packedSize);
-    record += kEntryBytes;
+    record += kArchiveEntryBytes;
   }
   for (const RawArchiveEntry& entry : entries) {
     out.insert(out.end(), entry.stored.begin(), entry.stored.end());

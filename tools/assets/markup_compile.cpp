@@ -422,7 +422,7 @@ bool Compiler::Run(const std::string& source, std::vector<uint8_t>* out) {
       if (t[0] == "@title") {
         std::string bytes;
         if (EncodePlain(Rest(s), line.number, &bytes, "the title")) {
-          if (bytes.size() > kTitleBytes) Error(line.number, "title longer than 80 bytes");
+          if (bytes.size() > kDocumentTitleBytes) Error(line.number, "title longer than 80 bytes");
           doc_.title = bytes;
         }
         titleSeen_ = true;

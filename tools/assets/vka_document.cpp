@@ -70,10 +70,10 @@ bool ParseDocument(const uint8_t* data, size_t size, VkaDocument* doc, std::stri
   ByteReader r(data, size);
   r.Bytes(doc->head.data(), 4);
   int32_t count = r.I32();
-  doc->title = NameField(r, kTitleBytes, &doc->titleTerminated);
+  doc->title = NameField(r, kDocumentTitleBytes, &doc->titleTerminated);
   if (!r.ok()) return *error = "shorter than the 88-byte header", false;
   if (count < 0) return *error = "negative page count " + std::to_string(count), false;
-  if (static_cast<uint64_t>(count) * 8 > r.remaining())
+  if (static_cast<uint64_t>(count) * kDocumentDirectoryEntryBytes > r.remaining())
     return *error = "page directory of " + std::to_string(count) + " pages runs past the end",
            false;
   for (int32_t i = 0; i < count; ++i) {
@@ -102,14 +102,15 @@ void PutI32(std::vector<uint8_t>& out, int32_t v) {
 std::vector<uint8_t> SerializeDocument(const VkaDocument& doc) {
   std::vector<uint8_t> out(doc.head.begin(), doc.head.end());
   PutI32(out, static_cast<int32_t>(doc.pages.size()));
-  PutName(out, doc.title, kTitleBytes);
+  PutName(out, doc.title, kDocumentTitleBytes);
   size_t directory = out.size();
-  out.resize(directory + 8 * doc.pages.size(), 0);
+  out.resize(directory + kDocumentDirectoryEntryBytes * doc.pages.size(), 0);
   for (size_t i = 0; i < doc.pages.size(); ++i) {
     const VkaPage& p = doc.pages[i];
     uint32_t record = static_cast<uint32_t>(out.size());
-    PutU32(&out[directory + 8 * i], static_cast<uint32_t>(p.number));
-    PutU32(&out[directory + 8 * i + 4], record);
+    uint8_t* entry = &out[directory + kDocumentDirectoryEntryBytes * i];
+    PutU32(entry, static_cast<uint32_t>(p.number));
+    PutU32(entry + 4, record);
     uint32_t text = record + 4 +
                     static_cast<uint32_t>(p.pictures.size() * kPictureBytes + 4 +
                                           p.links.size() * kLinkBytes + 4);

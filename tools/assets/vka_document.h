@@ -20,14 +20,13 @@
 #include "base/names.h"
 #include "pages/docview.h"
 
-constexpr size_t kTitleBytes = 80;
 constexpr size_t kNameBytes = kNameFieldBytes;
 constexpr size_t kPictureBytes = 25;
 constexpr size_t kLinkBytes = 33;
-constexpr size_t kHeaderBytes = 88;
 
-// The text bytes (kTextFont1 ...) and the layout's offsets (kLinkRowOffset, kPageTop,
-// kPictureRowOffset) are the reader's, from pages/docview.h.
+// The header's layout (kDocumentTitleBytes ...), the text bytes (kTextFont1 ...) and the
+// layout's offsets (kLinkRowOffset, kPageTop, kPictureRowOffset) are the reader's, from
+// pages/docview.h.
 
 struct VkaPicture {
   std::string name;

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/tool_error.h"
 #include "magazine/magazine_build.h"
+#include "resource/resource.h"
 
 int RunBuild(int argc, char** argv) {
   BuildOptions options;
@@ -24,7 +25,8 @@ int RunBuild(int argc, char** argv) {
   bool ok = BuildMagazine(paths[0], paths[1], options, &report);
   for (const BuildProblem& p : report.problems)
     std::fprintf(stderr, "%s\n", FormatProblem(p).c_str());
-  std::string where = std::string(paths[1]) + (options.loose ? "/data" : "/vk_nerol.dat");
+  std::string where = std::string(paths[1]) +
+                      (options.loose ? std::string("/data") : std::string("/") + kArchiveName);
   if (report.upToDate) {
     std::fprintf(stderr, "build: nothing changed, %s is up to date\n", where.c_str());
   } else if (ok) {

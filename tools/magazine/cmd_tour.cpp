@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/shell_quote.h"
 #include "cli/commands.h"
 #include "cli/tool_error.h"
 #include "host/output_file.h"
@@ -14,12 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 // The reader that came with this toolkit: beside it, or VKMAG_READER.
 std::string ReaderPath() {
@@ -83,11 +78,11 @@ int RunTour(int argc, char** argv) {
   if (folder.empty()) folder = ".";
   const std::string scriptPath = (fs::path(out).replace_extension(".script")).string();
   // The lens stands still so that each page is seen as it was laid out.
-  std::string arguments = " --headless --dir " + Quote(folder) + " --script " + Quote(scriptPath) +
-                          " --record " + Quote(out) + " /noanim";
+  std::string arguments = " --headless --dir " + ShellQuote(folder) + " --script " +
+                          ShellQuote(scriptPath) + " --record " + ShellQuote(out) + " /noanim";
   if (!options.intro) arguments += " /nointro";
-  if (!scale.empty()) arguments += " --scale " + Quote(scale);
-  if (!scaling.empty()) arguments += " --scaling " + Quote(scaling);
+  if (!scale.empty()) arguments += " --scale " + ShellQuote(scale);
+  if (!scaling.empty()) arguments += " --scaling " + ShellQuote(scaling);
   const std::string header =
       "# vkmag-tool tour of " + magazinePath + "; record it again with\n# vkmag" + arguments + "\n";
   OutputFolder beside;
@@ -103,7 +98,7 @@ int RunTour(int argc, char** argv) {
                  plan.songsPlayed, scriptPath.c_str());
     return 0;
   }
-  std::string command = Quote(ReaderPath()) + arguments;
+  std::string command = ShellQuote(ReaderPath()) + arguments;
   // The reader's closing text is not part of the tour.
   command += " > /dev/null";
   const int status = std::system(command.c_str());

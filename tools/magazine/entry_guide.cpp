@@ -113,12 +113,13 @@ std::vector<EntryGuide> MakeGuides() {
                     "each byte shifts the lens's sample that many pixels right; 32 everywhere "
                     "is flat glass",
                     "pictures"));
-  for (const char* s : {"morle.xm", "sparin.xm", "dulvaset.xm", "tinko.xm"})
-    g.push_back(Other(s, "song", "any",
-                      "a background song: one of the four is drawn at start; F1-F4 and links "
-                      "choose",
-                      "songs"));
-  g.back().purpose = "a background song (F4); F5 or a link to silence stops the music";
+  const char* songKeys[4] = {"F1", "F2", "F3", "F4"};
+  for (int i = 0; i < 4; ++i) {
+    const char* names[4] = {"morle.xm", "sparin.xm", "dulvaset.xm", "tinko.xm"};
+    g.push_back(Other(names[i], "song", "any", "", "songs"));
+    g.back().purpose = std::string("a background song, ") + songKeys[i] +
+                       " (one of the four is drawn at start; F5 is silence)";
+  }
   g.push_back(Other("mainmenu.vka", "document", "any",
                     "the first page shown, and the MENU button's", "documents"));
   g.push_back(
@@ -174,4 +175,12 @@ std::string ExplainCheckProblem(const std::string& problem) {
   std::string source = "[" + g->section + "]";
   return problem + " (fix: " + g->name + " is " + g->purpose + "; " + g->kind + ", " + g->size +
          "; made from " + source + " of magazine.ini; see " + kGuidePath + ", \"Entries\")";
+}
+
+std::string EntryTableMarkdown() {
+  std::string t = "| entry | kind | size | what it is for | made from |\n|---|---|---|---|---|\n";
+  for (const EntryGuide& g : EntryGuides())
+    t += "| `" + g.name + "` | " + g.kind + " | " + g.size + " | " + g.purpose + " | [" +
+         g.section + "] |\n";
+  return t;
 }

@@ -31,4 +31,7 @@ std::string EntryFix(const EntryGuide& guide);
 // Other problems come back as they are.
 std::string ExplainCheckProblem(const std::string& problem);
 
+// The guide's table of entries, in Markdown: a row for each entry.
+std::string EntryTableMarkdown();
+
 constexpr char kGuidePath[] = "docs/making-a-magazine.md";

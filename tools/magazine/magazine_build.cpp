@@ -17,6 +17,7 @@
 #include "magazine/entry_guide.h"
 #include "magazine/magazine_check.h"
 #include "magazine/page_text.h"
+#include "resource/resource.h"
 #include "video/btm.h"
 
 namespace fs = std::filesystem;
@@ -313,14 +314,14 @@ bool Builder::Write(const std::vector<uint8_t>& archive, const std::string& outp
     for (const std::string& n : before_.written)
       if (fs::is_regular_file(out_ / "data" / n, ec)) fs::remove(out_ / "data" / n, ec);
   if (options_.loose) {
-    if (fs::is_regular_file(out_ / "vk_nerol.dat", ec)) fs::remove(out_ / "vk_nerol.dat", ec);
+    if (fs::is_regular_file(out_ / kArchiveName, ec)) fs::remove(out_ / kArchiveName, ec);
     OutputFolder data;
     if (!outFolder_.OpenFolder("data", &data, &error)) return Problem("", 0, error), false;
     for (const Made& m : made_) {
       if (!data.Write(m.name, m.bytes, &error)) return Problem("", 0, error), false;
       now_.written.push_back(m.name);
     }
-  } else if (!outFolder_.Write("vk_nerol.dat", archive, &error)) {
+  } else if (!outFolder_.Write(kArchiveName, archive, &error)) {
     return Problem("", 0, error), false;
   }
   now_.output = outputHash;
@@ -421,7 +422,7 @@ bool Builder::Run() {
 
   std::error_code ec;
   bool outputThere = options_.loose ? fs::is_directory(out_ / "data", ec)
-                                    : fs::is_regular_file(out_ / "vk_nerol.dat", ec);
+                                    : fs::is_regular_file(out_ / kArchiveName, ec);
   if (outputThere && before_.output == outputHash && before_.checked && report_.made == 0) {
     now_.output = outputHash;
     now_.checked = true;

@@ -25,14 +25,14 @@ bool MagazineSource::Open(const std::string& path, std::string* error) {
   if (!fs::is_directory(path, ec)) return *error = path + ": no such magazine", false;
   folder_ = path;
   resources_.SetFolder(folder_);
-  if (fs::exists(fs::path(path) / "vk_nerol.dat", ec)) {
-    if (!resources_.Open("vk_nerol.dat"))
-      return *error = path + "/vk_nerol.dat: not an archive the reader can open", false;
+  if (fs::exists(fs::path(path) / kArchiveName, ec)) {
+    if (!resources_.Open(kArchiveName))
+      return *error = path + "/" + kArchiveName + ": not an archive the reader can open", false;
     hasArchive_ = true;
     return true;
   }
   if (!fs::is_directory(fs::path(path) / "data", ec))
-    return *error = path + ": neither vk_nerol.dat nor data/ is there", false;
+    return *error = path + ": neither " + kArchiveName + " nor data/ is there", false;
   resources_.Open(nullptr);
   return true;
 }

@@ -1,0 +1,22 @@
+# `cmake --install build --prefix P` lays out a desktop program under P and nowhere else
+# (DESTDIR is honoured by CMake itself); `make deb` packages the same tree.
+include(GNUInstallDirs)
+
+install(TARGETS vkmag vkmag-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The reader looks for the installed sample beside its own program, so the tree works from
+# whatever prefix it was installed or unpacked into.
+set(VKMAG_SAMPLE_DIR ${CMAKE_INSTALL_DATADIR}/vkmag/sampler)
+file(RELATIVE_PATH VKMAG_SAMPLE_FROM_BIN ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${VKMAG_SAMPLE_DIR})
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/app/magazine_path.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS VKMAG_SAMPLE_FROM_BIN="${VKMAG_SAMPLE_FROM_BIN}")
+
+if(TARGET magazine)
+  install(FILES ${CMAKE_BINARY_DIR}/magazine/vk_nerol.dat DESTINATION ${VKMAG_SAMPLE_DIR})
+endif()
+
+install(FILES README.md docs/DEVIATIONS.md docs/markup.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+add_subdirectory(desktop)
+include(cmake/package.cmake)
