@@ -26,6 +26,13 @@ void WriteEntry(const std::string& name, const std::vector<uint8_t>& bytes);
 void WriteArchiveFile(const uint8_t* data, size_t size);
 void RemoveEntry(const std::string& name);
 
+// A whole magazine from fuzz input: the test magazine (songs and all) as loose files under
+// data/, written once, and the input as vk_nerol.dat over it, so that whatever entries the
+// input's archive holds replace the loose ones (the archive is tried first). Returns the
+// magazine's folder.
+const std::string& WriteFuzzMagazine(const uint8_t* data, size_t size);
+void RemoveArchive();
+
 // Releases every cache node except those named in `keep`, whatever their counts.
 void ReleaseAllExcept(CResource& res, std::initializer_list<const char*> keep = {});
 

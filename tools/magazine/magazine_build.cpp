@@ -265,7 +265,8 @@ MarkupMagazine Builder::Surroundings() const {
   }
   // A picture that could not be made this time is still the author's, not a missing one.
   for (const EntrySource& e : manifest_.entries)
-    if (e.kind == SourceKind::kPicture) m.pictures.try_emplace(AsciiLower(e.entry), 0, 0);
+    if (e.kind == SourceKind::kPicture)
+      m.pictures.try_emplace(AsciiLower(e.entry), MarkupMagazine::Size{0, 0});
   return m;
 }
 
