@@ -367,3 +367,42 @@ TEST(BtmKey, KeyNeedsAlphaAndKeyColourKeysAColour) {
   fs::remove_all(dir);
 }
 }  // namespace
+
+namespace {
+// A manifest is read whatever it holds: odd bytes and shapes give problems with lines, never
+// a crash, and a manifest saved with CRLF line ends or a byte order mark reads as any other.
+TEST_F(Template, AnyManifestIsReadWithoutHarm) {
+  std::string good = Slurp(source / "magazine.ini");
+  std::string crlf;
+  for (char c : good) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  struct Case {
+    const char* what;
+    std::string text;
+    bool builds;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"CRLF line ends", crlf, true, ""},
+      {"a byte order mark", "\xEF\xBB\xBF" + good, true, ""},
+      {"a line too long", good + "; " + std::string(5000, 'x') + "\n", false, "line longer than"},
+      {"a line with no '='", good + "[files]\njust words\n", false,
+       "not a [section] or a 'key = value' line"},
+      {"an indented continuation", good + "[files]\nextra.bin = total.txt\n  more\n", false,
+       "an indented line continues the value"},
+      {"a font section without a file", "[font1]\nsize = 10\n[font2]\nfile = DejaVuSans.ttf\n",
+       false, "no [font3] section"},
+      {"binary junk", std::string("\x00\x01[\xff\xfe]\n=\n\x80\x81=\x82\n", 13), false, ""},
+      {"empty", "", false, "no [font1] section"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteTextFile(source / "magazine.ini", c.text));
+    BuildReport report = Build();
+    EXPECT_EQ(ok, c.builds) << Problems(report);
+    if (!c.problem.empty()) {
+      EXPECT_NE(Problems(report).find(c.problem), std::string::npos) << Problems(report);
+    }
+  }
+  ASSERT_TRUE(WriteTextFile(source / "magazine.ini", good));
+}
+}  // namespace
