@@ -141,7 +141,7 @@ TEST(WebBuild, PageInHeadlessChromiumReadsTheSample) {
   ReaderRun run = RunCommand(
       "/usr/bin/python3 " + Quoted(std::string(VKMAG_SOURCE_DIR) + "/tests/web/browser_check.py") +
       " --web " + Quoted(WebBuild()) + " --reader " + Quoted(ReaderBinary()) + " --magazine " +
-      Quoted(SampleMagazine()) + " --work " + Quoted(work));
+      Quoted(SampleMagazine()) + " --work " + Quoted(work) + " --tool " + Quoted(ToolBinary()));
   EXPECT_EQ(run.status, 0) << run.out << Tail(run.err);
   fs::remove_all(work);
 }
