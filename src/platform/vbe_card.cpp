@@ -254,6 +254,9 @@ void VbeCard::FlushWindow(int window) {
   if (offset >= videoMemory_.size()) return;
   uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(bytes, videoMemory_.size() - offset));
   uint8_t* target = videoMemory_.data() + offset;
+  // A reader drawing through the linear frame buffer never touches the window: one compare
+  // of the whole window tells, every retrace.
+  if (std::memcmp(memory, loaded.data(), n) == 0) return;
   // Compared in blocks so an untouched window costs a compare, not a byte loop.
   constexpr uint32_t kBlock = 64;
   for (uint32_t at = 0; at < n; at += kBlock) {
@@ -341,6 +344,8 @@ void VbeCard::TakeChanges(const uint16_t* frame, int pitchPx, FrameChanges* chan
     return;
   }
   changes->whole = false;
+  // Most passes of a reading session change nothing: one compare says so.
+  if (pitchPx == w && std::memcmp(frame, shown_.data(), rowBytes * h) == 0) return;
   constexpr int kBandRows = 8;
   const int tile = std::max(16, (w + 63) / 64);  // a row's tiles fit one 64-bit mask
   const int tiles = (w + tile - 1) / tile;

@@ -172,7 +172,7 @@ void Checker::Page(const LoadedDocument& d, const VkaPage& p) {
   WalkedPage walk = WalkText(p.text, m_.Fonts());
   for (const GlyphPlacement& g : walk.glyphs) {
     if (g.x + kGlyphWidth > kCanvasWidth || g.row + kGlyphHeight > kCanvasHeight) {
-      Problem(where, "text runs outside the page on line " +
+      Problem(where, "text runs outside the page on the page's line " +
                          std::to_string((g.row - kPenStartRow) / kLineHeight + 1));
       break;
     }
