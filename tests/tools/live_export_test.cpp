@@ -1,9 +1,10 @@
+#include "magazine/live_export.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "magazine/live_export.h"
 #include "magazine_fixture.h"
 #include "test_magazine.h"
 

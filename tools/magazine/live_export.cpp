@@ -1,8 +1,5 @@
 #include "magazine/live_export.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -124,14 +121,13 @@ std::string WebBuildFolder(const std::string& given) {
   std::vector<std::string> candidates;
   if (!given.empty()) return fs::exists(fs::path(given) / "vkmag.wasm") ? given : "";
   if (const char* env = std::getenv("VKMAG_WEB_BUILD"); env && *env) candidates.push_back(env);
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    fs::path folder = fs::path(std::string(self, static_cast<size_t>(n))).parent_path();
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path folder = self.parent_path();
     candidates.push_back((folder.parent_path() / "build-web").string());
     candidates.push_back((folder / "web").string());
   }
-  std::error_code ec;
   for (const std::string& c : candidates)
     if (fs::is_regular_file(fs::path(c) / "vkmag.wasm", ec)) return c;
   return "";
