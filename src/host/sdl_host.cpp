@@ -79,7 +79,8 @@ bool LayoutOf(uint32_t format, PixelLayout* layout) {
 
 // A GL driver that rasterises on the CPU (what a machine without a GPU offers) is no
 // acceleration: scaling through it costs far more than our own scaler, so such a renderer
-// is set aside for the software one. A renderer the user named is kept whatever it is.
+// is set aside and we draw into the window's surface. A renderer the user named is kept
+// whatever it is.
 bool RendersOnTheCpu(SDL_Renderer* renderer, const SDL_RendererInfo& info) {
   const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   if (chosen && *chosen) return false;
