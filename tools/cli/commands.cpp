@@ -57,9 +57,10 @@ const ToolCommand kCommands[] = {
      RunNew},
     {"tour", "record a walk-through of every document, page and song to a video",
      "vkmag-tool tour MAGAZINE OUT.mp4|.webm|.mkv [--seconds-per-page N] [--no-intro]\n"
-     "    [--scale N] [--scaling MODE]\n"
+     "    [--scale N] [--scaling MODE] [--script-only]\n"
      "  writes OUT.script beside the video (edit it and record again with the reader);\n"
-     "  N and MODE are handed to the reader as its --scale and --scaling (vkmag --help)",
+     "  N and MODE are handed to the reader as its --scale and --scaling (vkmag --help);\n"
+     "  --script-only writes the script and records nothing",
      RunTour},
 };
 
