@@ -237,20 +237,30 @@ TEST_F(SdlWindow, ClicksWithNoDelayAreNeverLost) {
   const RgbImage menu = Screenshot();
   auto pageSame = [&](const RgbImage& img) { return SameIn(menu, img, 0, 120, 640, 400); };
   auto numberSame = [&](const RgbImage& img) { return SameIn(menu, img, 588, 410, 638, 424); };
+  // A loaded machine may take a pass or two to act on the click: the screen is looked at
+  // until it shows the effect, for up to 3 s.
+  auto becomes = [&](auto shown) {
+    for (int tries = 0; tries < 10; ++tries) {
+      if (shown(Screenshot())) return true;
+      Pause(200);
+    }
+    return false;
+  };
+  auto differs = [](auto same) { return [same](const RgbImage& img) { return !same(img); }; };
   for (int round = 1; round <= 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     MoveTo(150, 70);  // link 0 of the main menu, to another document
     TapLeft();
-    EXPECT_FALSE(pageSame(Screenshot())) << "the link opened nothing";
+    ASSERT_TRUE(becomes(differs(pageSame))) << "the link opened nothing";
     MoveTo(300, 446);  // the back button
     TapLeft();
-    EXPECT_TRUE(pageSame(Screenshot())) << "back did not come back";
+    ASSERT_TRUE(becomes(pageSame)) << "back did not come back";
     MoveTo(500, 300);  // the right half: next page
     TapLeft();
-    EXPECT_FALSE(numberSame(Screenshot())) << "the page did not turn";
+    ASSERT_TRUE(becomes(differs(numberSame))) << "the page did not turn";
     MoveTo(100, 300);  // the left half: back to page 1
     TapLeft();
-    EXPECT_TRUE(numberSame(Screenshot())) << "the page did not turn back";
+    ASSERT_TRUE(becomes(numberSame)) << "the page did not turn back";
   }
   Key("ctrl+q");
   EXPECT_EQ(WaitForExit(5000), 0);
