@@ -16,8 +16,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	$(BUILD)/vkmag --dir $(BUILD)/magazine $(ARGS)
+# The reader, the toolkit and the sample magazine only; the tests are built by `make test`.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vkmag vkmag-tool magazine
+	$(BUILD)/vkmag $(BUILD)/magazine $(ARGS)
 
 test: build
 	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS) || status=$$?; \

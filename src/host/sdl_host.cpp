@@ -125,7 +125,11 @@ SdlHost::SdlHost(Machine& pc, MouseDriver& mouse, const HostOptions& options)
 #ifdef __EMSCRIPTEN__
   web_page::PrepareSdl();
 #endif
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (NoDisplayNamed()) {
+    // Asked to find one anyway, SDL's Wayland probe prints its own complaint about
+    // XDG_RUNTIME_DIR before we could say anything; our one line says it all.
+    error_ = "no X11 or Wayland display found";
+  } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error_ = SDL_GetError();
   } else if (IsInvisibleDriver(SDL_GetCurrentVideoDriver()) && !std::getenv("SDL_VIDEODRIVER")) {
     // With no display SDL falls back to drawing nowhere; a reader nobody can see is worse
@@ -141,6 +145,18 @@ SdlHost::SdlHost(Machine& pc, MouseDriver& mouse, const HostOptions& options)
     frameLog_.reset(std::fopen(log, "w"));
   fullscreen_ = options_.fullscreen;
   pc_.SetHost(this);
+}
+
+bool SdlHost::NoDisplayNamed() {
+#ifdef __EMSCRIPTEN__
+  return false;
+#else
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  return !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER");
+#endif
 }
 
 bool SdlHost::IsInvisibleDriver(const char* driver) {

@@ -46,6 +46,8 @@ class SdlHost : public HostLink {
 
   bool Ready() const { return ready_; }
   static bool IsInvisibleDriver(const char* driver);
+  // No X11 or Wayland display in the environment, and no video driver asked for by name.
+  static bool NoDisplayNamed();
   // The window's scale: `asked` (0 = the largest that fits), cut to the largest whole
   // multiple of 640x480 that fits `usableW` x `usableH` physical pixels, and never below 1.
   static int FittingScale(int asked, int usableW, int usableH);

@@ -19,6 +19,13 @@ constexpr char32_t kHigh[128] = {
     0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
+// The pictures of the control codes, 0x00 to 0x1F (0 is blank).
+constexpr char32_t kLow[32] = {0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+                               0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+                               0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+                               0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+constexpr char32_t kDelete = 0x2302;
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -37,11 +44,19 @@ char32_t Cp437ToUnicode(unsigned char byte) {
   return byte < 0x80 ? byte : kHigh[byte - 0x80];
 }
 
+char32_t Cp437Glyph(unsigned char byte) {
+  if (byte < 0x20) return kLow[byte];
+  if (byte == 0x7F) return kDelete;
+  return Cp437ToUnicode(byte);
+}
+
 std::string Cp437ToUtf8(const char* text, size_t n) {
   std::string out;
   out.reserve(n);
-  for (size_t i = 0; i < n; ++i)
-    AppendUtf8(out, Cp437ToUnicode(static_cast<unsigned char>(text[i])));
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    AppendUtf8(out, b == '\r' || b == '\n' || b == '\t' ? b : Cp437Glyph(b));
+  }
   return out;
 }
 

@@ -1,5 +1,7 @@
 // Standard output as the reader printed to it. Texts are code page 437; the terminal gets
-// them as UTF-8 (bytes below 0x80 unchanged). Standard error is for the port's own notes.
+// them as UTF-8, each byte as the character the DOS screen showed for it: CR, LF and TAB
+// keep their meaning, every other control code (and DEL) is shown as its picture, so no
+// text from a magazine can drive the terminal. Standard error is for the port's own notes.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +24,13 @@ class Console {
   std::string* sink_ = nullptr;
 };
 
-// Code page 437 byte to its Unicode character, and a whole string to UTF-8.
+// Code page 437 byte to its Unicode character (bytes below 0x80 as themselves).
 char32_t Cp437ToUnicode(unsigned char byte);
+// The character the screen shows for a byte: the pictures of the control codes 1-31 and
+// 127 (0 is blank), else as Cp437ToUnicode.
+char32_t Cp437Glyph(unsigned char byte);
+// A whole text to UTF-8 for the terminal: CR, LF and TAB as they are, every other byte
+// through Cp437Glyph.
 std::string Cp437ToUtf8(const char* text, size_t n);
 inline std::string Cp437ToUtf8(const std::string& text) {
   return Cp437ToUtf8(text.data(), text.size());

@@ -111,4 +111,17 @@ TEST(MagazinePathCheckTest, TheReaderRefusesAWrongPathWithOneLine) {
   fs::remove_all(root);
 }
 
+// Without a display the reader's one line is all there is on standard error: SDL's video
+// probes are not started to print their own complaints first.
+TEST(MagazinePathCheckTest, NoDisplayIsOneLineOfOurs) {
+  std::string root = MakeTempDir("vkmag-path");
+  WriteFile(root + "/vk_nerol.dat", ArchiveHeader(1, 28));
+  ReaderRun run = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                             ReaderBinary() + " " + root);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "vkmag: no display: no X11 or Wayland display found (--headless runs without one)\n");
+  fs::remove_all(root);
+}
+
 }  // namespace

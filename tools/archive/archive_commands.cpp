@@ -13,6 +13,7 @@
 #include "archive/archive_writer.h"
 #include "base/names.h"
 #include "cli/commands.h"
+#include "cli/cp437_text.h"
 #include "cli/file_util.h"
 #include "cli/tool_error.h"
 #include "host/output_file.h"
@@ -32,12 +33,10 @@ std::string EntryName(const ArchiveEntry& entry) {
 }
 
 // For showing a name that may hold any byte.
+// An entry's name as the reader's screen would show it: code page 437, control codes as
+// their pictures, so a name can never drive the terminal.
 std::string Printable(const std::string& name) {
-  std::string out = name;
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return out;
+  return Cp437Text(name);
 }
 
 bool IsPacked(const ArchiveEntry& entry) {
@@ -193,7 +192,7 @@ int RunExtract(int argc, char** argv) {
       status = Fail("cannot write " + error);
       continue;
     }
-    std::printf("%s\n", name.c_str());
+    std::printf("%s\n", Printable(name).c_str());
   }
   return status;
 }

@@ -5,6 +5,7 @@
 
 #include "assets/markup.h"
 #include "cli/commands.h"
+#include "cli/cp437_text.h"
 #include "cli/file_util.h"
 #include "cli/tool_error.h"
 #include "host/output_file.h"
@@ -31,7 +32,8 @@ int RunDoc(int argc, char** argv) {
   std::vector<uint8_t> out;
   std::vector<std::string> errors;
   if (!CompileMarkup(std::string(source.begin(), source.end()), fonts, &out, &errors)) {
-    for (const std::string& e : errors) std::fprintf(stderr, "%s:%s\n", argv[2], e.c_str());
+    for (const std::string& e : errors)
+      std::fprintf(stderr, "%s\n", TerminalText(std::string(argv[2]) + ":" + e).c_str());
     return 1;
   }
   if (!WriteOutputFile(argv[3], out, &error)) return ToolFail("cannot write " + error);

@@ -2,17 +2,8 @@
 
 #include "platform/console.h"
 
-namespace {
-constexpr char32_t kControlPictures[32] = {
-    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
-    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
-    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
-}  // namespace
-
 char32_t GlyphCharacter(uint8_t code) {
-  if (code < 32) return kControlPictures[code];
-  if (code == 127) return 0x2302;
-  return Cp437ToUnicode(code);
+  return Cp437Glyph(code);
 }
 
 bool UnicodeToCp437(char32_t c, uint8_t* byte) {
@@ -67,6 +58,29 @@ std::string Cp437Text(const std::string& bytes) {
   std::string out;
   for (unsigned char b : bytes)
     if (b != 0) AppendUtf8(&out, GlyphCharacter(b));
+  return out;
+}
+
+std::string TerminalText(const std::string& text) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[at]);
+    size_t next = at;
+    char32_t c = 0;
+    if (b >= 0x80 && NextUtf8(text, &next, &c) && (c < 0x80 || c >= 0xA0)) {
+      out.append(text, at, next - at);  // well-formed UTF-8 stays as it is
+      at = next;
+      continue;
+    }
+    // A control code, DEL, or a byte that is not UTF-8 (a name in code page 437): its
+    // code page 437 picture. A C1 control's two bytes are each shown that way.
+    if (b == '\n' || b == '\t' || (b >= 0x20 && b < 0x7F)) {
+      out += static_cast<char>(b);
+    } else {
+      AppendUtf8(&out, GlyphCharacter(b));
+    }
+    ++at;
+  }
   return out;
 }
 

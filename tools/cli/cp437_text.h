@@ -15,5 +15,10 @@ bool NextUtf8(const std::string& text, size_t* at, char32_t* c);
 void AppendUtf8(std::string* out, char32_t c);
 // Code page 437 bytes as UTF-8 text (every byte through GlyphCharacter, 0 dropped).
 std::string Cp437Text(const std::string& bytes);
+// A line for the terminal, whatever it holds: well-formed UTF-8 (a path, a message) as it
+// is, LF and TAB as they are; every control code, DEL, C1 control and byte that is not
+// UTF-8 (a name in code page 437) as its code page 437 picture, so nothing printed can drive
+// the terminal.
+std::string TerminalText(const std::string& text);
 // &, <, >, " escaped for HTML.
 std::string HtmlEscape(const std::string& utf8);

@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "cli/commands.h"
+#include "cli/cp437_text.h"
 #include "resource/resource.h"
 
 int ToolFail(const std::string& what) {
-  std::fprintf(stderr, "vkmag-tool: %s\n", what.c_str());
+  std::fprintf(stderr, "vkmag-tool: %s\n", TerminalText(what).c_str());
   return 1;
 }
 
@@ -24,7 +25,7 @@ void PrintToolUsage(const ToolCommand& command, std::FILE* out) {
 }
 
 int ToolUsageError(const char* command, const std::string& problem) {
-  if (!problem.empty()) std::fprintf(stderr, "vkmag-tool: %s\n", problem.c_str());
+  if (!problem.empty()) std::fprintf(stderr, "vkmag-tool: %s\n", TerminalText(problem).c_str());
   if (const ToolCommand* c = FindToolCommand(command)) PrintToolUsage(*c, stderr);
   return 2;
 }

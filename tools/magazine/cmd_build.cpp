@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/cp437_text.h"
 #include "cli/tool_error.h"
 #include "magazine/magazine_build.h"
 #include "resource/resource.h"
@@ -24,7 +25,7 @@ int RunBuild(int argc, char** argv) {
   BuildReport report;
   bool ok = BuildMagazine(paths[0], paths[1], options, &report);
   for (const BuildProblem& p : report.problems)
-    std::fprintf(stderr, "%s\n", FormatProblem(p).c_str());
+    std::fprintf(stderr, "%s\n", TerminalText(FormatProblem(p)).c_str());
   std::string where = std::string(paths[1]) +
                       (options.loose ? std::string("/data") : std::string("/") + kArchiveName);
   if (report.upToDate) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/cp437_text.h"
 #include "cli/tool_error.h"
 #include "magazine/entry_guide.h"
 #include "magazine/live_export.h"
@@ -83,7 +84,8 @@ int RunCheck(int argc, char** argv) {
   if (!OpenMagazine("check", argv[1], &source)) return 1;
   MagazineIndex magazine(source);
   std::vector<std::string> problems = CheckMagazine(magazine);
-  for (const std::string& p : problems) std::printf("%s\n", ExplainCheckProblem(p).c_str());
+  for (const std::string& p : problems)
+    std::printf("%s\n", TerminalText(ExplainCheckProblem(p)).c_str());
   if (problems.empty()) std::fprintf(stderr, "check: %s is sound\n", argv[1]);
   return problems.empty() ? 0 : 1;
 }

@@ -199,10 +199,12 @@ bool Exporter::Song(const std::string& name, std::string* file) {
     std::string published;
     if (!m_.Source().ReadPublishable(name, &bytes, &why)) {
       if (progress_ && !why.empty())
-        std::fprintf(progress_, "export: song %s %s\n", name.c_str(), why.c_str());
+        std::fprintf(progress_, "export: song %s %s\n", TerminalText(name).c_str(),
+                     TerminalText(why).c_str());
     } else if (const char* problem = ImsSongProblem(bytes.data(), bytes.size())) {
       if (progress_)
-        std::fprintf(progress_, "export: song %s %s, not published\n", name.c_str(), problem);
+        std::fprintf(progress_, "export: song %s %s, not published\n", TerminalText(name).c_str(),
+                     problem);
     } else {
       if (!songsFolder_.Write(key, bytes, error_)) return false;
       published = key;
@@ -215,7 +217,7 @@ bool Exporter::Song(const std::string& name, std::string* file) {
 
 bool Exporter::ExportPage(const std::string& name, int n) {
   const LoadedDocument& d = m_.Document(name);
-  if (progress_) std::fprintf(progress_, "export: %s page %d\n", name.c_str(), n);
+  if (progress_) std::fprintf(progress_, "export: %s page %d\n", TerminalText(name).c_str(), n);
   RenderedScreen screen;
   if (!RenderPage(m_.Source(), name, n, &screen, error_)) return false;
   std::string base = File(name, n);
