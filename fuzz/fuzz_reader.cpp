@@ -6,6 +6,10 @@
 // magazine's loose files. Script events past frame 900 are dropped and every shot is
 // written into the scratch folder, so a run stays short and writes nowhere else.
 //
+// The reader keeps its fixed pictures, its last document and the closing text to the end of
+// the process on purpose, so each run leaves a megabyte or so behind: about 1,100 runs in
+// ten minutes grew to 1.8 GB, under the -rss_limit_mb of scripts/fuzz-run.
+//
 // A run that ends on a missing or damaged entry is the reader working; a crash, a sanitizer
 // report, or a run still going after 600 s of virtual time (a hang: every run ends by
 // itself well before) is a finding.
@@ -96,8 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-// The blocks the reader keeps to the end of the process on purpose (see scripts/lsan.supp).
+// The blocks the reader keeps to the end of the process on purpose (see scripts/lsan.supp),
+// and the lens's two entries, which it holds until Close: a run that ends inside the
+// start-up (a source too small for the lens) never gets there, and the real process ends
+// at that point anyway.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:LoadPicture\nleak:CDocView::Open\nleak:CDocView::LoadFonts\nleak:PlayMusic\n"
-         "leak:PrintClosingText\nleak:libdbus-1.so\n";
+         "leak:PrintClosingText\nleak:CGlass::Init\nleak:libdbus-1.so\n";
 }
