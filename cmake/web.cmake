@@ -15,6 +15,11 @@ add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${VKMAG_WARNINGS}>")
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include emscripten.h>")
 add_compile_definitions(VKMAG_VERSION="${PROJECT_VERSION}")
 
+# Every browser and Node the page is for runs WebAssembly's SIMD; the blitters' SSE2 paths
+# compile onto it, as on the desktop.
+add_compile_options(-msimd128 -msse2)
+add_link_options(-msimd128)
+
 add_library(vkmag_web_deps INTERFACE)
 target_include_directories(vkmag_web_deps INTERFACE
   ${VKMAG_WEB_PREFIX}/include ${VKMAG_WEB_PREFIX}/include/SDL2)

@@ -137,7 +137,8 @@ TEST(WebBuild, PageInHeadlessChromiumReadsTheSample) {
       RunCommand("/usr/bin/python3 " +
                  ShellQuote(std::string(VKMAG_SOURCE_DIR) + "/tests/web/browser_check.py") +
                  " --web " + ShellQuote(WebBuild()) + " --reader " + ShellQuote(ReaderBinary()) +
-                 " --magazine " + ShellQuote(SampleMagazine()) + " --work " + ShellQuote(work));
+                 " --magazine " + ShellQuote(SampleMagazine()) + " --work " + ShellQuote(work) +
+                 " --tool " + ShellQuote(ToolBinary()));
   EXPECT_EQ(run.status, 0) << run.out << Tail(run.err);
   fs::remove_all(work);
 }

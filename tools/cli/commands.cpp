@@ -36,7 +36,11 @@ const ToolCommand kCommands[] = {
      RunDoc},
     {"render", "draw the main screen showing a page", "vkmag-tool render MAGAZINE DOC PAGE OUT.png",
      RunRender},
-    {"export", "a static HTML edition of every page", "vkmag-tool export MAGAZINE OUTDIR",
+    {"export", "a static HTML edition of every page, and the reader itself beside it",
+     "vkmag-tool export MAGAZINE OUTDIR [--live [--single-file] [--web DIR]]\n"
+     "  --live: also OUTDIR/live/, the reader in a web page with the magazine, for any\n"
+     "    static web server (the web build, make web, or the one --web DIR names)\n"
+     "  --single-file: also OUTDIR/live.html, all of it in one file that works from disk",
      RunExport},
     {"text", "the text of every page in reading order", "vkmag-tool text MAGAZINE", RunText},
     {"check", "everything the reader asks for is there and sound", "vkmag-tool check MAGAZINE",
