@@ -7,13 +7,8 @@
 #include "magazine/magazine_export.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& folder = WriteFuzzMagazine(data, size);
   MagazineSource source;
-  std::string error;
-  if (!source.Open(folder, &error)) {
-    RemoveArchive();
-    if (!source.Open(folder, &error)) return 0;
-  }
+  if (!OpenFuzzMagazine(data, size, &source)) return 0;
   MagazineIndex index(source);
   std::vector<std::string> problems = CheckMagazine(index);
   for (const std::string& p : problems)

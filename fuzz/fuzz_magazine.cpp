@@ -9,14 +9,10 @@
 #include "magazine/page_render.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& folder = WriteFuzzMagazine(data, size);
   MagazineSource source;
+  if (!OpenFuzzMagazine(data, size, &source)) return 0;
+  const std::string& folder = FuzzFolder();
   std::string error;
-  if (!source.Open(folder, &error)) {
-    // The toolkit refuses an archive it cannot open; the loose files still make a magazine.
-    RemoveArchive();
-    if (!source.Open(folder, &error)) return 0;
-  }
   MagazineIndex index(source);
   RenderedScreen screen;
   if (RenderPage(source, "mainmenu.vka", 1, &screen, &error) &&

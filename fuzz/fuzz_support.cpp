@@ -87,3 +87,11 @@ void RemoveArchive() {
   std::error_code ec;
   fs::remove(FuzzFolder() + "/vk_nerol.dat", ec);
 }
+
+bool OpenFuzzMagazine(const uint8_t* data, size_t size, MagazineSource* source) {
+  const std::string& folder = WriteFuzzMagazine(data, size);
+  std::string error;
+  if (source->Open(folder, &error)) return true;
+  RemoveArchive();
+  return source->Open(folder, &error);
+}

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "magazine/magazine_source.h"
 #include "resource/resource.h"
 
 // Thrown by the escaping fatal handler. It only ever travels inside a fuzz target: the
@@ -32,6 +33,9 @@ void RemoveEntry(const std::string& name);
 // magazine's folder.
 const std::string& WriteFuzzMagazine(const uint8_t* data, size_t size);
 void RemoveArchive();
+// The same magazine opened as the toolkit opens one; an archive the toolkit refuses is taken
+// away so that the loose files still make a magazine. False only when even they do not.
+bool OpenFuzzMagazine(const uint8_t* data, size_t size, MagazineSource* source);
 
 // Releases every cache node except those named in `keep`, whatever their counts.
 void ReleaseAllExcept(CResource& res, std::initializer_list<const char*> keep = {});

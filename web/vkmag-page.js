@@ -163,12 +163,9 @@
     if (params.has("autostart")) begin();
   }
 
+  // The reader is ready once both its code and its script are here.
   async function loadReader() {
-    if (embedded && embedded.wasm) {
-      wasmBinary = decodeBase64(embedded.wasm);
-    } else {
-      wasmBinary = await fetchBytes("vkmag.wasm");
-    }
+    const binary = embedded && embedded.wasm ? decodeBase64(embedded.wasm) : await fetchBytes("vkmag.wasm");
     if (typeof createVkmag !== "function") {
       await new Promise((ok, fail) => {
         const script = document.createElement("script");
@@ -178,6 +175,7 @@
         document.head.appendChild(script);
       });
     }
+    wasmBinary = binary;
     ready();
   }
 

@@ -4,16 +4,7 @@
 #include "app/music.h"
 #include "app/viewer.h"
 #include "platform/ims.h"
-
-bool StartSilentSoundKit(Machine& pc) {
-  SoundSetup setup;
-  ImsFillDefaults(&setup);
-  ImsOptions options;
-  options.machine = &pc;
-  options.headless = true;
-  ImsInitStatus status;
-  return ImsInit(&setup, options, &status) != 0;
-}
+#include "silent_sound_kit.h"
 
 MainScreenRig::MainScreenRig()
     : card(pc, VbeSettings{}), driver(pc, true), state(std::make_unique<ViewerState>(pc)) {}

@@ -12,9 +12,6 @@
 #include "platform/mouse_driver.h"
 #include "platform/vbe_card.h"
 
-// The sound kit with its defaults on the silent device, following `pc`'s clock.
-bool StartSilentSoundKit(Machine& pc);
-
 class MainScreenRig {
  public:
   MainScreenRig();

@@ -9,7 +9,9 @@ reader would see it:
   4. with /nointro, the canvas equals the desktop reader's headless frame for the same
      script, bit for bit: the inputs the page received are written down with the frame
      they reached, replayed by the native reader, and the frame compared;
-  5. nothing was written to the page's console as an error.
+  5. the live edition's one-file page (vkmag-tool export --live --single-file) reads the
+     magazine opened from the disk (file://);
+  6. nothing was written to the page's console as an error.
 Prints one line per check; exit status 0 when all passed.
 """
 import argparse
@@ -257,8 +259,9 @@ def main():
     ap.add_argument("--reader", required=True)
     ap.add_argument("--magazine", required=True)
     ap.add_argument("--work", required=True)
+    ap.add_argument("--tool", required=True)
     a = ap.parse_args()
-    a.reader, a.magazine, a.web = (os.path.abspath(p) for p in (a.reader, a.magazine, a.web))
+    a.reader, a.magazine, a.web, a.tool = (os.path.abspath(p) for p in (a.reader, a.magazine, a.web, a.tool))
 
     site = os.path.join(a.work, "site")
     os.makedirs(os.path.join(site, "magazine"), exist_ok=True)
@@ -357,6 +360,21 @@ def main():
         if bad:
             with open(os.path.join(a.work, "replay-script.txt"), "w") as f:
                 f.write(script)
+
+        # 5. The one-file live edition, from the disk.
+        edition = os.path.join(a.work, "edition")
+        subprocess.run([a.tool, "export", a.magazine, edition, "--live", "--single-file", "--web", a.web],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        open_page(page, "file://" + os.path.join(edition, "live.html") + "?scaling=integer&nointro&noanim&sound=off")
+        start_reading(page)
+        page.mouse("mouseMoved", *NEUTRAL)
+        same = False
+        deadline = time.time() + 10
+        while time.time() < deadline and not same:
+            page.pump(0.1)
+            frame, pixels = grab(page)
+            same = not differing_rows(pixels, main_screen, rows)
+        check(same, "the one-file live edition reads the magazine from file://")
 
         page.pump(0.2)
         check(not page.errors, "no error in the page's console" + ("".join("\n     " + e for e in page.errors)))

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/shell_quote.h"
 #include "run_reader.h"
 #include "test_magazine.h"
 
@@ -27,12 +28,6 @@ std::string WebBuild() {
 
 std::string SampleMagazine() {
   return std::string(VKMAG_BINARY_DIR) + "/magazine";
-}
-
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
 }
 
 bool Have(const std::string& command) {
@@ -98,9 +93,9 @@ std::vector<SampleScript> SampleScripts() {
 ReaderRun RunIn(const std::string& dir, const std::string& reader, const SampleScript& script) {
   fs::create_directories(dir);
   std::ofstream(dir + "/script.txt", std::ios::binary) << script.text;
-  std::string cmd = "cd " + Quoted(dir) + " && SDL_AUDIODRIVER=dummy " + reader +
-                    " --headless --script script.txt --dir " + Quoted(SampleMagazine());
-  for (const std::string& a : script.args) cmd += " " + Quoted(a);
+  std::string cmd = "cd " + ShellQuote(dir) + " && SDL_AUDIODRIVER=dummy " + reader +
+                    " --headless --script script.txt --dir " + ShellQuote(SampleMagazine());
+  for (const std::string& a : script.args) cmd += " " + ShellQuote(a);
   return RunCommand(cmd);
 }
 
@@ -117,8 +112,8 @@ TEST(WebBuild, NodeShotsOfTheSampleScriptsEqualTheDesktopReadersBitForBit) {
     ASSERT_FALSE(script.shots.empty());
     std::string nativeDir = root + "/" + script.name + "/native";
     std::string webDir = root + "/" + script.name + "/web";
-    ReaderRun native = RunIn(nativeDir, Quoted(ReaderBinary()), script);
-    ReaderRun web = RunIn(webDir, "node " + Quoted(WebBuild() + "/vkmag-node.js"), script);
+    ReaderRun native = RunIn(nativeDir, ShellQuote(ReaderBinary()), script);
+    ReaderRun web = RunIn(webDir, "node " + ShellQuote(WebBuild() + "/vkmag-node.js"), script);
     ASSERT_EQ(native.status, 0) << native.err;
     EXPECT_EQ(web.status, native.status) << Tail(web.err);
     EXPECT_EQ(web.out, native.out);
@@ -138,10 +133,12 @@ TEST(WebBuild, PageInHeadlessChromiumReadsTheSample) {
   if (std::system("/usr/bin/python3 -c 'import websocket' >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "python3-websocket is not installed: skipped";
   std::string work = MakeTempDir("vkmag-browser");
-  ReaderRun run = RunCommand(
-      "/usr/bin/python3 " + Quoted(std::string(VKMAG_SOURCE_DIR) + "/tests/web/browser_check.py") +
-      " --web " + Quoted(WebBuild()) + " --reader " + Quoted(ReaderBinary()) + " --magazine " +
-      Quoted(SampleMagazine()) + " --work " + Quoted(work));
+  ReaderRun run =
+      RunCommand("/usr/bin/python3 " +
+                 ShellQuote(std::string(VKMAG_SOURCE_DIR) + "/tests/web/browser_check.py") +
+                 " --web " + ShellQuote(WebBuild()) + " --reader " + ShellQuote(ReaderBinary()) +
+                 " --magazine " + ShellQuote(SampleMagazine()) + " --work " + ShellQuote(work) +
+                 " --tool " + ShellQuote(ToolBinary()));
   EXPECT_EQ(run.status, 0) << run.out << Tail(run.err);
   fs::remove_all(work);
 }
