@@ -15,10 +15,11 @@ add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${VKMAG_WARNINGS}>")
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include emscripten.h>")
 add_compile_definitions(VKMAG_VERSION="${PROJECT_VERSION}")
 
-# Every browser and Node the page is for runs WebAssembly's SIMD; the blitters' SSE2 paths
-# compile onto it, as on the desktop.
-add_compile_options(-msimd128 -msse2)
-add_link_options(-msimd128)
+# Every browser and Node the page is for runs WebAssembly's SIMD and bulk memory: the
+# blitters' SSE2 paths compile onto it as on the desktop, and a large copy is one instruction
+# instead of a call out to the script.
+add_compile_options(-msimd128 -msse2 -mbulk-memory)
+add_link_options(-msimd128 -mbulk-memory)
 
 add_library(vkmag_web_deps INTERFACE)
 target_include_directories(vkmag_web_deps INTERFACE

@@ -7,13 +7,17 @@
 // written into the scratch folder, so a run stays short and writes nowhere else.
 //
 // The reader keeps its fixed pictures, its last document and the closing text to the end of
-// the process on purpose, so each run leaves a megabyte or so behind: about 1,100 runs in
-// ten minutes grew to 1.8 GB, under the -rss_limit_mb of scripts/fuzz-run.
+// the process on purpose (the cache's blocks, allocated with new (std::nothrow) []), so each
+// run would leave a megabyte or so behind and a long fuzz would run out of memory after
+// some 1,700 runs. Those blocks are counted while a run lasts and freed after it.
 //
 // A run that ends on a missing or damaged entry is the reader working; a crash, a sanitizer
 // report, or a run still going after 600 s of virtual time (a hang: every run ends by
 // itself well before) is a finding.
+#include <cstdlib>
+#include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/command_line.h"
@@ -27,6 +31,22 @@
 #include "platform/vbe_card.h"
 
 namespace {
+
+// The array blocks a run allocates and has not freed; null outside a run.
+std::unordered_set<void*>* g_runBlocks = nullptr;
+
+void* NewArray(size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (p && g_runBlocks) g_runBlocks->insert(p);
+  return p;
+}
+
+void FreeWhatTheRunKept() {
+  std::unordered_set<void*>* kept = g_runBlocks;
+  g_runBlocks = nullptr;
+  for (void* p : *kept) std::free(p);
+  delete kept;
+}
 
 constexpr int kLastFrame = 900;
 constexpr uint64_t kVirtualBoundUs = 600ull * 1000 * 1000;
@@ -80,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.headless = true;
   SoundOptions sound;
   sound.headless = true;
+  g_runBlocks = new std::unordered_set<void*>;
   {
     Machine pc;
     VbeCard card(pc, VbeSettings{});
@@ -97,7 +118,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc.SetHost(nullptr);
   }
   ResetMusic();
+  FreeWhatTheRunKept();
   return 0;
+}
+
+// Every array new and delete of the process goes through malloc and free here, so that the
+// blocks of a run can be told apart and freed; the sanitizers still see every one.
+void* operator new[](size_t n) {
+  if (void* p = NewArray(n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+  return NewArray(n);
+}
+void operator delete[](void* p) noexcept {
+  if (p && g_runBlocks) g_runBlocks->erase(p);
+  std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  operator delete[](p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  operator delete[](p);
 }
 
 // The blocks the reader keeps to the end of the process on purpose (see scripts/lsan.supp),

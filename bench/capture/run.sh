@@ -9,7 +9,8 @@
 #   - x1 lossless .mkv (FFV1 + FLAC): the same;
 #   - ffmpeg's command line encoding the same frames (decoded from the lossless x2 file and
 #     piped in raw, so only the encoding process is measured) with the same settings;
-#   - peak RSS of a 10-minute x2 .mp4 recording against the 1-minute one.
+#   - peak RSS of a 10-minute x2 .mp4 recording against the 1-minute one (skipped with
+#     VKMAG_BENCH_SHORT=1).
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 magazine=$build/magazine
@@ -64,6 +65,7 @@ cli_mp4
 cli_ffv1
 
 # Peak RSS against the length: 1 minute and 10 minutes of the same kind of walk-through.
+if [ "${VKMAG_BENCH_SHORT:-0}" = 1 ]; then echo "10-minute recording skipped (VKMAG_BENCH_SHORT=1)"; exit 0; fi
 cut_script 36000 "$work/long.script" 40
 measure "x2 .mp4, 10 minutes" 600 "$build/vkmag" --headless --dir "$magazine" \
   --script "$work/long.script" /noanim --scale 2 --record "$work/long.mp4"
