@@ -203,13 +203,21 @@ TEST_F(SdlWindow, FunctionKeysSwitchTheMusicHeard) {
 TEST_F(SdlWindow, AltRRecordsTheWindowWithItsSoundAndMarksTheTitle) {
   Start();
   const std::string plainTitle = Shell("xdotool getwindowname " + window_);
+  // The title changes once the recording has started, which a loaded machine may take a
+  // moment to do; the test waits for it rather than guessing a delay.
+  auto titleBecomes = [&](const std::string& want) {
+    for (int i = 0; i < 60; ++i) {
+      if (Shell("xdotool getwindowname " + window_) == want) return true;
+      Pause(50);
+    }
+    return false;
+  };
   Key("alt+r");
-  EXPECT_EQ(Shell("xdotool getwindowname " + window_), "\xF0\x9F\x94\xB4 " + plainTitle)
-      << "a red mark while recording";
+  EXPECT_TRUE(titleBecomes("\xF0\x9F\x94\xB4 " + plainTitle)) << "a red mark while recording";
   Key("F2");
   Pause(1500);
   Key("alt+r");
-  EXPECT_EQ(Shell("xdotool getwindowname " + window_), plainTitle);
+  EXPECT_TRUE(titleBecomes(plainTitle)) << "the mark goes when the recording stops";
   const std::string video = shots_ + "/vkmag-001.mp4";
   for (int i = 0; i < 100 && !fs::exists(video); ++i) Pause(50);
   ASSERT_TRUE(fs::exists(video)) << "the recording lands in the capture folder";
