@@ -89,6 +89,23 @@ VKMAG_INLINE void ConvertRowDoubleBody(const uint16_t* __restrict src, uint32_t*
   for (; i < n; ++i) dst[2 * i] = dst[2 * i + 1] = Convert1(src[i], l.rs, l.gs, l.bs, l.opaque);
 }
 
+VKMAG_INLINE void ConvertRowTripleBody(const uint16_t* __restrict src, uint32_t* __restrict dst,
+                                       int n, Layout3 l) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    U32x8 c = Convert8(src + i, l.rs, l.gs, l.bs, l.opaque);
+    U32x8 a = __builtin_shufflevector(c, c, 0, 0, 0, 1, 1, 1, 2, 2);
+    U32x8 b = __builtin_shufflevector(c, c, 2, 3, 3, 3, 4, 4, 4, 5);
+    U32x8 d = __builtin_shufflevector(c, c, 5, 5, 6, 6, 6, 7, 7, 7);
+    std::memcpy(dst + 3 * i, &a, sizeof a);
+    std::memcpy(dst + 3 * i + 8, &b, sizeof b);
+    std::memcpy(dst + 3 * i + 16, &d, sizeof d);
+  }
+  for (; i < n; ++i) {
+    dst[3 * i] = dst[3 * i + 1] = dst[3 * i + 2] = Convert1(src[i], l.rs, l.gs, l.bs, l.opaque);
+  }
+}
+
 VKMAG_INLINE void BlendRowsBody(const uint32_t* __restrict a, const uint32_t* __restrict b,
                                 uint32_t* __restrict dst, int n, uint32_t w) {
   int i = 0;
@@ -108,6 +125,12 @@ VKMAG_INLINE void BlendRowsBody(const uint32_t* __restrict a, const uint32_t* __
 VKMAG_INLINE void HorizontalTail(const uint32_t* __restrict c, const int32_t* s0, const int32_t* s1,
                                  const uint32_t* w, uint32_t* __restrict dst, int i, int n) {
   for (; i < n; ++i) dst[i] = w[i] ? Blend1(c[s0[i]], c[s1[i]], w[i]) : c[s0[i]];
+}
+
+// The same when no output pixel blends (integer and nearest scaling): one fetch each.
+VKMAG_INLINE void PickBody(const uint32_t* __restrict c, const int32_t* s0,
+                           uint32_t* __restrict dst, int n) {
+  for (int i = 0; i < n; ++i) dst[i] = c[s0[i]];
 }
 
 void HorizontalPlain(const uint32_t* __restrict c, const int32_t* s0, const int32_t* s1,
@@ -131,6 +154,12 @@ void ConvertRowPlain(const uint16_t* src, uint32_t* dst, int n, Layout3 l) {
 }
 void ConvertRowDoublePlain(const uint16_t* src, uint32_t* dst, int n, Layout3 l) {
   ConvertRowDoubleBody(src, dst, n, l);
+}
+void ConvertRowTriplePlain(const uint16_t* src, uint32_t* dst, int n, Layout3 l) {
+  ConvertRowTripleBody(src, dst, n, l);
+}
+void PickPlain(const uint32_t* c, const int32_t* s0, uint32_t* dst, int n) {
+  PickBody(c, s0, dst, n);
 }
 void BlendRowsPlain(const uint32_t* a, const uint32_t* b, uint32_t* dst, int n, uint32_t w) {
   BlendRowsBody(a, b, dst, n, w);
@@ -162,6 +191,18 @@ VKMAG_AVX2 void ConvertRowAvx2(const uint16_t* src, uint32_t* dst, int n, Layout
 }
 VKMAG_AVX2 void ConvertRowDoubleAvx2(const uint16_t* src, uint32_t* dst, int n, Layout3 l) {
   ConvertRowDoubleBody(src, dst, n, l);
+}
+VKMAG_AVX2 void ConvertRowTripleAvx2(const uint16_t* src, uint32_t* dst, int n, Layout3 l) {
+  ConvertRowTripleBody(src, dst, n, l);
+}
+VKMAG_AVX2 void PickAvx2(const uint32_t* c, const int32_t* s0, uint32_t* dst, int n) {
+  int i = 0;
+  const int* base = reinterpret_cast<const int*>(c);
+  for (; i + 8 <= n; i += 8) {
+    __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s0 + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_i32gather_epi32(base, idx, 4));
+  }
+  PickBody(c, s0 + i, dst + i, n - i);
 }
 VKMAG_AVX2 void BlendRowsAvx2(const uint32_t* a, const uint32_t* b, uint32_t* dst, int n,
                               uint32_t w) {
@@ -207,17 +248,21 @@ struct ScalerKernelTable {
   const char* name;
   void (*convertRow)(const uint16_t*, uint32_t*, int, Layout3);
   void (*convertRowDouble)(const uint16_t*, uint32_t*, int, Layout3);
+  void (*convertRowTriple)(const uint16_t*, uint32_t*, int, Layout3);
   void (*blendRows)(const uint32_t*, const uint32_t*, uint32_t*, int, uint32_t);
   void (*horizontal)(const uint32_t*, const int32_t*, const int32_t*, const uint32_t*, uint32_t*,
                      int);
+  void (*pick)(const uint32_t*, const int32_t*, uint32_t*, int);
 };
 
 namespace {
-const ScalerKernelTable kPlain = {"plain", ConvertRowPlain, ConvertRowDoublePlain, BlendRowsPlain,
-                                  HorizontalPlain};
+const ScalerKernelTable kPlain = {
+    "plain",         ConvertRowPlain, ConvertRowDoublePlain, ConvertRowTriplePlain, BlendRowsPlain,
+    HorizontalPlain, PickPlain};
 #ifdef VKMAG_HAVE_AVX2_BUILD
-const ScalerKernelTable kAvx2 = {"avx2", ConvertRowAvx2, ConvertRowDoubleAvx2, BlendRowsAvx2,
-                                 HorizontalAvx2};
+const ScalerKernelTable kAvx2 = {
+    "avx2",         ConvertRowAvx2, ConvertRowDoubleAvx2, ConvertRowTripleAvx2, BlendRowsAvx2,
+    HorizontalAvx2, PickAvx2};
 #endif
 
 const ScalerKernelTable* BestKernels() {
@@ -302,6 +347,7 @@ void SoftScaler::PrepareTaps(int srcW, int srcH, const PixelRect& rect, ScaleMod
   };
   build(srcW, rect.w, columns_);
   build(srcH, rect.h, rows_);
+  columnsBlend_ = std::any_of(columns_.w.begin(), columns_.w.end(), [](uint32_t w) { return w; });
   tapsSrcW_ = srcW;
   tapsSrcH_ = srcH;
   tapsRect_ = rect;
@@ -322,8 +368,12 @@ const uint32_t* SoftScaler::HorizontalLine(const uint16_t* src, int srcPitchPx, 
                        converted_.data() + first, last - first + 1, Of(layout));
   std::vector<uint32_t>& line = lines_[slot];
   line.resize(columns_.s0.size());
-  kernels_->horizontal(converted_.data(), columns_.s0.data() + x0, columns_.s1.data() + x0,
-                       columns_.w.data() + x0, line.data() + x0, x1 - x0);
+  if (columnsBlend_) {
+    kernels_->horizontal(converted_.data(), columns_.s0.data() + x0, columns_.s1.data() + x0,
+                         columns_.w.data() + x0, line.data() + x0, x1 - x0);
+  } else {
+    kernels_->pick(converted_.data(), columns_.s0.data() + x0, line.data() + x0, x1 - x0);
+  }
   lineRow_[slot] = row;
   return line.data();
 }
@@ -365,7 +415,7 @@ PixelRect SoftScaler::ScaleChanged(const uint16_t* src, int srcW, int srcH, int 
   if (rect.Empty() || srcW <= 0 || srcH <= 0 || cx0 >= cx1 || cy0 >= cy1) return {};
   PixelRect area;
   int k = rect.w / srcW;
-  if (k >= 1 && k <= 2 && rect.w == k * srcW && rect.h == k * srcH) {
+  if (k >= 1 && k <= 3 && rect.w == k * srcW && rect.h == k * srcH) {
     area = {cx0 * k, cy0 * k, (cx1 - cx0) * k, (cy1 - cy0) * k};
   } else {
     PrepareTaps(srcW, srcH, rect, to.mode);
@@ -385,9 +435,9 @@ void SoftScaler::ScaleArea(const uint16_t* src, int srcW, int srcH, int srcPitch
   const Layout3 l = Of(to.layout);
   const size_t areaBytes = static_cast<size_t>(area.w) * 4;
   int k = rect.w / srcW;
-  if (k >= 1 && k <= 2 && rect.w == k * srcW && rect.h == k * srcH) {
-    // Whole multiples 1 and 2 (the common window sizes): convert straight into place. The
-    // area is whole source pixels here.
+  if (k >= 1 && k <= 3 && rect.w == k * srcW && rect.h == k * srcH) {
+    // Whole multiples 1 to 3 (the common window sizes): convert straight into place, then
+    // repeat the row. The area is whole source pixels here.
     const int sx = area.x / k, n = area.w / k;
     for (int sy = area.y / k; sy < (area.y + area.h) / k; ++sy) {
       const uint16_t* s = src + static_cast<size_t>(sy) * srcPitchPx + sx;
@@ -395,8 +445,10 @@ void SoftScaler::ScaleArea(const uint16_t* src, int srcW, int srcH, int srcPitch
       if (k == 1) {
         kernels_->convertRow(s, d, n, l);
       } else {
-        kernels_->convertRowDouble(s, d, n, l);
-        std::memcpy(RowOf(to, rect.y + sy * k + 1) + rect.x + area.x, d, areaBytes);
+        (k == 2 ? kernels_->convertRowDouble : kernels_->convertRowTriple)(s, d, n, l);
+        for (int r = 1; r < k; ++r) {
+          std::memcpy(RowOf(to, rect.y + sy * k + r) + rect.x + area.x, d, areaBytes);
+        }
       }
     }
     return;

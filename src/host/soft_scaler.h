@@ -90,6 +90,7 @@ class SoftScaler {
   PixelRect tapsRect_;
   ScaleMode tapsMode_ = ScaleMode::Sharp;
   bool tapsValid_ = false;
+  bool columnsBlend_ = false;        // some output column blends two source columns
   std::vector<uint32_t> converted_;  // one source row in the output layout
   std::vector<uint32_t> lines_[2];   // horizontally scaled source rows
   int lineRow_[2] = {-1, -1};

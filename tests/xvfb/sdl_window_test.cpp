@@ -203,21 +203,23 @@ TEST_F(SdlWindow, FunctionKeysSwitchTheMusicHeard) {
 TEST_F(SdlWindow, AltRRecordsTheWindowWithItsSoundAndMarksTheTitle) {
   Start();
   const std::string plainTitle = Shell("xdotool getwindowname " + window_);
-  // The title changes once the recording has started, which a loaded machine may take a
-  // moment to do; the test waits for it rather than guessing a delay.
+  // The first recording of a run loads the encoders first, so the mark is waited for.
   auto titleBecomes = [&](const std::string& want) {
-    for (int i = 0; i < 60; ++i) {
-      if (Shell("xdotool getwindowname " + window_) == want) return true;
+    std::string now;
+    for (int i = 0; i < 100; ++i) {
+      now = Shell("xdotool getwindowname " + window_);
+      if (now == want) break;
       Pause(50);
     }
-    return false;
+    return now;
   };
   Key("alt+r");
-  EXPECT_TRUE(titleBecomes("\xF0\x9F\x94\xB4 " + plainTitle)) << "a red mark while recording";
+  EXPECT_EQ(titleBecomes("\xF0\x9F\x94\xB4 " + plainTitle), "\xF0\x9F\x94\xB4 " + plainTitle)
+      << "a red mark while recording";
   Key("F2");
   Pause(1500);
   Key("alt+r");
-  EXPECT_TRUE(titleBecomes(plainTitle)) << "the mark goes when the recording stops";
+  EXPECT_EQ(titleBecomes(plainTitle), plainTitle);
   const std::string video = shots_ + "/vkmag-001.mp4";
   for (int i = 0; i < 100 && !fs::exists(video); ++i) Pause(50);
   ASSERT_TRUE(fs::exists(video)) << "the recording lands in the capture folder";

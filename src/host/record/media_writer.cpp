@@ -469,3 +469,12 @@ bool IsRecordableName(const std::string& path, bool soundOnly) {
   const Defaults* d = ContainerFor(path);
   return d && (soundOnly ? d->video == nullptr : d->video != nullptr);
 }
+
+// The module's entry points (media_loader.cpp finds them): plain C names, so the reader
+// needs no mangled name to reach them.
+extern "C" MediaWriter* VkmagOpenMediaWriter(const MediaSettings* settings, std::string* error) {
+  return MediaWriter::Open(*settings, error).release();
+}
+extern "C" bool VkmagIsRecordableName(const std::string* path, bool soundOnly) {
+  return IsRecordableName(*path, soundOnly);
+}

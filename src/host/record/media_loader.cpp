@@ -1,0 +1,70 @@
+// The reader's side of the media writer: the encoders live in the module vkmag_media.so
+// beside the program, loaded the first time a recording is asked for, so a run that records
+// nothing never loads them. Without the module, recording is refused with the loader's
+// reason, and no name counts as recordable.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <mutex>
+#include <string>
+
+#include "host/record/media_writer.h"
+
+namespace {
+
+struct MediaModule {
+  MediaWriter* (*open)(const MediaSettings*, std::string*) = nullptr;
+  bool (*recordable)(const std::string*, bool) = nullptr;
+  std::string error;
+};
+
+// The folder of the running program, where the build puts the module.
+std::string ProgramFolder() {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  std::string s(path, static_cast<size_t>(n));
+  size_t slash = s.find_last_of('/');
+  return slash == std::string::npos ? "" : s.substr(0, slash + 1);
+}
+
+const MediaModule& Module() {
+  static MediaModule module;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const char* name = "vkmag_media.so";
+    void* handle = dlopen((ProgramFolder() + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = dlerror();
+      module.error = std::string("recording is not available: ") + (why ? why : name);
+      return;
+    }
+    module.open = reinterpret_cast<decltype(module.open)>(dlsym(handle, "VkmagOpenMediaWriter"));
+    module.recordable =
+        reinterpret_cast<decltype(module.recordable)>(dlsym(handle, "VkmagIsRecordableName"));
+    if (!module.open || !module.recordable) {
+      module.open = nullptr;
+      module.recordable = nullptr;
+      module.error = std::string("recording is not available: ") + name + " is incomplete";
+    }
+  });
+  return module;
+}
+
+}  // namespace
+
+std::unique_ptr<MediaWriter> MediaWriter::Open(const MediaSettings& settings, std::string* error) {
+  const MediaModule& m = Module();
+  if (!m.open) {
+    if (error) *error = m.error;
+    return nullptr;
+  }
+  return std::unique_ptr<MediaWriter>(m.open(&settings, error));
+}
+
+bool IsRecordableName(const std::string& path, bool soundOnly) {
+  const MediaModule& m = Module();
+  return m.recordable && m.recordable(&path, soundOnly);
+}
