@@ -185,11 +185,6 @@ TEST(HeadlessHost, KeepsTheVisibleScreenOfAWiderPitch) {
   EXPECT_EQ(last[479 * 640 + 639], 0xFFFF);
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 // Reads an 8-bit RGB PNG into rows of RGB bytes; false if it is anything else.
 bool ReadPng(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb) {
   std::FILE* f = std::fopen(path.c_str(), "rb");

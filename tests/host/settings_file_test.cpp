@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(SettingsFileTest, ReadsSettingsInSectionsWithTheirLines) {
   const SettingsRead r = ParseSettings(
       "; a comment\n"
@@ -115,7 +108,7 @@ TEST(SettingsFileTest, TheFileIsReplacedWholeAndNeverThroughALink) {
   const fs::path file = dir / "made" / "vkmag.ini";
   std::string error;
   ASSERT_TRUE(WriteSettingsFile(file.string(), {{0, "sound", "rate", "8000"}}, &error)) << error;
-  EXPECT_EQ(Slurp(file), "[sound]\nrate = 8000\n") << "the folder is made";
+  EXPECT_EQ(ReadText(file), "[sound]\nrate = 8000\n") << "the folder is made";
   struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "a new file is the user's alone";
@@ -134,12 +127,12 @@ TEST(SettingsFileTest, TheFileIsReplacedWholeAndNeverThroughALink) {
   fs::create_symlink(elsewhere, link);
   EXPECT_FALSE(WriteSettingsFile(link.string(), {{0, "", "fps", "1"}}, &error));
   EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
-  EXPECT_EQ(Slurp(elsewhere), "mine\n");
+  EXPECT_EQ(ReadText(elsewhere), "mine\n");
 
   fs::create_directory_symlink(dir / "made", dir / "linked");
   EXPECT_FALSE(
       WriteSettingsFile((dir / "linked" / "vkmag.ini").string(), {{0, "", "fps", "1"}}, &error));
-  EXPECT_EQ(Slurp(file), "[sound]\nrate = 11025\n");
+  EXPECT_EQ(ReadText(file), "[sound]\nrate = 11025\n");
   fs::remove_all(dir);
 }
 

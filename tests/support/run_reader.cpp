@@ -12,13 +12,6 @@
 #include "test_magazine.h"
 
 namespace {
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // A reader started by a test reads and writes the settings of the build, never those of the
 // person running the tests.
 const bool g_ownSettings = [] {
@@ -41,8 +34,8 @@ ReaderRun RunCommand(const std::string& command) {
   int raw = std::system(full.c_str());
   ReaderRun run;
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
-  run.out = Slurp(out);
-  run.err = Slurp(err);
+  run.out = ReadText(out);
+  run.err = ReadText(err);
   std::filesystem::remove_all(dir);
   return run;
 }

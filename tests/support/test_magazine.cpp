@@ -191,6 +191,11 @@ Bytes ReadFile(const std::string& path) {
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::string ReadText(const std::string& path) {
+  const Bytes bytes = ReadFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 void WriteDataFolder(const MagazineFiles& files, const std::string& folder) {
   for (const auto& [name, bytes] : files) WriteFile(folder + "/data/" + name, bytes);
 }

@@ -28,4 +28,6 @@ void WriteDataFolder(const MagazineFiles& files, const std::string& folder);
 // Writes folder/vk_nerol.dat holding every entry (packed where that is smaller).
 void WriteArchive(const MagazineFiles& files, const std::string& folder);
 void WriteFile(const std::string& path, const Bytes& bytes);
+// The whole file; empty when it cannot be read.
 Bytes ReadFile(const std::string& path);
+std::string ReadText(const std::string& path);

@@ -6,17 +6,11 @@
 
 #include "magazine/magazine_export.h"
 #include "magazine_fixture.h"
+#include "test_magazine.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(Export, APageForEveryDocumentPageAndEveryAreaLeadsSomewhere) {
   MagazineFixture m;
   m.Write();
@@ -38,7 +32,7 @@ TEST(Export, APageForEveryDocumentPageAndEveryAreaLeadsSomewhere) {
   }
   EXPECT_EQ(pages, 7);
   EXPECT_TRUE(fs::exists(out / "index.html"));
-  std::string contents = Slurp(out / "index.html");
+  std::string contents = ReadText(out / "index.html");
   EXPECT_NE(contents.find("(help.vka, 1 page)"), std::string::npos) << contents;
   EXPECT_NE(contents.find("(story.vka, 2 pages)"), std::string::npos) << contents;
 
@@ -46,7 +40,7 @@ TEST(Export, APageForEveryDocumentPageAndEveryAreaLeadsSomewhere) {
   int areas = 0;
   for (const fs::directory_entry& e : fs::directory_iterator(out)) {
     if (e.path().extension() != ".html") continue;
-    std::string html = Slurp(e.path());
+    std::string html = ReadText(e.path());
     for (std::sregex_iterator it(html.begin(), html.end(), area), end; it != end; ++it) {
       ++areas;
       EXPECT_TRUE(fs::exists(out / (*it)[1].str())) << e.path() << " -> " << (*it)[1];
@@ -54,12 +48,12 @@ TEST(Export, APageForEveryDocumentPageAndEveryAreaLeadsSomewhere) {
   }
   EXPECT_GT(areas, 10);
   // The text of the page is real text, and the song link is listed.
-  std::string menu = Slurp(out / "mainmenu-1.html");
+  std::string menu = ReadText(out / "mainmenu-1.html");
   EXPECT_NE(menu.find("Welcome"), std::string::npos);
   EXPECT_NE(menu.find("songs/morle.xm"), std::string::npos);
   EXPECT_NE(menu.find("href=\"story-2.html\""), std::string::npos);
   // A story page out of directory order still gets its own file.
-  EXPECT_NE(Slurp(out / "story-2.html").find("The end."), std::string::npos);
+  EXPECT_NE(ReadText(out / "story-2.html").find("The end."), std::string::npos);
 }
 
 TEST(Export, TextInReadingOrder) {

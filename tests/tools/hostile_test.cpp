@@ -18,6 +18,7 @@
 #include "cli/commands.h"
 #include "magazine_fixture.h"
 #include "run_reader.h"
+#include "test_magazine.h"
 #include "test_songs.h"
 
 namespace fs = std::filesystem;
@@ -27,13 +28,6 @@ namespace {
 // In a subshell, so that a redirection among `args` holds for the tool alone.
 ReaderRun Tool(const std::string& args) {
   return RunCommand("( " + ShellQuote(ToolBinary()) + " " + args + " )");
-}
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 void Put(const fs::path& p, const std::string& text) {
@@ -93,10 +87,10 @@ TEST(Hostile, ExtractReplacesLinksInItsFolderAndNeverWritesThroughThem) {
   ReaderRun run =
       Tool("extract " + ShellQuote(archive.string()) + " -C " + ShellQuote(out.string()));
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Slurp(m.folder / "victim"), "keep me");
+  EXPECT_EQ(ReadText(m.folder / "victim"), "keep me");
   EXPECT_FALSE(fs::exists(m.folder / "nowhere"));
   EXPECT_FALSE(fs::is_symlink(out / "total.txt"));
-  EXPECT_EQ(Slurp(out / "total.txt"), Slurp(m.folder / "data" / "total.txt"));
+  EXPECT_EQ(ReadText(out / "total.txt"), ReadText(m.folder / "data" / "total.txt"));
   EXPECT_EQ(fs::file_size(out / "glass.gry"), 51200u);
 }
 
@@ -109,7 +103,7 @@ TEST(Hostile, ExportReplacesALinkedPageAndRefusesALinkedSongsFolder) {
   fs::create_symlink("../victim", web / "index.html");
   ReaderRun run = Tool("export " + ShellQuote(m.folder.string()) + " " + ShellQuote(web.string()));
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Slurp(m.folder / "victim"), "keep me");
+  EXPECT_EQ(ReadText(m.folder / "victim"), "keep me");
   EXPECT_FALSE(fs::is_symlink(web / "index.html"));
 
   fs::path web2 = m.folder / "web2", elsewhere = m.folder / "elsewhere";
@@ -148,7 +142,7 @@ TEST(Hostile, ExportPublishesOnlyPlayableSongsInsideTheMagazine) {
   struct stat st {};
   ASSERT_EQ(::stat((web / "songs" / "morle.xm").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
-  EXPECT_EQ(Slurp(web / "mainmenu-1.html").find("songs/sparin.xm"), std::string::npos);
+  EXPECT_EQ(ReadText(web / "mainmenu-1.html").find("songs/sparin.xm"), std::string::npos);
 }
 
 TEST(Hostile, ExportNamesAreUniqueAndEveryLinkIsEncoded) {
@@ -168,7 +162,7 @@ TEST(Hostile, ExportNamesAreUniqueAndEveryLinkIsEncoded) {
   fs::path web = m.folder / "web";
   ReaderRun run = Tool("export " + ShellQuote(m.folder.string()) + " " + ShellQuote(web.string()));
   ASSERT_EQ(run.status, 0) << run.err;
-  std::string html = Slurp(web / "mainmenu-1.html");
+  std::string html = ReadText(web / "mainmenu-1.html");
   const std::regex href("href=\"([^\"]+)\"");
   std::set<std::string> targets;
   for (std::sregex_iterator it(html.begin(), html.end(), href), end; it != end; ++it)
@@ -178,7 +172,7 @@ TEST(Hostile, ExportNamesAreUniqueAndEveryLinkIsEncoded) {
   std::set<std::string> texts;
   for (const std::string& t : targets) {
     if (t.rfind("a_b", 0) != 0) continue;
-    std::string page = Slurp(web / t);
+    std::string page = ReadText(web / t);
     EXPECT_FALSE(page.empty()) << t;
     if (page.find("text of a.b.vka") != std::string::npos) texts.insert("a.b");
     if (page.find("text of a_b.vka") != std::string::npos) texts.insert("a_b");
@@ -356,7 +350,7 @@ TEST(Export, ButtonAreasAgreeWithTheReadersHitTestOnEveryEdge) {
   fs::path web = m.folder / "web";
   ASSERT_EQ(Tool("export " + ShellQuote(m.folder.string()) + " " + ShellQuote(web.string())).status,
             0);
-  auto areas = Areas(Slurp(web / "story-1.html"));
+  auto areas = Areas(ReadText(web / "story-1.html"));
   const LinkRecord none[kLinkCount] = {};
   const std::pair<int32_t, const char*> buttons[] = {
       {kHitHelp, "help"}, {kHitMusic, "music"}, {kHitMenu, "menu"}, {kHitCredits, "credits"}};
