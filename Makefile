@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test clean deb
+.PHONY: all deps configure build run test clean deb web
 
 all: build
 
@@ -22,6 +22,11 @@ run: build
 test: build
 	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS) || status=$$?; \
 	  scripts/skip-reasons $(BUILD); exit $$status
+
+# The reader for the browser, in build-web/ (the libraries are built once into a cache).
+web: build
+	@VKMAG_WEB_DEPS=1 scripts/install-deps
+	@JOBS=$(JOBS) NATIVE_BUILD=$(BUILD) scripts/web-build build-web
 
 clean:
 	rm -rf $(BUILD)

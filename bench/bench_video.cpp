@@ -3,18 +3,14 @@
 
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/corner_animation.h"
 #include "app/main_screen.h"
-#include "app/viewer.h"
 #include "app/viewer_state.h"
-#include "platform/ims.h"
-#include "platform/machine.h"
-#include "platform/mouse_driver.h"
-#include "platform/vbe_card.h"
+#include "main_screen_rig.h"
+#include "resource/resource.h"
 
 namespace {
 
@@ -37,30 +33,17 @@ BENCHMARK(BM_FrameMemcpy);
 // The machine has no host, so the retrace only counts the frame.
 void BM_HeaviestPass(benchmark::State& state) {
   const std::string sample = std::string(VKMAG_BINARY_DIR) + "/magazine";
-  if (!std::filesystem::exists(sample + "/vk_nerol.dat")) {
+  if (!std::filesystem::exists(sample + "/" + kArchiveName)) {
     state.SkipWithError("no sample magazine (build the magazine target)");
     return;
   }
-  Machine pc;
-  VbeCard card(pc);
-  MouseDriver driver(pc, true);
-  auto s = std::make_unique<ViewerState>(pc);
-  SoundSetup setup;
-  ImsFillDefaults(&setup);
-  ImsOptions options;
-  options.machine = &pc;
-  options.headless = true;
-  ImsInitStatus status;
-  s->resources.SetFolder(sample);
-  if (!ImsInit(&setup, options, &status) || !s->resources.Open("vk_nerol.dat") ||
-      !s->mouse.Init() || !s->video.Init()) {
-    state.SkipWithError("the sample magazine does not start");
+  MainScreenRig rig;
+  std::string failed;
+  if (!rig.Start(sample, kArchiveName, &failed)) {
+    state.SkipWithError(("the sample magazine does not start: " + failed).c_str());
     return;
   }
-  s->mouse.Reinit();
-  s->docView.LoadFonts(s->resources);
-  LoadMainScreenPictures(*s);
-  CreateMainScreen(*s);
+  ViewerState* s = rig.state.get();
   s->animOn = 1;
   s->highlight = kNoHighlight;
   const int32_t lit = s->sprites[kSprHelpHighlight];
@@ -71,15 +54,13 @@ void BM_HeaviestPass(benchmark::State& state) {
     s->animHold = 1 << 20;
     s->video.ShowSprite(lit);
     s->highlight = 0;
-    driver.SetHardwarePosition(200 + static_cast<int>(n % 200), 200);
+    rig.driver.SetHardwarePosition(200 + static_cast<int>(n % 200), 200);
     ++n;
     MainLoopPass(*s);
-    benchmark::DoNotOptimize(card.VideoMemory());
+    benchmark::DoNotOptimize(rig.card.VideoMemory());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFrameBytes);
-  s.reset();
-  ImsClose();
 }
 BENCHMARK(BM_HeaviestPass);
 

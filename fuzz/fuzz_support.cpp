@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "test_magazine.h"
+
 namespace fs = std::filesystem;
 
 void InstallEscapingFatal(CResource& res) {
@@ -69,4 +71,27 @@ void ReleaseAllExcept(CResource& res, std::initializer_list<const char*> keep) {
 ExactBlock::ExactBlock(const uint8_t* data, size_t size)
     : block_(size ? new uint8_t[size] : nullptr), size_(size) {
   if (size) std::memcpy(block_.get(), data, size);
+}
+
+const std::string& WriteFuzzMagazine(const uint8_t* data, size_t size) {
+  static const bool written = [] {
+    for (const auto& [name, bytes] : StandardMagazine(true)) WriteEntry(name, bytes);
+    return true;
+  }();
+  (void)written;
+  WriteArchiveFile(data, size);
+  return FuzzFolder();
+}
+
+void RemoveArchive() {
+  std::error_code ec;
+  fs::remove(FuzzFolder() + "/vk_nerol.dat", ec);
+}
+
+bool OpenFuzzMagazine(const uint8_t* data, size_t size, MagazineSource* source) {
+  const std::string& folder = WriteFuzzMagazine(data, size);
+  std::string error;
+  if (source->Open(folder, &error)) return true;
+  RemoveArchive();
+  return source->Open(folder, &error);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "magazine/magazine_source.h"
 #include "resource/resource.h"
 
 // Thrown by the escaping fatal handler. It only ever travels inside a fuzz target: the
@@ -25,6 +26,16 @@ void WriteEntry(const std::string& name, const uint8_t* data, size_t size);
 void WriteEntry(const std::string& name, const std::vector<uint8_t>& bytes);
 void WriteArchiveFile(const uint8_t* data, size_t size);
 void RemoveEntry(const std::string& name);
+
+// A whole magazine from fuzz input: the test magazine (songs and all) as loose files under
+// data/, written once, and the input as vk_nerol.dat over it, so that whatever entries the
+// input's archive holds replace the loose ones (the archive is tried first). Returns the
+// magazine's folder.
+const std::string& WriteFuzzMagazine(const uint8_t* data, size_t size);
+void RemoveArchive();
+// The same magazine opened as the toolkit opens one; an archive the toolkit refuses is taken
+// away so that the loose files still make a magazine. False only when even they do not.
+bool OpenFuzzMagazine(const uint8_t* data, size_t size, MagazineSource* source);
 
 // Releases every cache node except those named in `keep`, whatever their counts.
 void ReleaseAllExcept(CResource& res, std::initializer_list<const char*> keep = {});

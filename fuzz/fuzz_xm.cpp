@@ -3,8 +3,8 @@
 // hand and the playback position read as the intro reads it.
 #include "app/music.h"
 #include "fuzz_support.h"
-#include "platform/ims.h"
 #include "platform/machine.h"
+#include "silent_sound_kit.h"
 
 namespace {
 
@@ -17,13 +17,7 @@ struct Rig {
     res.SetFolder(FuzzFolder());
     InstallEscapingFatal(res);
     res.Open(nullptr);
-    SoundSetup setup;
-    ImsFillDefaults(&setup);
-    ImsOptions options;
-    options.machine = &pc;
-    options.headless = true;
-    ImsInitStatus status;
-    ImsInit(&setup, options, &status);
+    StartSilentSoundKit(pc);
   }
 };
 

@@ -1,12 +1,15 @@
 // Writes the seed corpus of every fuzz target into DIR/<target>/, made with the tests' own
 // builders: whole and damaged archives, documents, pictures, fonts, lens maps, songs and
 // scripts. Run again to refresh; the seeds are small so that mutations stay fast.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "archive/archive_writer.h"
 #include "assets/markup.h"
+#include "assets/png_io.h"
 #include "robustness/simple_vka.h"
 #include "test_magazine.h"
 #include "test_songs.h"
@@ -128,6 +131,86 @@ void ScriptSeeds() {
   Seed("script", "bad", Text("0 move 1 1\n1 jump\n"));
 }
 
+// Archives laid over the test magazine's loose files (the magazine, check and reader
+// targets): a few entries replaced, sound or damaged.
+Bytes Over(const MagazineFiles& m, std::initializer_list<const char*> names,
+           const std::function<void(std::vector<ArchiveInput>&)>& change = nullptr) {
+  std::vector<ArchiveInput> in;
+  for (const char* n : names) in.push_back({n, m.at(n), -1});
+  if (change) change(in);
+  return BuildArchive(in);
+}
+
+void MagazineSeeds(const MagazineFiles& m) {
+  std::vector<std::pair<std::string, Bytes>> seeds = {
+      {"no-archive", Text("not an archive")},
+      {"documents", Over(m, {"mainmenu.vka", "article.vka", "help.vka"})},
+      {"pictures", Over(m, {"pic1.btm", "pic2.btm", "a01.btm"})},
+      {"fonts", Over(m, {"font1.vks", "font2.vks", "total.txt"})},
+      {"frame-claims-65535-square", Over(m, {"a01.btm"},
+                                         [](std::vector<ArchiveInput>& in) {
+                                           in[0].data = {0xFF, 0xFF, 0xFF, 0xFF};
+                                         })},
+      {"menu-cut",
+       Over(m, {"mainmenu.vka"},
+            [](std::vector<ArchiveInput>& in) { in[0].data.resize(in[0].data.size() / 2); })},
+  };
+  for (const auto& [name, bytes] : seeds) {
+    Seed("magazine", name, bytes);
+    Seed("check", name, bytes);
+  }
+  auto reader = [&](uint8_t switches, const std::string& script, const Bytes& archive) {
+    Bytes b = {switches, static_cast<uint8_t>(script.size()),
+               static_cast<uint8_t>(script.size() >> 8)};
+    b.insert(b.end(), script.begin(), script.end());
+    b.insert(b.end(), archive.begin(), archive.end());
+    return b;
+  };
+  Seed("reader", "no-intro-clicks",
+       reader(1,
+              "1 move 60 440\n2 click left\n5 move 400 200\n6 click left\n9 key f2\n"
+              "12 key backspace\n14 move 470 440\n15 click left\n16 click left\n",
+              seeds[1].second));
+  Seed("reader", "intro-then-esc", reader(0, "3 key esc\n4 key esc\n", seeds[0].second));
+  Seed("reader", "no-anim-pages",
+       reader(3, "1 key right\n2 key right\n3 key left\n4 click right\n8 shot s.png\n9 close\n",
+              seeds[2].second));
+}
+
+void PngSeeds() {
+  auto png = [](int w, int h, bool alpha) {
+    RgbaImage image(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t* p = image.At(x, y);
+        p[0] = static_cast<uint8_t>(x * 40), p[1] = static_cast<uint8_t>(y * 40), p[2] = 90;
+        p[3] = alpha && (x + y) % 2 ? 0 : 255;
+      }
+    Bytes bytes;
+    std::string error;
+    EncodePng(image, &bytes, &error);
+    return bytes;
+  };
+  Seed("png", "3x2", png(3, 2, false));
+  Seed("png", "keyed-7x5", png(7, 5, true));
+  Seed("png", "1x1", png(1, 1, false));
+}
+
+void FontFileSeeds() {
+  // A bitmap font in text form, small enough to mutate quickly, and a real outline font
+  // with its first kilobytes alone.
+  Seed("fontbuild", "tiny.bdf",
+       Text("STARTFONT 2.1\nFONT tiny\nSIZE 8 75 75\nFONTBOUNDINGBOX 4 6 0 -1\n"
+            "CHARS 2\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 5 0\nBBX 4 6 0 -1\n"
+            "BITMAP\n60\n90\nF0\n90\n90\n00\nENDCHAR\nSTARTCHAR space\nENCODING 32\n"
+            "SWIDTH 500 0\nDWIDTH 5 0\nBBX 1 1 0 0\nBITMAP\n00\nENDCHAR\nENDFONT\n"));
+  Bytes ttf = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+  if (ttf.empty()) return;
+  Seed("fontbuild", "dejavu-mono.ttf", ttf);
+  ttf.resize(std::min<size_t>(ttf.size(), 16384));
+  Seed("fontbuild", "dejavu-mono-head.ttf", ttf);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,5 +229,8 @@ int main(int argc, char** argv) {
   SongSeeds(m);
   ScriptSeeds();
   MarkupSeeds(m);
+  MagazineSeeds(m);
+  PngSeeds();
+  FontFileSeeds();
   return 0;
 }

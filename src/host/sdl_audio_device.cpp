@@ -12,6 +12,9 @@ void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 // loading it first and giving it a handler that drops the messages keeps the terminal to
 // our one line. The library stays loaded so the handler stays in place.
 void QuietAlsa() {
+#ifdef __EMSCRIPTEN__
+  return;  // a page has no ALSA, and loading libraries there aborts the run
+#endif
   static bool done = false;
   if (done) return;
   done = true;

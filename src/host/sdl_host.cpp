@@ -12,8 +12,37 @@
 #include "host/shot.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
+#ifdef __EMSCRIPTEN__
+#include "host/web/web_page.h"
+#endif
 
 namespace {
+
+// Where the desktop sleeps, a page yields to the browser (host/web/web_page.h), and the
+// page, not the host, gives the canvas its size.
+#ifdef __EMSCRIPTEN__
+constexpr bool kPageSizesWindow = web_page::kPageSizesWindow;
+constexpr bool kAlwaysYield = true;
+void SleepUntil(std::chrono::steady_clock::time_point t) {
+  web_page::SleepUntil(t);
+}
+void SleepFor(std::chrono::milliseconds d) {
+  web_page::SleepFor(d);
+}
+void FramePresented() {
+  web_page::FramePresented();
+}
+#else
+constexpr bool kPageSizesWindow = false;
+constexpr bool kAlwaysYield = false;
+void SleepUntil(std::chrono::steady_clock::time_point t) {
+  std::this_thread::sleep_until(t);
+}
+void SleepFor(std::chrono::milliseconds d) {
+  std::this_thread::sleep_for(d);
+}
+void FramePresented() {}
+#endif
 
 // The 32-bit layouts our scaler writes directly; any other window format gets XRGB8888 and
 // SDL converts it (slower, but such desktops are rare).
@@ -50,7 +79,8 @@ bool LayoutOf(uint32_t format, PixelLayout* layout) {
 
 // A GL driver that rasterises on the CPU (what a machine without a GPU offers) is no
 // acceleration: scaling through it costs far more than our own scaler, so such a renderer
-// is set aside for the software one. A renderer the user named is kept whatever it is.
+// is set aside and we draw into the window's surface. A renderer the user named is kept
+// whatever it is.
 bool RendersOnTheCpu(SDL_Renderer* renderer, const SDL_RendererInfo& info) {
   const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   if (chosen && *chosen) return false;
@@ -92,6 +122,9 @@ SdlHost::SdlHost(Machine& pc, MouseDriver& mouse, const HostOptions& options)
   // with no GPU means a second software rasteriser copying every frame. The environment
   // still wins over this.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+#ifdef __EMSCRIPTEN__
+  web_page::PrepareSdl();
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error_ = SDL_GetError();
   } else if (IsInvisibleDriver(SDL_GetCurrentVideoDriver()) && !std::getenv("SDL_VIDEODRIVER")) {
@@ -185,7 +218,7 @@ void SdlHost::OpenWindow() {
     pointsW = options_.place.width;
     pointsH = options_.place.height;
   }
-  SDL_SetWindowSize(window_.get(), pointsW, pointsH);
+  if (!kPageSizesWindow) SDL_SetWindowSize(window_.get(), pointsW, pointsH);
   SDL_SetWindowMinimumSize(window_.get(), minW, minH);
 
   if (!OpenRenderer()) {
@@ -194,7 +227,9 @@ void SdlHost::OpenWindow() {
   }
   // Centred on the work area by us, once the renderer is made: SDL centres a window by the
   // size it was created with, and a GL renderer may create it anew.
-  if (placed) {
+  if (kPageSizesWindow) {
+    // The page places the canvas.
+  } else if (placed) {
     SDL_SetWindowPosition(window_.get(), options_.place.x, options_.place.y);
   } else if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
     SDL_SetWindowPosition(window_.get(), usable.x + std::max(0, (usable.w - pointsW) / 2),
@@ -356,6 +391,7 @@ void SdlHost::Present(const uint16_t* pixels, int width, int height, int pitch_p
 
 void SdlHost::PresentChanges(const uint16_t* pixels, int width, int height, int pitch_px,
                              const FrameChanges& changes) {
+  FramePresented();
   if (pixels && width >= kScreenWidth && height >= kScreenHeight) {
     // The frame on show stays where the card keeps it until the next retrace; only the
     // parts that changed are drawn. Frames from elsewhere are drawn whole.
@@ -508,7 +544,10 @@ void SdlHost::RenderSoftware() {
 }
 
 void SdlHost::Pace() {
-  if (options_.fps <= 0) return;
+  if (options_.fps <= 0) {
+    if (kAlwaysYield) SleepUntil(std::chrono::steady_clock::now());
+    return;
+  }
   using Clock = std::chrono::steady_clock;
   const auto period = std::chrono::nanoseconds(1000000000LL / options_.fps);
   auto now = Clock::now();
@@ -521,12 +560,12 @@ void SdlHost::Pace() {
     // rather than rushing to catch up.
     if (now > nextPass_ + period) nextPass_ = now;
   }
-  std::this_thread::sleep_until(nextPass_);
+  SleepUntil(nextPass_);
 }
 
 void SdlHost::Idle() {
   PumpEvents();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  SleepFor(std::chrono::milliseconds(1));
 }
 
 uint32_t SdlHost::Milliseconds() {
@@ -647,6 +686,9 @@ std::string SdlHost::SaveScreenshot() {
     if (std::filesystem::exists(path, ec) || ec) continue;
     if (!WritePngShot(path.string(), frame_, kScreenWidth, kScreenHeight, framePitch_)) break;
     std::fprintf(stderr, "vkmag: screenshot saved to %s\n", path.string().c_str());
+#ifdef __EMSCRIPTEN__
+    web_page::OfferDownload(path.string());
+#endif
     return path.string();
   }
   std::fprintf(stderr, "vkmag: cannot save a screenshot in %s\n", dir.string().c_str());

@@ -7,6 +7,11 @@
 // pixels wherever the picture sits in the window, keys go to the keyboard buffer, the port's
 // hotkeys act at once. A minimised window renders nothing but keeps the pace.
 //
+// Drawing: with a GPU, an accelerated renderer scales the frame. Without one (no render
+// node, or a GL that rasterises on the CPU) our scaler draws straight into the window's own
+// surface, and only the parts the card reports changed are converted, scaled and pushed;
+// the whole window only when it was uncovered, resized or re-moded.
+//
 // Failures: with no display Ready() is false and Error() says why; a window or renderer
 // that cannot be made leaves WindowOpen() false (Error() says why) and frames are dropped.
 #pragma once

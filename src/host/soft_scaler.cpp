@@ -27,6 +27,8 @@ typedef int32_t I32x8 __attribute__((vector_size(32)));
 #define VKMAG_INLINE inline __attribute__((always_inline))
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
+#elif defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
 #endif
 
 VKMAG_INLINE U32x8 Convert8(const uint16_t* src, int rs, int gs, int bs, uint32_t opaque) {
@@ -54,11 +56,13 @@ VKMAG_INLINE uint32_t Blend1(uint32_t a, uint32_t b, uint32_t w) {
   return lo | hi;
 }
 
-VKMAG_INLINE U32x8 Blend8(U32x8 a, U32x8 b, U32x8 w) {
+// By reference: clang refuses to pass 256-bit vectors by value from an AVX2 function to one
+// built without AVX, even one that is always inlined.
+VKMAG_INLINE void Blend8(const U32x8& a, const U32x8& b, const U32x8& w, U32x8* out) {
   const uint32_t m = 0x00FF00FFu;
   U32x8 lo = (((a & m) * (256 - w) + (b & m) * w) >> 8) & m;
   U32x8 hi = (((a >> 8) & m) * (256 - w) + ((b >> 8) & m) * w) & ~m;
-  return lo | hi;
+  *out = lo | hi;
 }
 
 struct Layout3 {
@@ -114,7 +118,8 @@ VKMAG_INLINE void BlendRowsBody(const uint32_t* __restrict a, const uint32_t* __
     U32x8 va, vb;
     std::memcpy(&va, a + i, sizeof va);
     std::memcpy(&vb, b + i, sizeof vb);
-    U32x8 out = Blend8(va, vb, vw);
+    U32x8 out;
+    Blend8(va, vb, vw, &out);
     std::memcpy(dst + i, &out, sizeof out);
   }
   for (; i < n; ++i) dst[i] = Blend1(a[i], b[i], w);
@@ -143,7 +148,8 @@ void HorizontalPlain(const uint32_t* __restrict c, const int32_t* s0, const int3
       va[j] = c[s0[i + j]];
       vb[j] = c[s1[i + j]];
     }
-    U32x8 out = Blend8(va, vb, vw);
+    U32x8 out;
+    Blend8(va, vb, vw, &out);
     std::memcpy(dst + i, &out, sizeof out);
   }
   HorizontalTail(c, s0, s1, w, dst, i, n);
@@ -181,7 +187,8 @@ VKMAG_AVX2 void HorizontalAvx2(const uint32_t* __restrict c, const int32_t* s0, 
     std::memcpy(&va, &a, sizeof va);
     std::memcpy(&vb, &b, sizeof vb);
     std::memcpy(&vw, w + i, sizeof vw);
-    U32x8 out = Blend8(va, vb, vw);
+    U32x8 out;
+    Blend8(va, vb, vw, &out);
     std::memcpy(dst + i, &out, sizeof out);
   }
   HorizontalTail(c, s0, s1, w, dst, i, n);

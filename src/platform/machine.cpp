@@ -119,5 +119,6 @@ void Machine::Terminate(int status, const char* reason) {
   if (host_) host_->EmergencyRestore();
   std::fflush(stdout);
   if (reason && *reason) console_.Error(reason);
+  if (terminateHook_) terminateHook_(status);
   std::exit(status);
 }

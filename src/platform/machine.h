@@ -96,6 +96,9 @@ class Machine {
   // Runs the emergency steps, writes `reason` (if any) as one line to standard error, and
   // ends the process with `status`.
   [[noreturn]] void Terminate(int status, const char* reason);
+  // For the fuzz target that drives a whole run: called by Terminate after the emergency
+  // steps and the line, instead of ending the process (it must not return).
+  void SetTerminateHook(std::function<void(int status)> hook) { terminateHook_ = std::move(hook); }
 
  private:
   struct DosBlock {
@@ -121,6 +124,7 @@ class Machine {
   std::vector<Region> regions_;
   std::vector<Mapping> mappings_;
   std::vector<std::function<void()>> emergency_;
+  std::function<void(int)> terminateHook_;
   std::function<void()> retrace_;
   uint16_t nextSelector_ = 0x00A7;
   uint32_t nextLinear_ = 0x40000000u;

@@ -16,6 +16,21 @@ constexpr char kOemString[] = "VKMAG VIRTUAL VBE";
 constexpr uint32_t kInfoBlockModeListOffset = 34;  // the block's reserved area
 constexpr uint32_t kInfoBlockReservedBytes = 222;
 
+// A tile of a changed row is a few words: compared in place, not through a library call
+// per tile.
+bool SameTile(const uint16_t* a, const uint16_t* b, int n) {
+  int i = 0;
+  uint64_t diff = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    diff |= x ^ y;
+  }
+  for (; i < n; ++i) diff |= static_cast<uint64_t>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
 uint32_t RealAddress(uint16_t segment, uint16_t offset) {
   return static_cast<uint32_t>(segment) * 16 + offset;
 }
@@ -254,6 +269,9 @@ void VbeCard::FlushWindow(int window) {
   if (offset >= videoMemory_.size()) return;
   uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(bytes, videoMemory_.size() - offset));
   uint8_t* target = videoMemory_.data() + offset;
+  // A reader drawing through the linear frame buffer never touches the window: one compare
+  // of the whole window tells, every retrace.
+  if (std::memcmp(memory, loaded.data(), n) == 0) return;
   // Compared in blocks so an untouched window costs a compare, not a byte loop.
   constexpr uint32_t kBlock = 64;
   for (uint32_t at = 0; at < n; at += kBlock) {
@@ -363,7 +381,7 @@ void VbeCard::TakeChanges(const uint16_t* frame, int pitchPx, FrameChanges* chan
       if (std::memcmp(now, was, rowBytes) == 0) continue;
       for (int t = 0; t < tiles; ++t) {
         int x = t * tile, n = std::min(tile, w - x);
-        if (std::memcmp(now + x, was + x, static_cast<size_t>(n) * 2) == 0) continue;
+        if (SameTile(now + x, was + x, n)) continue;
         std::memcpy(was + x, now + x, static_cast<size_t>(n) * 2);
         mask |= uint64_t{1} << t;
       }

@@ -4,18 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "app/music.h"
-#include "app/viewer.h"
 #include "app/viewer_state.h"
-#include "platform/ims.h"
+#include "main_screen_rig.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
-#include "platform/vbe_card.h"
 #include "test_magazine.h"
 
 namespace {
@@ -25,45 +22,10 @@ class MainScreen : public ::testing::Test {
   void SetUp() override {
     dir_ = MakeTempDir("vkmag-main");
     WriteDataFolder(StandardMagazine(), dir_);
-    card_ = std::make_unique<VbeCard>(pc_, VbeSettings{});
-    driver_ = std::make_unique<MouseDriver>(pc_, true);
-    s_ = std::make_unique<ViewerState>(pc_);
-    SoundSetup setup;
-    ImsFillDefaults(&setup);
-    ImsOptions options;
-    options.machine = &pc_;
-    options.headless = true;
-    ImsInitStatus status;
-    ASSERT_TRUE(ImsInit(&setup, options, &status));
-    ResetMusic();
-    s_->resources.SetFolder(dir_);
-    ASSERT_EQ(s_->resources.Open(nullptr), 1);
-    ASSERT_EQ(s_->mouse.Init(), 1);
-    ASSERT_EQ(s_->video.Init(), 1);
-    s_->mouse.Reinit();
-    s_->docView.LoadFonts(s_->resources);
-    LoadMainScreenPictures(*s_);
-    CreateMainScreen(*s_);
+    std::string failed;
+    ASSERT_TRUE(rig_.Start(dir_, nullptr, &failed)) << failed;
   }
-  void TearDown() override {
-    ResetMusic();
-    // The reader keeps its fixed pictures, fonts and last document to the end of the run;
-    // a test gives them back so the leak checker sees only real leaks.
-    if (s_) {
-      s_->glass.Close();
-      s_->docView.ReleaseFonts();
-      for (const char* name : kFixedPictureNames) s_->resources.Release(name);
-      for (int i = 1; i <= kAnimationFrames; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "a%02d.btm", i);
-        s_->resources.Release(name);
-      }
-      s_->resources.Release(s_->docView.DocumentName());
-    }
-    s_.reset();
-    ImsClose();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // One pass with the pointer at (x, y) and these buttons held.
   void Pass(int x, int y, int buttons = 0) {
@@ -82,11 +44,12 @@ class MainScreen : public ::testing::Test {
     return s_->video.GetSprite(s_->sprites[kSprPointer]).picture;
   }
 
-  Machine pc_;
-  std::unique_ptr<VbeCard> card_;
-  std::unique_ptr<MouseDriver> driver_;
-  std::unique_ptr<ViewerState> s_;
   std::string dir_;
+  MainScreenRig rig_;
+  // Shorthands for the rig's parts.
+  Machine& pc_ = rig_.pc;
+  MouseDriver* driver_ = &rig_.driver;
+  ViewerState* s_ = rig_.state.get();
 };
 
 TEST_F(MainScreen, PointerShapeFollowsWhatIsUnderIt) {

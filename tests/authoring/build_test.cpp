@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/reader_entries.h"
+#include "base/shell_quote.h"
 #include "magazine/entry_guide.h"
 #include "magazine/magazine_build.h"
 #include "magazine/magazine_check.h"
@@ -22,13 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 bool WriteTextFile(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << text;
@@ -36,7 +30,7 @@ bool WriteTextFile(const fs::path& p, const std::string& text) {
 }
 
 std::string Quote(const fs::path& p) {
-  return "'" + p.string() + "'";
+  return ShellQuote(p.string());
 }
 
 // The 1-based line of `path` that holds `text`, or 0.
@@ -49,7 +43,7 @@ int LineOf(const fs::path& path, const std::string& text) {
 }
 
 void Replace(const fs::path& path, const std::string& from, const std::string& to) {
-  std::string s = Slurp(path);
+  std::string s = ReadText(path);
   size_t at = s.find(from);
   ASSERT_NE(at, std::string::npos) << from;
   s.replace(at, from.size(), to);
@@ -86,10 +80,10 @@ class Template : public ::testing::Test {
 // new, then build, then the reader shows the template's contents page first, check finds
 // nothing and export writes the web edition.
 TEST_F(Template, NewBuildReadCheckExport) {
-  ReaderRun made = RunCommand("'" + ToolBinary() + "' new " + Quote(dir / "cli"));
+  ReaderRun made = RunCommand(ShellQuote(ToolBinary()) + " new " + Quote(dir / "cli"));
   ASSERT_EQ(made.status, 0) << made.err;
-  ReaderRun built =
-      RunCommand("'" + ToolBinary() + "' build " + Quote(dir / "cli") + " " + Quote(dir / "mag"));
+  ReaderRun built = RunCommand(ShellQuote(ToolBinary()) + " build " + Quote(dir / "cli") + " " +
+                               Quote(dir / "mag"));
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_NE(built.err.find("checked sound"), std::string::npos) << built.err;
   EXPECT_EQ(built.err.find("warning"), std::string::npos) << built.err;
@@ -99,7 +93,7 @@ TEST_F(Template, NewBuildReadCheckExport) {
                                     {"/nointro", "/noanim"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Thank you for reading."), std::string::npos) << run.out;
-  ReaderRun render = RunCommand("'" + ToolBinary() + "' render " + Quote(dir / "mag") +
+  ReaderRun render = RunCommand(ShellQuote(ToolBinary()) + " render " + Quote(dir / "mag") +
                                 " mainmenu.vka 1 " + Quote(rendered));
   ASSERT_EQ(render.status, 0) << render.err;
   RgbImage a, b;
@@ -113,12 +107,12 @@ TEST_F(Template, NewBuildReadCheckExport) {
     }
   EXPECT_EQ(differing, 0) << "the first frame is not the contents page";
 
-  ReaderRun check = RunCommand("'" + ToolBinary() + "' check " + Quote(dir / "mag"));
+  ReaderRun check = RunCommand(ShellQuote(ToolBinary()) + " check " + Quote(dir / "mag"));
   EXPECT_EQ(check.status, 0) << check.out << check.err;
-  ReaderRun web =
-      RunCommand("'" + ToolBinary() + "' export " + Quote(dir / "mag") + " " + Quote(dir / "web"));
+  ReaderRun web = RunCommand(ShellQuote(ToolBinary()) + " export " + Quote(dir / "mag") + " " +
+                             Quote(dir / "web"));
   ASSERT_EQ(web.status, 0) << web.err;
-  std::string index = Slurp(dir / "web" / "index.html");
+  std::string index = ReadText(dir / "web" / "index.html");
   EXPECT_NE(index.find("(help.vka, 1 page)"), std::string::npos) << index;
   EXPECT_NE(index.find("(mainmenu.vka, 2 pages)"), std::string::npos) << index;
   EXPECT_TRUE(fs::exists(dir / "web" / "mainmenu-2.png"));
@@ -141,7 +135,7 @@ TEST_F(Template, ASecondBuildDoesNothingAndAChangeRemakesOnlyWhatDependsOnIt) {
   BuildReport first = Build();
   ASSERT_TRUE(ok) << Problems(first);
   EXPECT_EQ(first.made, 54);
-  std::string archive = Slurp(out / "vk_nerol.dat");
+  std::string archive = ReadText(out / "vk_nerol.dat");
 
   BuildReport again = Build();
   ASSERT_TRUE(ok);
@@ -166,7 +160,7 @@ TEST_F(Template, ASecondBuildDoesNothingAndAChangeRemakesOnlyWhatDependsOnIt) {
   ASSERT_TRUE(WriteTextFile(source / "total.txt", "Thank you for reading.\n"));
   Build();
   ASSERT_TRUE(ok);
-  EXPECT_EQ(Slurp(out / "vk_nerol.dat"), archive);
+  EXPECT_EQ(ReadText(out / "vk_nerol.dat"), archive);
 }
 
 // Each fault of the sources is told at its file and line.
@@ -209,7 +203,7 @@ TEST_F(Template, ManifestFaultsNameTheirFileAndLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::path file = source / c.file;
-    std::string before = Slurp(file);
+    std::string before = ReadText(file);
     Replace(file, c.from, c.to);
     BuildReport report = Build();
     EXPECT_FALSE(ok);
@@ -252,7 +246,7 @@ TEST(EntryGuide, NewRefusesAFolderThatHoldsSomething) {
   std::string error;
   EXPECT_FALSE(WriteMagazineTemplate(dir.string(), &error));
   EXPECT_NE(error.find("not an empty folder"), std::string::npos) << error;
-  EXPECT_EQ(Slurp(dir / "mine.txt"), "keep me");
+  EXPECT_EQ(ReadText(dir / "mine.txt"), "keep me");
   fs::remove_all(dir);
 }
 
@@ -270,11 +264,11 @@ TEST(SampleMagazine, BuildsTheSameArchiveTwice) {
         BuildMagazine(source.string(), (dir / std::to_string(i)).string(), BuildOptions(), &report))
         << Problems(report);
     EXPECT_EQ(report.kept, 0);
-    archives[i] = Slurp(dir / std::to_string(i) / "vk_nerol.dat");
+    archives[i] = ReadText(dir / std::to_string(i) / "vk_nerol.dat");
   }
   EXPECT_GT(archives[0].size(), 100000u);
   EXPECT_TRUE(archives[0] == archives[1]);
-  EXPECT_TRUE(archives[0] == Slurp(shipped));
+  EXPECT_TRUE(archives[0] == ReadText(shipped));
   fs::remove_all(dir);
 }
 
@@ -283,7 +277,7 @@ TEST(SampleMagazine, BuildsTheSameArchiveTwice) {
 namespace {
 
 std::string GuideText() {
-  return Slurp(fs::path(VKMAG_SOURCE_DIR) / "docs" / "making-a-magazine.md");
+  return ReadText(fs::path(VKMAG_SOURCE_DIR) / "docs" / "making-a-magazine.md");
 }
 
 // Every ```sh block of the guide, in order.
@@ -305,9 +299,9 @@ TEST(Guide, EveryCommandInItWorks) {
   std::string commands = GuideCommands(guide);
   ASSERT_NE(commands.find("vkmag-tool new first"), std::string::npos);
   fs::path dir = MakeTempDir("vkmag-guide");
-  std::string script = "set -e\ncd " + Quote(dir) + "\n" + "vkmag-tool() { '" + ToolBinary() +
-                       "' \"$@\"; }\n" + "vkmag() { '" + ReaderBinary() +
-                       "' --headless \"$@\"; }\n" + commands;
+  std::string script = "set -e\ncd " + Quote(dir) + "\n" + "vkmag-tool() { " +
+                       ShellQuote(ToolBinary()) + " \"$@\"; }\n" + "vkmag() { " +
+                       ShellQuote(ReaderBinary()) + " --headless \"$@\"; }\n" + commands;
   ASSERT_TRUE(WriteTextFile(dir / "guide.sh", script));
   ReaderRun run = RunCommand("bash " + Quote(dir / "guide.sh"));
   ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -317,8 +311,8 @@ TEST(Guide, EveryCommandInItWorks) {
   EXPECT_TRUE(fs::exists(dir / "first-web" / "index.html"));
   EXPECT_TRUE(fs::exists(dir / "bold.png"));
   // The picture in the guide is the one its command makes.
-  EXPECT_TRUE(Slurp(dir / "screen-map.png") ==
-              Slurp(fs::path(VKMAG_SOURCE_DIR) / "docs" / "screen-map.png"))
+  EXPECT_TRUE(ReadText(dir / "screen-map.png") ==
+              ReadText(fs::path(VKMAG_SOURCE_DIR) / "docs" / "screen-map.png"))
       << "docs/screen-map.png is stale: copy " << (dir / "screen-map.png");
   fs::remove_all(dir);
 }
@@ -348,7 +342,7 @@ bool WriteRgbPng(const fs::path& path, int w, int h, uint8_t r, uint8_t g, uint8
 TEST(BtmKey, KeyNeedsAlphaAndKeyColourKeysAColour) {
   fs::path dir = MakeTempDir("vkmag-key");
   ASSERT_TRUE(WriteRgbPng(dir / "flat.png", 2, 2, 255, 0, 255));
-  std::string tool = "'" + ToolBinary() + "' btm encode " + Quote(dir / "flat.png") + " " +
+  std::string tool = ShellQuote(ToolBinary()) + " btm encode " + Quote(dir / "flat.png") + " " +
                      Quote(dir / "flat.btm");
   ReaderRun refused = RunCommand(tool + " --key");
   EXPECT_EQ(refused.status, 1);
@@ -358,12 +352,51 @@ TEST(BtmKey, KeyNeedsAlphaAndKeyColourKeysAColour) {
 
   ReaderRun keyed = RunCommand(tool + " --key-colour ff00ff");
   ASSERT_EQ(keyed.status, 0) << keyed.err;
-  std::string btm = Slurp(dir / "flat.btm");
+  std::string btm = ReadText(dir / "flat.btm");
   ASSERT_EQ(btm.size(), 12u);
   EXPECT_EQ(btm.substr(4), std::string(8, '\0'));  // every pixel is the key colour
 
-  ReaderRun usage = RunCommand("'" + ToolBinary() + "' btm --help");
+  ReaderRun usage = RunCommand(ShellQuote(ToolBinary()) + " btm --help");
   EXPECT_NE(usage.out.find("transparent pixels"), std::string::npos) << usage.out;
   fs::remove_all(dir);
+}
+}  // namespace
+
+namespace {
+// A manifest is read whatever it holds: odd bytes and shapes give problems with lines, never
+// a crash, and a manifest saved with CRLF line ends or a byte order mark reads as any other.
+TEST_F(Template, AnyManifestIsReadWithoutHarm) {
+  std::string good = ReadText(source / "magazine.ini");
+  std::string crlf;
+  for (char c : good) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  struct Case {
+    const char* what;
+    std::string text;
+    bool builds;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"CRLF line ends", crlf, true, ""},
+      {"a byte order mark", "\xEF\xBB\xBF" + good, true, ""},
+      {"a line too long", good + "; " + std::string(5000, 'x') + "\n", false, "line longer than"},
+      {"a line with no '='", good + "[files]\njust words\n", false,
+       "not a [section] or a 'key = value' line"},
+      {"an indented continuation", good + "[files]\nextra.bin = total.txt\n  more\n", false,
+       "an indented line continues the value"},
+      {"a font section without a file", "[font1]\nsize = 10\n[font2]\nfile = DejaVuSans.ttf\n",
+       false, "no [font3] section"},
+      {"binary junk", std::string("\x00\x01[\xff\xfe]\n=\n\x80\x81=\x82\n", 13), false, ""},
+      {"empty", "", false, "no [font1] section"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteTextFile(source / "magazine.ini", c.text));
+    BuildReport report = Build();
+    EXPECT_EQ(ok, c.builds) << Problems(report);
+    if (!c.problem.empty()) {
+      EXPECT_NE(Problems(report).find(c.problem), std::string::npos) << Problems(report);
+    }
+  }
+  ASSERT_TRUE(WriteTextFile(source / "magazine.ini", good));
 }
 }  // namespace

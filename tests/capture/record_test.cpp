@@ -34,7 +34,9 @@ double Rms(const std::vector<int16_t>& s, int rate, double from, double to) {
 class Recording : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = MakeTempDir("vkmag-capture"); }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
   std::string Out(const std::string& name) const { return dir_ + "/" + name; }
   // No file under the name, and nothing left beside it.
   void ExpectNoFile(const std::string& path) const {
@@ -55,6 +57,7 @@ std::string SongThenSilence(const std::string& shotDir) {
 constexpr int kPresented = 241;
 
 TEST_F(Recording, LosslessHoldsEveryShotBitForBitAndTheSilentDevicesSound) {
+  if (!fs::exists(kSample + "/vk_nerol.dat")) GTEST_SKIP() << "sample magazine not built";
   const std::string video = Out("run.mkv"), sound = Out("run.wav");
   ReaderRun run = RunReaderHeadless(
       kSample, SongThenSilence(dir_),
@@ -102,6 +105,7 @@ TEST_F(Recording, LosslessHoldsEveryShotBitForBitAndTheSilentDevicesSound) {
 }
 
 TEST_F(Recording, Mp4HasEveryFrameAtTheRateWithMusicThenSilence) {
+  if (!fs::exists(kSample + "/vk_nerol.dat")) GTEST_SKIP() << "sample magazine not built";
   const std::string video = Out("run.mp4");
   std::string script = "30 key f1\n150 key f5\n240 move 300 300\n";
   ReaderRun run =
@@ -125,6 +129,7 @@ TEST_F(Recording, Mp4HasEveryFrameAtTheRateWithMusicThenSilence) {
 }
 
 TEST_F(Recording, WebmHoldsVp9AndOpus) {
+  if (!fs::exists(kSample + "/vk_nerol.dat")) GTEST_SKIP() << "sample magazine not built";
   const std::string video = Out("run.webm");
   ReaderRun run =
       RunReaderHeadless(kSample, "10 key f1\n60 move 1 1\n", {"/nointro", "--record", video});
@@ -138,11 +143,11 @@ TEST_F(Recording, WebmHoldsVp9AndOpus) {
 }
 
 TEST_F(Recording, LosslessIsTheSameEveryTime) {
+  if (!fs::exists(kSample + "/vk_nerol.dat")) GTEST_SKIP() << "sample magazine not built";
   std::string script = "5 key f2\n40 move 400 200\n50 click left\n120 key right\n";
   std::vector<std::string> hashes;
   for (const char* name : {"a.mkv", "b.mkv"}) {
-    ReaderRun run =
-        RunReaderHeadless(kSample, script, {"/nointro", "--scale", "2", "--record", Out(name)});
+    ReaderRun run = RunReaderHeadless(kSample, script, {"/nointro", "--record", Out(name)});
     ASSERT_EQ(run.status, 0) << run.err;
   }
   EXPECT_EQ(ReadFile(Out("a.mkv")), ReadFile(Out("b.mkv")));
@@ -165,7 +170,8 @@ TEST_F(Recording, IntroCoverLandsWithinAFrameAfterItsRowIsHeard) {
   const std::string magazine = Out("mag");
   WriteArchive(files, magazine);
   const std::string video = Out("intro.mkv");
-  ReaderRun run = RunReaderHeadless(magazine, "30 move 10 10\n", {"--record", video});
+  // Closed once the first cover is out: the rest of the intro then runs without its waits.
+  ReaderRun run = RunReaderHeadless(magazine, "3 close\n", {"--record", video});
   ASSERT_EQ(run.status, 0) << run.err;
 
   // The first cover's frame: the first that differs from the background-only picture
@@ -203,6 +209,7 @@ TEST_F(Recording, IntroCoverLandsWithinAFrameAfterItsRowIsHeard) {
 }
 
 TEST_F(Recording, SoundAloneAsFlac) {
+  if (!fs::exists(kSample + "/vk_nerol.dat")) GTEST_SKIP() << "sample magazine not built";
   const std::string sound = Out("run.flac");
   ReaderRun run = RunReaderHeadless(kSample, "10 key f1\n120 key f5\n180 move 1 1\n",
                                     {"/nointro", "--record-audio", sound});
@@ -225,6 +232,7 @@ struct RefusedCase {
 };
 
 TEST_F(Recording, RefusalsAreOneLineExitOneAndNoFile) {
+  if (!fs::exists(kSample + "/vk_nerol.dat")) GTEST_SKIP() << "sample magazine not built";
   const RefusedCase cases[] = {
       {"an encoder the libraries lack",
        [](const std::string& d) { return d + "/x.mp4"; },
@@ -257,6 +265,7 @@ TEST_F(Recording, RefusalsAreOneLineExitOneAndNoFile) {
 }
 
 TEST_F(Recording, AFullDiskEndsTheRunWithExitOneAndNoFile) {
+  if (!fs::exists(kSample + "/vk_nerol.dat")) GTEST_SKIP() << "sample magazine not built";
   const std::string script = Out("s.txt");
   WriteFile(script, TextBytes("600 move 1 1\n"));
   const std::string video = Out("big.mkv");

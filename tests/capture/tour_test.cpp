@@ -36,6 +36,7 @@ std::vector<uint8_t> PageArea(const std::vector<uint16_t>& pixels) {
 
 TEST(Tour, EveryPageAppearsAsRenderedAndTheKeptScriptRecordsTheSameVideo) {
   const std::string magazine = std::string(VKMAG_BINARY_DIR) + "/magazine";
+  if (!fs::exists(magazine + "/vk_nerol.dat")) GTEST_SKIP() << "sample magazine not built";
   const std::string dir = MakeTempDir("vkmag-tour");
   const std::string video = dir + "/tour.mkv";
   ReaderRun tour = RunCommand("'" + ToolBinary() + "' tour '" + magazine + "' '" + video +

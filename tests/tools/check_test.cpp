@@ -104,12 +104,12 @@ TEST(Check, FindsEachKindOfFault) {
        [](MagazineFixture& m) {
          m.documents["help.vka"].pages[0] = TextPage(1, std::string(100, 'w'));
        },
-       "help.vka page 1: text runs outside the page on line 1"},
+       "help.vka page 1: text runs outside the page on the page's line 1"},
       {"text below the bottom",
        [](MagazineFixture& m) {
          m.documents["help.vka"].pages[0] = TextPage(1, std::string(24, '\r') + "x");
        },
-       "help.vka page 1: text runs outside the page on line 25"},
+       "help.vka page 1: text runs outside the page on the page's line 25"},
       {"picture off the page",
        [](MagazineFixture& m) { m.documents["mainmenu.vka"].pages[0].pictures[0].x = 610; },
        "mainmenu.vka page 1: picture pic.btm at (610, 60) reaches outside the page (40x30)"},

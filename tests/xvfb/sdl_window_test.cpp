@@ -79,17 +79,6 @@ class SdlWindow : public ::testing::Test {
     Shell("xdotool windowactivate --sync " + window_ + " >/dev/null 2>&1; xdotool key " + keys);
     Pause(150);
   }
-  // The window's title once it reads `wanted`, or what it reads after a generous while: the
-  // window manager takes its time on a busy machine.
-  std::string TitleOnceItIs(const std::string& wanted) {
-    std::string title;
-    for (int i = 0; i < 100; ++i) {
-      title = Shell("xdotool getwindowname " + window_);
-      if (title == wanted) break;
-      Pause(30);
-    }
-    return title;
-  }
   void ClickLeft() {
     // Held for a few passes, as a hand does: a press and release between two polls of the
     // mouse is not seen, on DOS as here.

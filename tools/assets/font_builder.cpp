@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <memory>
@@ -37,6 +38,23 @@ bool IsBlankCode(uint8_t code) {
 }
 }  // namespace
 
+// Loads and renders one glyph, unless its outline reaches far beyond any size it could have
+// at `sizePx` (a damaged or hostile font): FreeType would render the whole of it, and a
+// glyph 30,000 pixels square costs a gigabyte before a single pixel of it could be used.
+bool LoadGlyphWithinReason(FT_Face face, FT_UInt index, int sizePx) {
+  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT) != 0) return false;
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    const FT_Pos limit = static_cast<FT_Pos>(16 * sizePx) << 6;
+    if (box.xMax - box.xMin > limit || box.yMax - box.yMin > limit || box.xMin < -limit ||
+        box.yMax > limit || box.xMax > limit || box.yMin < -limit)
+      return false;
+  }
+  return FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) == 0;
+}
+
 bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font,
                std::string* error) {
   FtLibrary ft;
@@ -62,8 +80,7 @@ bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font
     if (!IsBlankCode(code)) {
       char32_t c = GlyphCharacter(code);
       FT_UInt index = FT_Get_Char_Index(face.face, c);
-      if (index != 0 &&
-          FT_Load_Glyph(face.face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
+      if (index != 0 && LoadGlyphWithinReason(face.face, index, look.sizePx)) {
         FT_GlyphSlot slot = face.face->glyph;
         advance = static_cast<int>((slot->advance.x + 32) >> 6);
         const FT_Bitmap& bm = slot->bitmap;

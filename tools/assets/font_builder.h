@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "assets/png_io.h"
+#include "pages/font.h"
 
-constexpr int kCellWidth = 10;
-constexpr int kCellHeight = 13;
+// The reader's glyph cell (pages/font.h).
+constexpr int kCellWidth = kGlyphWidth;
+constexpr int kCellHeight = kGlyphHeight;
 constexpr int kCellCount = 256;
 constexpr size_t kGlyphSheetBytes = kCellCount * kCellWidth * kCellHeight * 2;  // 66,560
 

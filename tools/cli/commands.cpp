@@ -36,7 +36,11 @@ const ToolCommand kCommands[] = {
      RunDoc},
     {"render", "draw the main screen showing a page", "vkmag-tool render MAGAZINE DOC PAGE OUT.png",
      RunRender},
-    {"export", "a static HTML edition of every page", "vkmag-tool export MAGAZINE OUTDIR",
+    {"export", "a static HTML edition of every page, and the reader itself beside it",
+     "vkmag-tool export MAGAZINE OUTDIR [--live [--single-file] [--web DIR]]\n"
+     "  --live: also OUTDIR/live/, the reader in a web page with the magazine, for any\n"
+     "    static web server (the web build, make web, or the one --web DIR names)\n"
+     "  --single-file: also OUTDIR/live.html, all of it in one file that works from disk",
      RunExport},
     {"text", "the text of every page in reading order", "vkmag-tool text MAGAZINE", RunText},
     {"check", "everything the reader asks for is there and sound", "vkmag-tool check MAGAZINE",
@@ -53,8 +57,10 @@ const ToolCommand kCommands[] = {
      RunNew},
     {"tour", "record a walk-through of every document, page and song to a video",
      "vkmag-tool tour MAGAZINE OUT.mp4|.webm|.mkv [--seconds-per-page N] [--no-intro]\n"
-     "    [--scale N] [--scaling sharp|integer|nearest]\n"
-     "  writes OUT.script beside the video (edit it and record again with the reader)",
+     "    [--scale N] [--scaling MODE] [--script-only]\n"
+     "  writes OUT.script beside the video (edit it and record again with the reader);\n"
+     "  N and MODE are handed to the reader as its --scale and --scaling (vkmag --help);\n"
+     "  --script-only writes the script and records nothing",
      RunTour},
 };
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "assets/btm_convert.h"
+#include "base/integer.h"
 #include "cli/cp437_text.h"
 #include "cli/file_util.h"
 #include "pages/glass.h"
@@ -179,7 +180,9 @@ bool CompileDocumentSource(const Manifest& m, const EntrySource& e, const FontWi
   for (const std::string& error : errors) {
     // The compiler's messages are "LINE: what".
     size_t colon = error.find(": ");
-    int line = colon == std::string::npos ? 0 : std::atoi(error.substr(0, colon).c_str());
+    int line = 0;
+    if (colon != std::string::npos)
+      ParseInteger(error.substr(0, colon), IntegerForm::kDigits, 1, INT32_MAX, &line);
     Add(problems, path, line, line > 0 ? error.substr(colon + 2) : error);
   }
   return false;

@@ -1,10 +1,12 @@
-// vkmag-tool export MAGAZINE OUTDIR | text MAGAZINE | check MAGAZINE
+// vkmag-tool export MAGAZINE OUTDIR [--live ...] | text MAGAZINE | check MAGAZINE
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/tool_error.h"
 #include "magazine/entry_guide.h"
+#include "magazine/live_export.h"
 #include "magazine/magazine_check.h"
 #include "magazine/magazine_export.h"
 
@@ -17,14 +19,51 @@ bool OpenMagazine(const char* command, const char* path, MagazineSource* source)
 }
 }  // namespace
 
+// export MAGAZINE OUTDIR [--live [--single-file] [--web DIR]]: the static edition in OUTDIR;
+// --live adds the reader itself beside it in OUTDIR/live/ (and OUTDIR/live.html, one file
+// that works from the disk, with --single-file).
 int RunExport(int argc, char** argv) {
-  if (argc != 3) return ToolUsageError("export");
+  std::vector<std::string> plain;
+  bool live = false, single = false;
+  std::string web;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--live") {
+      live = true;
+    } else if (a == "--single-file") {
+      single = true;
+    } else if (a == "--web" && i + 1 < argc) {
+      web = argv[++i];
+    } else if (a.rfind("--", 0) == 0) {
+      return ToolUsageError("export");
+    } else {
+      plain.push_back(a);
+    }
+  }
+  if (plain.size() != 2 || ((single || !web.empty()) && !live)) return ToolUsageError("export");
+  const std::string& path = plain[0];
+  const std::string& outDir = plain[1];
   MagazineSource source;
-  if (!OpenMagazine("export", argv[1], &source)) return 1;
+  if (!OpenMagazine("export", path.c_str(), &source)) return 1;
+  LiveExportOptions options;
+  if (live) {
+    options.webBuild = WebBuildFolder(web);
+    if (options.webBuild.empty())
+      return ToolFail("export: --live needs the web build (make web), or --web DIR naming it");
+  }
   MagazineIndex magazine(source);
   std::string error;
-  if (!ExportMagazine(magazine, argv[2], stderr, &error)) return ToolFail("export: " + error);
-  std::fprintf(stderr, "export: %s/index.html written\n", argv[2]);
+  if (!ExportMagazine(magazine, outDir, stderr, &error)) return ToolFail("export: " + error);
+  std::fprintf(stderr, "export: %s/index.html written\n", outDir.c_str());
+  if (!live) return 0;
+  options.magazinePath = path;
+  options.outDir = outDir + "/live";
+  if (single) options.singleFile = outDir + "/live.html";
+  options.title = "vkmag";
+  if (!ExportLiveEdition(source, options, &error)) return ToolFail("export --live: " + error);
+  std::fprintf(stderr, "export: %s/index.html written (the reader, for any static web server)\n",
+               options.outDir.c_str());
+  if (single) std::fprintf(stderr, "export: %s written (one file)\n", options.singleFile.c_str());
   return 0;
 }
 

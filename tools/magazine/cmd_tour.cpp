@@ -29,6 +29,7 @@ std::string ReaderPath() {
 
 int RunTour(int argc, char** argv) {
   std::string magazinePath, out, scale, scaling;
+  bool scriptOnly = false;
   TourOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -40,6 +41,8 @@ int RunTour(int argc, char** argv) {
     std::string v;
     if (a == "--no-intro") {
       options.intro = false;
+    } else if (a == "--script-only") {
+      scriptOnly = true;
     } else if (a == "--seconds-per-page") {
       char* end = nullptr;
       if (!value(&v) || (options.secondsPerPage = std::strtod(v.c_str(), &end), *end) ||
@@ -90,6 +93,11 @@ int RunTour(int argc, char** argv) {
       !beside.Write(scriptFile.filename().string(), header + plan.script, &error))
     return ToolFail("tour: cannot write " + error);
 
+  if (scriptOnly) {
+    std::fprintf(stderr, "vkmag-tool: tour: %d pages and %d songs in %s\n", plan.pagesShown,
+                 plan.songsPlayed, scriptPath.c_str());
+    return 0;
+  }
   std::string command = ShellQuote(ReaderPath()) + arguments;
   // The reader's closing text is not part of the tour.
   command += " > /dev/null";

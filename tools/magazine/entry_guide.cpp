@@ -1,8 +1,17 @@
 #include "magazine/entry_guide.h"
 
+#include "app/main_screen.h"
+#include "app/main_sprites.h"
 #include "base/ascii.h"
 
 namespace {
+
+// Where the reader puts a picture of the main screen, from its own sprite table.
+std::string At(int picture) {
+  for (const SpritePlacement& p : kMainSprites)
+    if (p.picture == picture) return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+  return "(?)";
+}
 
 EntryGuide Picture(const char* name, const char* purpose, int w, int h, bool keyed,
                    const char* size = nullptr) {
@@ -82,28 +91,34 @@ std::vector<EntryGuide> MakeGuides() {
   g.push_back(Picture("k_right.btm", "the pointer over the right half of the page (turns forward)",
                       20, 22, true, "any (20x22 in the sample)"));
   struct Button {
-    const char* name;
-    const char* purpose;
-    int x, w;
+    int picture;
+    const char* label;
+    const char* action;
+    int w;  // the sample's faces
   };
   const Button buttons[] = {
-      {"help.btm", "the HELP button pressed, at (23, 436); opens help.vka", 23, 76},
-      {"msx.btm", "the MUSIC button pressed, at (102, 436); opens music.vka", 102, 76},
-      {"menu.btm", "the MENU button pressed, at (181, 436); opens mainmenu.vka", 181, 76},
-      {"back.btm", "the BACK button pressed, at (260, 436); goes back", 260, 83},
-      {"anim.btm", "the ANIM button pressed, at (344, 436); starts or stops the lens", 344, 83},
-      {"exit.btm", "the EXIT button pressed, at (428, 436); a second press leaves", 428, 85},
+      {kPicHelp, "HELP", "opens help.vka", 76},
+      {kPicMusic, "MUSIC", "opens music.vka", 76},
+      {kPicMenu, "MENU", "opens mainmenu.vka", 76},
+      {kPicBack, "BACK", "goes back", 83},
+      {kPicAnim, "ANIM", "starts or stops the lens", 83},
+      {kPicExit, "EXIT", "a second press leaves", 85},
   };
-  for (const Button& b : buttons)
-    g.push_back(Picture(b.name, b.purpose, b.w, 12, false,
+  for (const Button& b : buttons) {
+    std::string purpose =
+        std::string("the ") + b.label + " button pressed, at " + At(b.picture) + "; " + b.action;
+    g.push_back(Picture("", purpose.c_str(), b.w, 12, false,
                         (std::to_string(b.w) + "x12 covers the face").c_str()));
-  for (int i = 1; i <= 15; ++i) {
-    std::string n = (i < 10 ? "a0" : "a") + std::to_string(i) + ".btm";
-    g.push_back(Picture("",
-                        "a frame of the corner animation at (524, 437), over the credits "
-                        "button (520-621, 432-472)",
-                        94, 32, false, "94x32"));
-    g.back().name = n;
+    g.back().name = kFixedPictureNames[b.picture];
+  }
+  const ButtonArea& credits = ButtonHitTable[kButtonCount - 1];
+  std::string frame = "a frame of the corner animation at " + At(kFrame0) +
+                      ", over the credits button (" + std::to_string(credits.left) + "-" +
+                      std::to_string(credits.right) + ", " + std::to_string(credits.top) + "-" +
+                      std::to_string(credits.bottom) + ")";
+  for (const char* name : kFrameNames) {
+    g.push_back(Picture("", frame.c_str(), 94, 32, false, "94x32"));
+    g.back().name = name;
   }
   g.push_back(Picture("balls.btm",
                       "what the glass lens shows: a 320x160 window of it drifts over the page "

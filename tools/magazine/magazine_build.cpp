@@ -11,6 +11,7 @@
 
 #include "archive/archive_writer.h"
 #include "base/ascii.h"
+#include "base/integer.h"
 #include "cli/file_util.h"
 #include "host/output_file.h"
 #include "magazine/build_compile.h"
@@ -265,7 +266,8 @@ MarkupMagazine Builder::Surroundings() const {
   }
   // A picture that could not be made this time is still the author's, not a missing one.
   for (const EntrySource& e : manifest_.entries)
-    if (e.kind == SourceKind::kPicture) m.pictures.try_emplace(AsciiLower(e.entry), 0, 0);
+    if (e.kind == SourceKind::kPicture)
+      m.pictures.try_emplace(AsciiLower(e.entry), MarkupMagazine::Size{0, 0});
   return m;
 }
 
@@ -346,9 +348,12 @@ int Builder::PageLine(const EntrySource& doc, int page) const {
   std::string line;
   for (int n = 1; std::getline(in, line); ++n) {
     std::istringstream words(line);
-    std::string directive;
-    int number = 0;
-    if (words >> directive >> number && directive == "@page" && number == page) return n;
+    std::string directive, number;
+    int value = 0;
+    // Read as the markup compiler reads a page number.
+    if (words >> directive >> number && directive == "@page" &&
+        ParseInteger(number, IntegerForm::kCLiteral, INT32_MIN, INT32_MAX, &value) && value == page)
+      return n;
   }
   return 0;
 }
@@ -368,7 +373,11 @@ void Builder::MapCheckProblem(const std::string& problem) {
   const EntrySource* source = SourceOf(entry);
   if (source && source->kind == SourceKind::kDocument) {
     int page = 0;
-    if (rest.rfind("page ", 0) == 0) page = std::atoi(rest.c_str() + 5);
+    if (rest.rfind("page ", 0) == 0) {
+      const size_t end = rest.find(' ', 5);
+      ParseInteger(rest.substr(5, end == std::string::npos ? end : end - 5), IntegerForm::kSigned,
+                   INT32_MIN, INT32_MAX, &page);
+    }
     return Problem(SourcePath(manifest_, source->file), page ? PageLine(*source, page) : 0,
                    rest.empty() ? what : rest + ": " + what);
   }

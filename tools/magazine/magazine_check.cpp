@@ -106,7 +106,7 @@ void Checker::Glyphs(const std::string& where, int font, const std::string& text
   if (sheet == 0 || widths == 0) return;
   for (unsigned char c : text) {
     size_t g = static_cast<size_t>((c - 32) & 255);
-    if ((g + 1) * 260 > sheet || g >= widths) {
+    if ((g + 1) * kGlyphBytes > sheet || g >= widths) {
       Problem(where, "character " + std::to_string(c) + " has no glyph in font" +
                          std::to_string(font + 1));
       return;
@@ -119,7 +119,7 @@ int StringWidth(const std::vector<uint8_t>& widths, const std::string& text) {
   int x = 0, right = 0;
   for (unsigned char c : text) {
     size_t g = static_cast<size_t>((c - 32) & 255);
-    right = std::max(right, x + 10);
+    right = std::max(right, x + kGlyphWidth);
     x += g < widths.size() ? widths[g] : 0;
   }
   return right;
@@ -171,8 +171,8 @@ void Checker::Page(const LoadedDocument& d, const VkaPage& p) {
   }
   WalkedPage walk = WalkText(p.text, m_.Fonts());
   for (const GlyphPlacement& g : walk.glyphs) {
-    if (g.x + 10 > kCanvasWidth || g.row + 13 > kCanvasHeight) {
-      Problem(where, "text runs outside the page on line " +
+    if (g.x + kGlyphWidth > kCanvasWidth || g.row + kGlyphHeight > kCanvasHeight) {
+      Problem(where, "text runs outside the page on the page's line " +
                          std::to_string((g.row - kPenStartRow) / kLineHeight + 1));
       break;
     }
@@ -181,7 +181,7 @@ void Checker::Page(const LoadedDocument& d, const VkaPage& p) {
     size_t glyph = static_cast<size_t>((g.code - 32) & 255);
     size_t sheet = sheets_[g.font].size(),
            widths = m_.Fonts().table[static_cast<size_t>(g.font)].size();
-    if (sheet && widths && ((glyph + 1) * 260 > sheet || glyph >= widths)) {
+    if (sheet && widths && ((glyph + 1) * kGlyphBytes > sheet || glyph >= widths)) {
       Problem(where, "character " + std::to_string(g.code) + " has no glyph in font" +
                          std::to_string(g.font + 1));
       break;

@@ -135,7 +135,11 @@ RgbaImage Labelled(const Labeller& l, const EntryGuide& g, Rgb ground) {
   int m = g.keyed ? 2 : 0;
   Fill(c, m, m, g.width - 1 - m, g.height - 1 - m, ground);
   Frame(c, m, m, g.width - 1 - m, g.height - 1 - m, kLine);
-  l.Draw(c, 4, 2, g.name, kAmber);
+  // A small picture shows as much of its name as it holds: "cov06.btm", "cov06", "06".
+  std::string label = g.name;
+  for (std::string shorter : {fs::path(g.name).stem().string(), g.name.substr(3, 2)})
+    if (l.Width(label) + 6 > g.width) label = shorter;
+  l.Draw(c, 4, 2, label, kAmber);
   if (g.height >= 32)
     l.Draw(c, 4, 16, std::to_string(g.width) + "x" + std::to_string(g.height), kText);
   return c;

@@ -11,6 +11,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -323,6 +324,18 @@ bool FfmpegWriter::Send(AVCodecContext* ctx, AVStream* stream, AVFrame* frame) {
     if (rc < 0) return Fail("the encoder failed: " + AvError(rc));
     av_packet_rescale_ts(packet_, ctx->time_base, stream->time_base);
     packet_->stream_index = stream->index;
+    // Some encoders hand out packets in a buffer sized for the worst case (FFV1: several
+    // MiB a frame); the muxer holds packets while it interleaves, so those are kept small.
+    if (packet_->buf && packet_->buf->size > 2 * static_cast<size_t>(packet_->size) + 65536) {
+      AVBufferRef* exact =
+          av_buffer_alloc(static_cast<size_t>(packet_->size) + AV_INPUT_BUFFER_PADDING_SIZE);
+      if (!exact) return Fail("out of memory");
+      std::memcpy(exact->data, packet_->data, static_cast<size_t>(packet_->size));
+      std::memset(exact->data + packet_->size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+      av_buffer_unref(&packet_->buf);
+      packet_->buf = exact;
+      packet_->data = exact->data;
+    }
     rc = av_interleaved_write_frame(format_, packet_);
     if (rc < 0) return Fail("cannot write " + partPath_ + ": " + AvError(rc));
   }

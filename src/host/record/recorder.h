@@ -28,7 +28,7 @@
 struct RecordSettings {
   MediaSettings media;  // width/height: the scaled size; ignored for the sound alone
   ScaleMode mode = ScaleMode::Nearest;
-  size_t queueBytes = 32u << 20;  // what may wait for the encoder
+  size_t queueBytes = 16u << 20;  // what may wait for the encoder (27 frames)
 };
 
 class Recorder {

@@ -1,0 +1,68 @@
+# The reader for the browser and for Node: the same vkmag_core, compiled by emscripten,
+# linked with the libraries scripts/web-deps built from Debian's sources. Included by the
+# top-level CMakeLists instead of the native build when the toolchain is emscripten's.
+#
+# The reader's waits and its main loop block as they do on the desktop; Asyncify lets them
+# give the browser its turn where the host sleeps (the pass pacing, Machine::Idle).
+set(VKMAG_WEB_PREFIX "" CACHE PATH "the prefix scripts/web-deps printed")
+if(NOT EXISTS "${VKMAG_WEB_PREFIX}/lib/libSDL2.a")
+  message(FATAL_ERROR "VKMAG_WEB_PREFIX (${VKMAG_WEB_PREFIX}) holds no web build of SDL2: run scripts/web-deps")
+endif()
+
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${VKMAG_WARNINGS}>")
+# libxmp's header includes emscripten's inside its extern "C" block, where C++ templates
+# cannot be declared; included first, emscripten's header is not read there again.
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include emscripten.h>")
+add_compile_definitions(VKMAG_VERSION="${PROJECT_VERSION}")
+
+# Every browser and Node the page is for runs WebAssembly's SIMD and bulk memory: the
+# blitters' SSE2 paths compile onto it as on the desktop, and a large copy is one instruction
+# instead of a call out to the script.
+add_compile_options(-msimd128 -msse2 -mbulk-memory)
+add_link_options(-msimd128 -mbulk-memory)
+
+add_library(vkmag_web_deps INTERFACE)
+target_include_directories(vkmag_web_deps INTERFACE
+  ${VKMAG_WEB_PREFIX}/include ${VKMAG_WEB_PREFIX}/include/SDL2)
+target_link_libraries(vkmag_web_deps INTERFACE
+  ${VKMAG_WEB_PREFIX}/lib/libSDL2.a ${VKMAG_WEB_PREFIX}/lib/libxmp.a
+  ${VKMAG_WEB_PREFIX}/lib/liblzo2.a ${VKMAG_WEB_PREFIX}/lib/libpng16.a
+  ${VKMAG_WEB_PREFIX}/lib/libz.a)
+
+# The same sources as the desktop's core, but for two that need libraries with no web build
+# here: recording (the desktop's codecs, loaded as a module) and the settings file (libinih, whose source
+# package the mirror does not carry). Their stand-ins in src/host/web/ say so.
+file(GLOB_RECURSE VKMAG_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
+list(REMOVE_ITEM VKMAG_CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/record/media_writer.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/record/media_loader.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/settings_file.cpp)
+add_library(vkmag_core STATIC ${VKMAG_CORE_SOURCES})
+target_include_directories(vkmag_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(vkmag_core PUBLIC vkmag_web_deps)
+
+add_executable(vkmag src/app/main.cpp)
+target_link_libraries(vkmag PRIVATE vkmag_core)
+set(VKMAG_WEB_LINK
+  -sASYNCIFY=1
+  # The deepest wait (a song's start inside the intro inside the viewer) needs more than
+  # the default room to be unwound and rewound.
+  -sASYNCIFY_STACK_SIZE=131072
+  -sALLOW_MEMORY_GROWTH=1
+  -sMODULARIZE=1 -sEXPORT_NAME=createVkmag
+  -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
+  -sENVIRONMENT=web,node
+  -sFORCE_FILESYSTEM=1 -lnodefs.js
+  "-sEXPORTED_RUNTIME_METHODS=['FS','NODEFS','callMain']"
+  -sTOTAL_STACK=1048576
+  --js-library ${CMAKE_SOURCE_DIR}/src/host/web/web_page_library.js)
+target_link_options(vkmag PRIVATE ${VKMAG_WEB_LINK})
+set_property(TARGET vkmag APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/web/web_page_library.js)
+
+# The page and its script beside the reader, so build-web/ can be served as it is.
+file(GLOB VKMAG_WEB_PAGE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.js
+  ${CMAKE_SOURCE_DIR}/web/*.css)
+foreach(asset ${VKMAG_WEB_PAGE})
+  get_filename_component(name ${asset} NAME)
+  configure_file(${asset} ${CMAKE_BINARY_DIR}/${name} COPYONLY)
+endforeach()

@@ -1,0 +1,65 @@
+#include "host/web/web_page.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <algorithm>
+
+extern "C" void vkmag_keep_sdl_audio_support();
+
+namespace {
+
+// The script parts are JavaScript, which the C++ formatter would take apart.
+// clang-format off
+
+// Reads the file from the reader's (in-memory) file system into a Blob and lets the
+// browser save it under its own name.
+EM_JS(void, OfferDownloadJs, (const char* path), {
+  var name = UTF8ToString(path);
+  var bytes = FS.readFile(name);
+  var blob = new Blob([bytes], {type: name.endsWith(".png") ? "image/png" : "application/octet-stream"});
+  var link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = name.substring(name.lastIndexOf("/") + 1);
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(function() { URL.revokeObjectURL(link.href); }, 1000);
+  FS.unlink(name);
+});
+
+EM_JS(void, CountFrameJs, (), { Module["vkmagFrames"] = (Module["vkmagFrames"] || 0) + 1; });
+
+EM_JS(int, InBrowser, (), { return typeof document !== "undefined" ? 1 : 0; });
+
+// clang-format on
+
+}  // namespace
+
+namespace web_page {
+
+void PrepareSdl() {
+  vkmag_keep_sdl_audio_support();
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+}
+
+void SleepUntil(std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  emscripten_sleep(static_cast<unsigned>(std::max<long long>(0, left.count())));
+}
+
+void SleepFor(std::chrono::milliseconds duration) {
+  emscripten_sleep(static_cast<unsigned>(std::max<long long>(0, duration.count())));
+}
+
+void FramePresented() {
+  CountFrameJs();
+}
+
+void OfferDownload(const std::string& path) {
+  if (InBrowser()) OfferDownloadJs(path.c_str());
+}
+
+}  // namespace web_page

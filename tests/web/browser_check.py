@@ -1,0 +1,402 @@
+#!/usr/bin/python3
+"""The page in a real browser: Debian's chromium, headless, driven over its DevTools
+protocol. Serves the web build with the sample magazine from 127.0.0.1 and checks, as a
+reader would see it:
+  1. the page loads the magazine; the start screen's button starts the reader (a real
+     gesture, so sound may start), the intro plays and ends on the main screen;
+  2. a click on a link turns to its document (the canvas, read after the frame);
+  3. F1 starts a song: the page's audio graph runs and carries sound;
+  4. with /nointro, the canvas equals the desktop reader's headless frame for the same
+     script, bit for bit: the inputs the page received are written down with the frame
+     they reached, replayed by the native reader, and the frame compared;
+  5. the live edition's one-file page (vkmag-tool export --live --single-file) reads the
+     magazine opened from the disk (file://);
+  6. nothing was written to the page's console as an error.
+Prints one line per check; exit status 0 when all passed.
+"""
+import argparse
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import threading
+import time
+import urllib.request
+
+import websocket
+
+W, H = 640, 480
+NEUTRAL = (600, 300)   # the pointer's place while nothing is pointed at
+LINK = (90, 184)       # "What the reader is" on the sample's contents page
+CORNER_Y = 400         # below this the corner animation runs on its own clock
+
+
+class Page:
+    """One DevTools session on one page."""
+
+    def __init__(self, ws_url):
+        self.ws = websocket.create_connection(ws_url, timeout=30, suppress_origin=True)
+        self.next_id = 0
+        self.errors = []
+        self.lock = threading.Lock()
+
+    def call(self, method, **params):
+        self.next_id += 1
+        my_id = self.next_id
+        self.ws.send(json.dumps({"id": my_id, "method": method, "params": params}))
+        while True:
+            msg = json.loads(self.ws.recv())
+            if msg.get("id") == my_id:
+                if "error" in msg:
+                    raise RuntimeError(f"{method}: {msg['error']}")
+                return msg.get("result", {})
+            self.event(msg)
+
+    def event(self, msg):
+        method = msg.get("method", "")
+        p = msg.get("params", {})
+        if os.environ.get("VKMAG_BROWSER_VERBOSE") and method == "Runtime.consoleAPICalled":
+            print("  console." + p.get("type", "") + ": " + " ".join(str(a.get("value", "")) for a in p.get("args", [])))
+        if method == "Runtime.consoleAPICalled" and p.get("type") in ("error", "assert"):
+            self.errors.append("console: " + " ".join(str(a.get("value", a.get("description", ""))) for a in p.get("args", [])))
+        elif method == "Runtime.exceptionThrown":
+            d = p.get("exceptionDetails", {})
+            self.errors.append("exception: " + str(d.get("exception", {}).get("description", d.get("text"))))
+        elif method == "Log.entryAdded" and p.get("entry", {}).get("level") == "error":
+            self.errors.append("log: " + p["entry"].get("text", ""))
+
+    def js(self, expression, awaited=False):
+        r = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=awaited)
+        if "exceptionDetails" in r:
+            raise RuntimeError(f"{expression[:60]}: {r['exceptionDetails']}")
+        return r.get("result", {}).get("value")
+
+    def pump(self, seconds):
+        """Lets the page run, collecting its events."""
+        end = time.time() + seconds
+        self.ws.settimeout(0.05)
+        try:
+            while time.time() < end:
+                try:
+                    self.event(json.loads(self.ws.recv()))
+                except websocket.WebSocketTimeoutException:
+                    pass
+        finally:
+            self.ws.settimeout(30)
+
+    def wait_for(self, expression, seconds, step=0.1):
+        end = time.time() + seconds
+        while time.time() < end:
+            value = self.js(expression)
+            if value:
+                return value
+            self.pump(step)
+        return None
+
+    def mouse(self, kind, x, y, button="none", clicks=0):
+        self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button=button, clickCount=clicks)
+
+    def click(self, x, y, button="left"):
+        self.mouse("mouseMoved", x, y)
+        self.mouse("mousePressed", x, y, button, 1)
+        self.pump(0.05)
+        self.mouse("mouseReleased", x, y, button, 1)
+
+    def key(self, key, code, vk):
+        for kind in ("rawKeyDown", "keyUp"):
+            self.call("Input.dispatchKeyEvent", type=kind, key=key, code=code,
+                      windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk)
+
+
+# In the page: the canvas as RGB565 (base64) with the number of the frame it shows, read in
+# one task, so the two belong together; and a log of the input the reader received, each
+# with the frame it reached.
+PAGE_HELPERS = r"""
+window.vkmagTest = {
+  log: [],
+  frames() { return (window.vkmagReader && window.vkmagReader.vkmagFrames) || 0; },
+  grab() {
+    const c = document.getElementById("canvas");
+    if (c.width !== 640 || c.height !== 480) return null;
+    const d = c.getContext("2d").getImageData(0, 0, 640, 480).data;
+    const out = new Uint8Array(640 * 480 * 2);
+    for (let i = 0, o = 0; i < d.length; i += 4, o += 2) {
+      const p = ((d[i] >> 3) << 11) | ((d[i + 1] >> 2) << 5) | (d[i + 2] >> 3);
+      out[o] = p & 255; out[o + 1] = p >> 8;
+    }
+    let s = "";
+    for (let i = 0; i < out.length; i += 32768) s += String.fromCharCode.apply(null, out.subarray(i, i + 32768));
+    return {frame: this.frames(), pixels: btoa(s)};
+  },
+};
+for (const type of ["mousemove", "mousedown", "mouseup", "keydown"]) {
+  window.addEventListener(type, (e) => {
+    window.vkmagTest.log.push({frame: window.vkmagTest.frames(), type, x: e.clientX, y: e.clientY,
+                               button: e.button, key: e.key});
+  }, true);
+}
+"""
+
+
+def script_from_log(log, last_frame, shot):
+    """The headless script that gives the native reader the input the page had."""
+    lines = []
+    names = {"F1": "f1", "F2": "f2", "ArrowRight": "right", "ArrowLeft": "left", "Backspace": "backspace"}
+    for e in log:
+        frame = e["frame"] + 1
+        if e["type"] == "mousemove":
+            lines.append(f"{frame} move {e['x']} {e['y']}")
+        elif e["type"] in ("mousedown", "mouseup"):
+            button = "left" if e["button"] == 0 else "right"
+            lines.append(f"{frame} move {e['x']} {e['y']}")
+            lines.append(f"{frame} {'down' if e['type'] == 'mousedown' else 'up'} {button}")
+        elif e["type"] == "keydown" and e["key"] in names:
+            lines.append(f"{frame} key {names[e['key']]}")
+    lines.append(f"{last_frame} shot {shot}")
+    return "\n".join(lines) + "\n"
+
+
+def native_frame(reader, magazine, work, script_text, args, name):
+    script = os.path.join(work, name + ".txt")
+    with open(script, "w") as f:
+        f.write(script_text)
+    subprocess.run([reader, "--headless", "--script", script, "--dir", magazine, *args],
+                   cwd=work, check=True, stdout=subprocess.DEVNULL,
+                   env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
+    with open(os.path.join(work, name + ".btm"), "rb") as f:
+        data = f.read()
+    w, h = struct.unpack("<HH", data[:4])
+    assert (w, h) == (W, H), (w, h)
+    return data[4:4 + W * H * 2]
+
+
+def differing_rows(a, b, rows):
+    return [y for y in rows if a[y * W * 2:(y + 1) * W * 2] != b[y * W * 2:(y + 1) * W * 2]]
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map, **{".wasm": "application/wasm"})
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(root):
+    handler = functools.partial(QuietHandler, directory=root)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def start_chromium(work):
+    profile = os.path.join(work, "profile")
+    flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}",
+             "--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1",
+             f"--window-size={W},{H}"]
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")  # chromium refuses to run as root with its sandbox
+    log = open(os.path.join(work, "chromium.log"), "w")
+    proc = subprocess.Popen(["chromium", *flags, "about:blank"], stdout=log, stderr=log)
+    port_file = os.path.join(profile, "DevToolsActivePort")
+    for _ in range(300):
+        if os.path.exists(port_file):
+            with open(port_file) as f:
+                lines = f.read().split()
+            if len(lines) >= 2:
+                return proc, int(lines[0])
+        if proc.poll() is not None:
+            break
+        time.sleep(0.1)
+    proc.kill()
+    raise RuntimeError("chromium did not start (see chromium.log)")
+
+
+def page_socket(port):
+    for _ in range(50):
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list") as r:
+            pages = [t for t in json.load(r) if t.get("type") == "page"]
+        if pages:
+            return pages[0]["webSocketDebuggerUrl"]
+        time.sleep(0.1)
+    raise RuntimeError("no page in chromium")
+
+
+def open_page(page, url):
+    page.call("Runtime.enable")
+    page.call("Log.enable")
+    page.call("Page.enable")
+    page.call("Emulation.setDeviceMetricsOverride", width=W, height=H, deviceScaleFactor=1, mobile=False)
+    page.call("Page.addScriptToEvaluateOnNewDocument", source=PAGE_HELPERS)
+    page.call("Page.navigate", url=url)
+    if not page.wait_for("document.readyState === 'complete' && !document.getElementById('go').disabled", 30):
+        raise RuntimeError("the page did not get ready: " + str(page.js("document.getElementById('status').textContent")))
+
+
+def start_reading(page):
+    box = page.js("(() => { const r = document.getElementById('go').getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+    page.click(box[0], box[1])
+    if not page.wait_for("window.vkmagTest.frames() > 0", 20):
+        raise RuntimeError("the reader presented no frame")
+
+
+def grab(page):
+    g = page.js("window.vkmagTest.grab()")
+    if not g:
+        raise RuntimeError("the canvas is not 640x480: " + str(page.js("[canvas.width, canvas.height]")))
+    return g["frame"], base64.b64decode(g["pixels"])
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--web", required=True)
+    ap.add_argument("--reader", required=True)
+    ap.add_argument("--magazine", required=True)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--tool", required=True)
+    a = ap.parse_args()
+    a.reader, a.magazine, a.web, a.tool = (os.path.abspath(p) for p in (a.reader, a.magazine, a.web, a.tool))
+
+    site = os.path.join(a.work, "site")
+    os.makedirs(os.path.join(site, "magazine"), exist_ok=True)
+    for name in ("index.html", "vkmag-page.js", "vkmag.css", "vkmag.js", "vkmag.wasm"):
+        shutil.copy(os.path.join(a.web, name), site)
+    shutil.copy(os.path.join(a.magazine, "vk_nerol.dat"), os.path.join(site, "magazine"))
+    with open(os.path.join(site, "magazine", "files.txt"), "w") as f:
+        f.write("vk_nerol.dat\n")
+
+    server = serve(site)
+    base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    proc, port = start_chromium(a.work)
+    failures = []
+
+    def check(ok, what):
+        print(("ok   " if ok else "FAIL ") + what, flush=True)
+        if not ok:
+            failures.append(what)
+
+    try:
+        page = Page(page_socket(port))
+        # Expected frames from the desktop reader: the main screen and the link's document,
+        # with the pointer where the browser has it.
+        main_screen = native_frame(a.reader, a.magazine, a.work,
+                                   f"1 move {NEUTRAL[0]} {NEUTRAL[1]}\n60 shot main.btm\n", ["/nointro", "/noanim"], "main")
+        document = native_frame(a.reader, a.magazine, a.work,
+                                f"1 move {LINK[0]} {LINK[1]}\n3 click left\n60 shot doc.btm\n", ["/nointro", "/noanim"], "doc")
+
+        # 1. The intro, with sound, after a real click on the start screen.
+        open_page(page, base + "?scaling=integer&noanim")
+        started = time.time()
+        start_reading(page)
+        page.mouse("mouseMoved", *NEUTRAL)
+        seen = set()
+        intro_over = False
+        rows = range(CORNER_Y)
+        while time.time() - started < 90:
+            frame, pixels = grab(page)
+            seen.add(hash(pixels))
+            if not differing_rows(pixels, main_screen, rows):
+                intro_over = True
+                break
+            page.pump(0.25)
+        check(len(seen) > 3, f"the intro plays ({len(seen)} different pictures seen)")
+        check(intro_over, f"the intro ends on the main screen (after {time.time() - started:.1f} s, frame {frame})")
+
+        # 2. A link turns to its document.
+        page.click(*LINK)
+        turned = page.wait_for(f"(() => {{ const g = window.vkmagTest.grab(); return g && g.frame; }})()", 1)
+        deadline = time.time() + 10
+        same = False
+        while time.time() < deadline and not same:
+            page.pump(0.1)
+            frame, pixels = grab(page)
+            same = not differing_rows(pixels, document, rows)
+        check(same and turned is not None, "a click on a link turns to its document")
+
+        # 3. F1: a song, and the page's audio graph carries it.
+        page.js("""(() => {
+          const a = window.vkmagReader.SDL2 && window.vkmagReader.SDL2.audio;
+          window.vkmagTest.audio = {calls: 0, loud: 0};
+          if (!a || !a.scriptProcessorNode) return;
+          const inner = a.scriptProcessorNode.onaudioprocess;
+          a.scriptProcessorNode.onaudioprocess = (e) => {
+            inner(e);
+            window.vkmagTest.audio.calls++;
+            const d = e.outputBuffer.getChannelData(0);
+            for (let i = 0; i < d.length; i += 7) if (Math.abs(d[i]) > 0.001) { window.vkmagTest.audio.loud++; break; }
+          };
+        })()""")
+        page.key("F1", "F1", 112)
+        heard = page.wait_for("window.vkmagTest.audio.loud > 5 && window.vkmagTest.audio", 10)
+        state = page.js("(() => { const s = window.vkmagReader.SDL2; return s && s.audioContext && s.audioContext.state; })()")
+        check(bool(heard) and state == "running",
+              f"F1 starts a song (audio context {state}, {heard and heard['calls']} buffers, {heard and heard['loud']} with sound)")
+
+        # 4. Frame for frame with the desktop reader, /nointro, no sound.
+        open_page(page, base + "?scaling=integer&nointro&noanim&sound=off")
+        page.js("window.vkmagTest.log = []")
+        start_reading(page)
+        page.pump(0.3)
+        page.js("window.vkmagTest.log = []")
+        page.mouse("mouseMoved", 300, 250)
+        page.pump(0.2)
+        page.click(*LINK)
+        page.pump(0.5)
+        page.key("ArrowRight", "ArrowRight", 39)
+        page.pump(0.5)
+        frame, pixels = grab(page)
+        log = page.js("window.vkmagTest.log")
+        script = script_from_log(log, frame, "replay.btm")
+        expected = native_frame(a.reader, a.magazine, a.work, script, ["/nointro", "/noanim"], "replay")
+        bad = differing_rows(pixels, expected, range(H))
+        check(not bad, f"the canvas at frame {frame} equals the desktop reader's frame for the same script"
+              + (f" (rows {bad[0]}..{bad[-1]} differ)" if bad else ""))
+        if bad:
+            with open(os.path.join(a.work, "replay-script.txt"), "w") as f:
+                f.write(script)
+
+        # 5. The one-file live edition, from the disk.
+        edition = os.path.join(a.work, "edition")
+        subprocess.run([a.tool, "export", a.magazine, edition, "--live", "--single-file", "--web", a.web],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        open_page(page, "file://" + os.path.join(edition, "live.html") + "?scaling=integer&nointro&noanim&sound=off")
+        start_reading(page)
+        page.mouse("mouseMoved", *NEUTRAL)
+        same = False
+        deadline = time.time() + 10
+        while time.time() < deadline and not same:
+            page.pump(0.1)
+            frame, pixels = grab(page)
+            same = not differing_rows(pixels, main_screen, rows)
+        check(same, "the one-file live edition reads the magazine from file://")
+
+        page.pump(0.2)
+        check(not page.errors, "no error in the page's console" + ("".join("\n     " + e for e in page.errors)))
+    except Exception:
+        try:
+            shot = page.call("Page.captureScreenshot", format="png")
+            with open(os.path.join(a.work, "failure.png"), "wb") as f:
+                f.write(base64.b64decode(shot["data"]))
+            print("page errors:", page.errors, "status:", page.js("document.getElementById('status').textContent"))
+        except Exception as e:
+            print("no screenshot:", e)
+        raise
+    finally:
+        proc.terminate()
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+        server.shutdown()
+    print(f"{len(failures)} failed" if failures else "all passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
