@@ -73,3 +73,27 @@ TEST(Export, TextInReadingOrder) {
       << text;
 }
 }  // namespace
+
+namespace {
+// The fixture's first link covers columns 61-119 of the second line ("Read on." starts at
+// column 50): those letters are a link in the text too, the first one is not.
+TEST(Export, TextUnderALinkIsALinkInThePagesText) {
+  MagazineFixture m;
+  m.Write();
+  MagazineSource source;
+  std::string error;
+  ASSERT_TRUE(source.Open(m.folder.string(), &error)) << error;
+  MagazineIndex index(source);
+  fs::path out = m.folder / "web";
+  ASSERT_TRUE(ExportMagazine(index, out.string(), nullptr, &error)) << error;
+  std::string html = ReadText(out / (PageFileBase("mainmenu.vka", 1) + ".html"));
+  size_t pre = html.find("<pre>");
+  ASSERT_NE(pre, std::string::npos);
+  std::string text = html.substr(pre, html.find("</pre>") - pre);
+  size_t a = text.find("<a href=\"" + PageFileBase("story.vka", 1) + ".html\">");
+  ASSERT_NE(a, std::string::npos) << text;
+  EXPECT_LT(text.find("\nR"), a) << "the letter at column 50 lies outside the link: " << text;
+  EXPECT_EQ(text.find("Welcome</span></a>"), std::string::npos) << "the first line has no link";
+  EXPECT_NE(text.find("</a>", a), std::string::npos) << text;
+}
+}  // namespace

@@ -202,9 +202,11 @@ def start_chromium(work):
              f"--window-size={W},{H}"]
     if os.geteuid() == 0:
         flags.append("--no-sandbox")  # chromium refuses to run as root with its sandbox
+    port_file = os.path.join(profile, "DevToolsActivePort")
+    if os.path.exists(port_file):
+        os.remove(port_file)  # a port of an earlier run would lead nowhere
     log = open(os.path.join(work, "chromium.log"), "w")
     proc = subprocess.Popen(["chromium", *flags, "about:blank"], stdout=log, stderr=log)
-    port_file = os.path.join(profile, "DevToolsActivePort")
     for _ in range(300):
         if os.path.exists(port_file):
             with open(port_file) as f:
@@ -220,8 +222,11 @@ def start_chromium(work):
 
 def page_socket(port):
     for _ in range(50):
-        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list") as r:
-            pages = [t for t in json.load(r) if t.get("type") == "page"]
+        try:
+            with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list") as r:
+                pages = [t for t in json.load(r) if t.get("type") == "page"]
+        except OSError:
+            pages = []
         if pages:
             return pages[0]["webSocketDebuggerUrl"]
         time.sleep(0.1)

@@ -96,13 +96,23 @@ std::string Coords(int l, int t, int r, int b) {
          std::to_string(b - 1);
 }
 
-std::string TextHtml(const std::vector<uint8_t>& text) {
-  std::string out, line;
+// The page's text as HTML; `hrefs` holds, for each glyph in order, the address of the link
+// the glyph lies in ("" for none), so a link in the text is a link in the HTML too.
+std::string TextHtml(const std::vector<uint8_t>& text, const std::vector<std::string>& hrefs) {
+  std::string out, line, href;
   int font = 0;
+  size_t glyph = 0;
   bool open = false;
   auto flush = [&]() {
     if (open) out += "</span>";
     open = false;
+  };
+  auto link = [&](const std::string& to) {
+    if (to == href) return;
+    flush();
+    if (!href.empty()) out += "</a>";
+    if (!to.empty()) out += "<a href=\"" + to + "\">";
+    href = to;
   };
   for (uint8_t b : text) {
     if (b == kTextFont1 || b == kTextFont2 || b == kTextFont3) {
@@ -112,19 +122,43 @@ std::string TextHtml(const std::vector<uint8_t>& text) {
     }
     if (b == kTextNothing) continue;
     if (b == kTextBreak) {
-      flush();
+      link("");
       out += "\n";
       continue;
     }
+    link(glyph < hrefs.size() ? hrefs[glyph] : std::string());
+    ++glyph;
     if (!open) out += "<span class=\"f" + std::to_string(font + 1) + "\">";
     open = true;
     std::string u;
     AppendUtf8(&u, GlyphCharacter(b));
     out += HtmlEscape(u);
   }
+  link("");
   flush();
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
+}
+
+// For each glyph of the page, the address of the stored link whose rectangle holds the
+// glyph cell's top-left corner (rows of stored links are screen rows less 40; the page
+// picture starts at screen row 80), or "".
+std::vector<std::string> GlyphLinks(const WalkedPage& walk, const std::vector<VkaLink>& links,
+                                    const std::vector<std::string>& linkHrefs) {
+  std::vector<std::string> hrefs(walk.glyphs.size());
+  for (size_t i = 0; i < walk.glyphs.size(); ++i) {
+    const GlyphPlacement& g = walk.glyphs[i];
+    const int32_t stored = g.row + kPageTop - kLinkRowOffset;
+    for (size_t k = 0; k < links.size() && k < linkHrefs.size(); ++k) {
+      const VkaLink& l = links[k];
+      if (!linkHrefs[k].empty() && g.x > l.left && g.x < l.right && stored > l.top &&
+          stored < l.bottom) {
+        hrefs[i] = linkHrefs[k];
+        break;
+      }
+    }
+  }
+  return hrefs;
 }
 
 const char kStyle[] =
@@ -262,7 +296,21 @@ bool Exporter::ExportPage(const std::string& name, int n) {
                      "\" width=\"640\" height=\"480\" usemap=\"#links\" alt=\"" + title +
                      "\">\n<map name=\"links\">\n" + map + "</map>\n";
   if (!songList.empty()) body += "<h2>Songs</h2>\n<ul>\n" + songList + "</ul>\n";
-  body += "<pre>" + TextHtml(d.doc.FindPage(n)->text) + "</pre>\n" + nav;
+  const VkaPage& page = *d.doc.FindPage(n);
+  std::vector<std::string> linkHrefs;
+  for (const VkaLink& l : page.links) {
+    std::string to;
+    if (l.page == 0) {
+      std::string file;
+      if (l.name != kSilence && !Song(l.name, &file)) return false;
+      if (!file.empty()) to = "songs/" + Href(file);
+    } else if (Exported(l.name, l.page)) {
+      to = Href(File(l.name, l.page) + ".html");
+    }
+    linkHrefs.push_back(to);
+  }
+  const WalkedPage walk = WalkText(page.text, m_.Fonts());
+  body += "<pre>" + TextHtml(page.text, GlyphLinks(walk, page.links, linkHrefs)) + "</pre>\n" + nav;
   return out_.Write(base + ".html", Page(title, body), error_);
 }
 
