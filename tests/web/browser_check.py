@@ -11,6 +11,7 @@ reader would see it:
      they reached, replayed by the native reader, and the frame compared;
   5. the live edition's one-file page (vkmag-tool export --live --single-file) reads the
      magazine opened from the disk (file://);
+     and a tap on a link there turns to its document;
   6. nothing was written to the page's console as an error.
 Prints one line per check; exit status 0 when all passed.
 """
@@ -380,6 +381,20 @@ def main():
             frame, pixels = grab(page)
             same = not differing_rows(pixels, main_screen, rows)
         check(same, "the one-file live edition reads the magazine from file://")
+
+        # A tap is a click: a touch on the link turns to its document.
+        page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+        point = [{"x": LINK[0], "y": LINK[1]}]
+        page.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=point)
+        page.pump(0.05)
+        page.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        same = False
+        deadline = time.time() + 10
+        while time.time() < deadline and not same:
+            page.pump(0.1)
+            frame, pixels = grab(page)
+            same = not differing_rows(pixels, document, rows)
+        check(same, "a tap on a link turns to its document")
 
         page.pump(0.2)
         check(not page.errors, "no error in the page's console" + ("".join("\n     " + e for e in page.errors)))
