@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,28 @@ TEST_F(Recording, SoundAloneAsFlac) {
   ASSERT_TRUE(DecodeAudio(sound, &s, &rate));
   EXPECT_GT(Rms(s, rate, 0.3, 1.9), 300);
   EXPECT_EQ(Rms(s, rate, 2.05, 3.0), 0);
+}
+
+// A link planted where the recording is written beside its target (OUT.part), or at the
+// target itself, is replaced, never written through: the file it points to is untouched.
+TEST_F(Recording, LinksAtTheOutputAreReplacedNotFollowed) {
+  if (!fs::exists(kSample + "/vk_nerol.dat")) GTEST_SKIP() << "sample magazine not built";
+  for (const char* name : {"run.mp4", "run.wav"}) {
+    const std::string out = Out(name), victim = Out(std::string("victim-") + name);
+    { std::ofstream(victim) << "keep"; }
+    fs::create_symlink(victim, out + ".part");
+    fs::create_symlink(victim, out);
+    const bool video = std::string(name).ends_with(".mp4");
+    ReaderRun run = RunReaderHeadless(kSample, "10 key f1\n60 move 1 1\n",
+                                      {"/nointro", video ? "--record" : "--record-audio", out});
+    ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+    std::ifstream kept(victim);
+    std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "keep") << name << ": the link's target was written";
+    EXPECT_FALSE(fs::is_symlink(out)) << name;
+    EXPECT_FALSE(fs::exists(out + ".part")) << name;
+    EXPECT_TRUE(ProbeMedia(out).opened) << name;
+  }
 }
 
 struct RefusedCase {

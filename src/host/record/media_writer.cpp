@@ -9,7 +9,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -24,6 +29,37 @@ std::string Extension(const std::string& path) {
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
   return AsciiLower(path.substr(dot + 1));
+}
+
+// The file being written is ours alone: made new (a link or anything else already at the
+// ".part" name is removed first, never followed) and written through our own descriptor, so
+// a link planted in the folder cannot send the recording elsewhere.
+int CreatePartFile(const std::string& path) {
+  struct stat existing;
+  if (lstat(path.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode)) unlink(path.c_str());
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+int WritePacket(void* opaque, uint8_t* data, int size) {
+  const int fd = *static_cast<int*>(opaque);
+  int done = 0;
+  while (done < size) {
+    const ssize_t n = write(fd, data + done, static_cast<size_t>(size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return AVERROR(n < 0 ? errno : EIO);
+    done += static_cast<int>(n);
+  }
+  return done;
+}
+
+int64_t SeekFile(void* opaque, int64_t offset, int whence) {
+  const int fd = *static_cast<int*>(opaque);
+  if (whence == AVSEEK_SIZE) {
+    struct stat st;
+    return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : AVERROR(errno);
+  }
+  const off_t at = lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
 }
 
 struct Defaults {
@@ -77,12 +113,15 @@ class FfmpegWriter : public MediaWriter {
   bool Send(AVCodecContext* ctx, AVStream* stream, AVFrame* frame);
   bool EncodeAudioFrom(bool flush);
   void Release();
+  bool OpenFile();
+  bool CloseFile();
 
   MediaSettings settings_;
   std::string partPath_;
   std::string error_;
   AVFormatContext* format_ = nullptr;
   bool fileOpen_ = false;
+  int fd_ = -1;
   bool headerWritten_ = false;
   bool finished_ = false;
 
@@ -155,12 +194,8 @@ bool FfmpegWriter::Start(const MediaSettings& s, std::string* error) {
   if (s.video && !OpenVideo(s, videoCodec)) return *error = error_, false;
   if (!OpenAudio(s, audioCodec)) return *error = error_, false;
 
-  int rc = avio_open(&format_->pb, partPath_.c_str(), AVIO_FLAG_WRITE);
-  if (rc < 0) {
-    *error = "cannot write " + partPath_ + ": " + AvError(rc);
-    return false;
-  }
-  fileOpen_ = true;
+  if (!OpenFile()) return *error = error_, false;
+  int rc = 0;
   AVDictionary* options = nullptr;
   if (std::string(container->format) == "mp4") av_dict_set(&options, "movflags", "+faststart", 0);
   rc = avformat_write_header(format_, &options);
@@ -425,12 +460,7 @@ bool FfmpegWriter::Finish() {
     const int rc = av_write_trailer(format_);
     if (rc < 0) ok = Fail("cannot write " + partPath_ + ": " + AvError(rc));
   }
-  if (ok && fileOpen_) {
-    const int rc = avio_closep(&format_->pb);
-    fileOpen_ = false;
-    if (rc < 0 || (format_->pb && format_->pb->error < 0))
-      ok = Fail("cannot write " + partPath_ + ": " + AvError(rc));
-  }
+  if (ok && fileOpen_) ok = CloseFile();
   if (ok && std::rename(partPath_.c_str(), settings_.path.c_str()) != 0)
     ok = Fail("cannot rename " + partPath_ + " to " + settings_.path);
   if (!ok) Abandon();
@@ -438,17 +468,54 @@ bool FfmpegWriter::Finish() {
   return ok;
 }
 
+bool FfmpegWriter::OpenFile() {
+  fd_ = CreatePartFile(partPath_);
+  if (fd_ < 0) return Fail("cannot write " + partPath_ + ": " + std::strerror(errno));
+  constexpr int kBufferBytes = 1 << 16;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
+  AVIOContext* io =
+      buffer ? avio_alloc_context(buffer, kBufferBytes, 1, &fd_, nullptr, WritePacket, SeekFile)
+             : nullptr;
+  if (!io) {
+    av_free(buffer);
+    close(fd_);
+    fd_ = -1;
+    return Fail("cannot record to " + settings_.path + ": out of memory");
+  }
+  format_->pb = io;
+  format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  fileOpen_ = true;
+  return true;
+}
+
+bool FfmpegWriter::CloseFile() {
+  if (!fileOpen_) return true;
+  fileOpen_ = false;
+  AVIOContext* io = format_ ? format_->pb : nullptr;
+  bool ok = true;
+  if (io) {
+    avio_flush(io);
+    if (io->error < 0) ok = Fail("cannot write " + partPath_ + ": " + AvError(io->error));
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+    format_->pb = nullptr;
+  }
+  if (fd_ >= 0) {
+    if (close(fd_) != 0 && ok) ok = Fail("cannot write " + partPath_ + ": " + std::strerror(errno));
+    fd_ = -1;
+  }
+  return ok;
+}
+
 void FfmpegWriter::Abandon() {
   finished_ = true;
-  if (fileOpen_ && format_) avio_closep(&format_->pb);
-  fileOpen_ = false;
+  CloseFile();
   if (!partPath_.empty()) std::remove(partPath_.c_str());
   Release();
 }
 
 void FfmpegWriter::Release() {
-  if (fileOpen_ && format_) avio_closep(&format_->pb);
-  fileOpen_ = false;
+  CloseFile();
   if (!converted_.empty() && converted_[0]) av_freep(&converted_[0]);
   converted_.clear();
   convertedCapacity_ = 0;
