@@ -140,9 +140,11 @@ TEST(SetupScreenModelTest, NormaliseBringsValuesToWhatTheScreenOffers) {
 class PtyReader {
  public:
   explicit PtyReader(int master) : master_(master), thread_([this] { Run(); }) {}
-  ~PtyReader() {
+  ~PtyReader() { Stop(); }
+  // Ends the reading before the terminal is closed under it.
+  void Stop() {
     stop_ = true;
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
   }
   // Waits until `text` has appeared (or 10 s passed).
   bool WaitFor(const std::string& text) {
@@ -407,6 +409,7 @@ TEST(SetupScreenPtyTest, TheScreenStartsFromAnOutputThatOpens) {
     ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
     ASSERT_TRUE(WIFEXITED(wstatus));
     EXPECT_EQ(WEXITSTATUS(wstatus), c.status);
+    reader.Stop();
     close(master);
   }
 }
