@@ -107,12 +107,19 @@ TEST_F(SdlHostTest, PointerOverTheBarsIsClampedAndShown) {
   options.scaling = ScaleMode::Integer;
   if (!Open(options)) return;
   SDL_SetWindowSize(host_->Window(), 1400, 1000);
-  for (int i = 0; i < 20; ++i) host_->Idle();
+  // A busy X server takes its time with the resize: wait for the host to see the new size.
+  const PixelRect centred{60, 20, 1280, 960};
   int w = 0, h = 0;
-  SDL_GetWindowSize(host_->Window(), &w, &h);
+  PixelRect r{};
+  for (int i = 0; i < 200; ++i) {
+    host_->Idle();
+    SDL_GetWindowSize(host_->Window(), &w, &h);
+    r = host_->PictureInDrawable();
+    if (w == 1400 && h == 1000 && r == centred) break;
+    SDL_Delay(10);
+  }
   if (w != 1400 || h != 1000) GTEST_SKIP() << "the window manager kept its size";
-  PixelRect r = host_->PictureInDrawable();
-  EXPECT_EQ(r, (PixelRect{60, 20, 1280, 960}));
+  EXPECT_EQ(r, centred);
   Motion(60 + 200, 20 + 100);
   EXPECT_EQ(driver_.X(), 100);
   EXPECT_EQ(driver_.Y(), 50);
