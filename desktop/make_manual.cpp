@@ -71,7 +71,7 @@ void Sections(std::ostringstream& out, std::span<const ManualSection> sections) 
   }
 }
 
-std::string OptionDefault(const OptionSpec& option) {
+std::string OptionDefault(const OptionRow& option) {
   if (option.defaultNote) return option.defaultNote;
   if (option.defaultValue) return option.defaultValue;
   return "";
@@ -81,7 +81,7 @@ std::string ReaderPage() {
   std::ostringstream out;
   out << Header("vkmag", "read illustrated VK magazines with their music");
   out << ".SH SYNOPSIS\n" << Bold("vkmag") << " [" << Italic("OPTION") << "]...";
-  for (const WordSpec& word : DosSwitches()) out << " [" << Bold(word.name) << "]";
+  for (const WordRow& word : DosSwitches()) out << " [" << Bold(word.name) << "]";
   out << " [" << Italic(MagazineArgument().name) << "]\n";
   Sections(out, ReaderDescription());
 
@@ -89,11 +89,11 @@ std::string ReaderPage() {
   out << ".TP\n"
       << Italic(MagazineArgument().name) << "\n"
       << Roff(MagazineArgument().help) << "\n";
-  for (const WordSpec& word : DosSwitches())
+  for (const WordRow& word : DosSwitches())
     out << ".TP\n" << Bold(word.name) << "\n" << Roff(word.help) << "\n";
 
   out << ".SH OPTIONS\n";
-  for (const OptionSpec& option : Options()) {
+  for (const OptionRow& option : Options()) {
     out << ".TP\n" << Bold(std::string("--") + option.name);
     if (option.kind != OptionKind::Flag) out << " " << Italic(ValueSyntax(option));
     out << "\n" << Roff(option.help) << ".\n";
@@ -182,7 +182,7 @@ std::string CompletionScript() {
   out << "_vkmag() {\n"
          "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
          "  case $prev in\n";
-  for (const OptionSpec& option : Options()) {
+  for (const OptionRow& option : Options()) {
     if (option.kind == OptionKind::Choice) {
       out << "    --" << option.name << ") COMPREPLY=($(compgen -W '";
       for (const NamedChoice& choice : option.choices) out << choice.name << " ";
@@ -198,8 +198,8 @@ std::string CompletionScript() {
   out << "  esac\n"
          "  if [[ $cur == -* || $cur == /* && $cur != */*/* ]]; then\n"
          "    COMPREPLY=($(compgen -W '";
-  for (const OptionSpec& option : Options()) out << "--" << option.name << " ";
-  for (const WordSpec& word : DosSwitches()) out << word.name << " ";
+  for (const OptionRow& option : Options()) out << "--" << option.name << " ";
+  for (const WordRow& word : DosSwitches()) out << word.name << " ";
   out << "' -- \"$cur\"))\n"
          "    [[ $cur == /* ]] && COMPREPLY+=($(compgen -d -- \"$cur\"))\n"
          "    return\n"

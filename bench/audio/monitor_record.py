@@ -15,7 +15,7 @@ RATE = 44100
 BLOCK = 256  # frames a read: 5.8 ms
 
 
-class SampleSpec(ctypes.Structure):
+class SampleFormat(ctypes.Structure):
     _fields_ = [("format", ctypes.c_int), ("rate", ctypes.c_uint32), ("channels", ctypes.c_uint8)]
 
 
@@ -33,12 +33,12 @@ def main():
     pa.pa_simple_get_latency.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int)]
     pa.pa_simple_read.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t,
                                   ctypes.POINTER(ctypes.c_int)]
-    spec = SampleSpec(3, RATE, 1)  # PA_SAMPLE_S16LE
+    sample_format = SampleFormat(3, RATE, 1)  # PA_SAMPLE_S16LE
     none = 0xFFFFFFFF
     attr = BufferAttr(none, none, none, none, BLOCK * 2)
     error = ctypes.c_int(0)
     stream = pa.pa_simple_new(None, b"vkmag-bench", 2, source.encode(), b"monitor",
-                              ctypes.byref(spec), None, ctypes.byref(attr), ctypes.byref(error))
+                              ctypes.byref(sample_format), None, ctypes.byref(attr), ctypes.byref(error))
     if not stream:
         sys.exit("monitor_record: cannot record %s (error %d)" % (source, error.value))
     buf = ctypes.create_string_buffer(BLOCK * 2)

@@ -33,9 +33,9 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 
 std::string UnknownOption(const std::string& name) {
   std::string message = "unknown option --" + name;
-  const OptionSpec* nearest = nullptr;
+  const OptionRow* nearest = nullptr;
   size_t best = 3;  // a typo or two, not a different word
-  for (const OptionSpec& option : Options()) {
+  for (const OptionRow& option : Options()) {
     size_t d = EditDistance(name, option.name);
     if (d < best) best = d, nearest = &option;
   }
@@ -48,8 +48,8 @@ std::string UnknownOption(const std::string& name) {
 std::string UsageText() {
   const std::string lead = "usage: vkmag";
   std::vector<std::string> words;
-  for (const WordSpec& word : DosSwitches()) words.push_back(std::string("[") + word.name + "]");
-  for (const OptionSpec& option : Options()) {
+  for (const WordRow& word : DosSwitches()) words.push_back(std::string("[") + word.name + "]");
+  for (const OptionRow& option : Options()) {
     std::string word = std::string("[--") + option.name;
     if (option.kind != OptionKind::Flag) word += " " + ValueSyntax(option);
     words.push_back(word + "]");
@@ -78,8 +78,8 @@ std::string HelpText() {
   };
   std::string text = UsageText() + "\n\n";
   text += row(MagazineArgument().name, MagazineArgument().help);
-  for (const WordSpec& word : DosSwitches()) text += row(word.name, word.help);
-  for (const OptionSpec& option : Options()) {
+  for (const WordRow& word : DosSwitches()) text += row(word.name, word.help);
+  for (const OptionRow& option : Options()) {
     std::string left = std::string("--") + option.name;
     if (option.kind != OptionKind::Flag) left += " " + ValueSyntax(option);
     std::string help = option.help;
@@ -135,7 +135,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, CommandLine* 
       name.resize(eq);
       inlineValue = true;
     }
-    const OptionSpec* option = FindOption(name);
+    const OptionRow* option = FindOption(name);
     if (!option) return bad(UnknownOption(name));
     if (option->kind == OptionKind::Flag) {
       if (inlineValue) return bad("--" + name + " takes no value");

@@ -4,10 +4,10 @@
 
 namespace {
 
-// Each row names only the fields it uses; the rest keep their defaults from OptionSpec.
+// Each row names only the fields it uses; the rest keep their defaults from OptionRow.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {.name = "dir",
      .kind = OptionKind::Text,
      .valueName = "DIR",
@@ -152,15 +152,15 @@ constexpr OptionSpec kOptions[] = {
 };
 #pragma GCC diagnostic pop
 
-constexpr WordSpec kDosSwitches[] = {
+constexpr WordRow kDosSwitches[] = {
     {"/nointro", "skip the intro (case ignored)"},
     {"/noanim", "the glass lens stands still until the anim button"},
 };
 
-constexpr WordSpec kMagazineArgument = {"PATH",
-                                        "the magazine: its folder or its vk_nerol.dat, as --dir"};
+constexpr WordRow kMagazineArgument = {"PATH",
+                                       "the magazine: its folder or its vk_nerol.dat, as --dir"};
 
-std::string WhatItTakes(const OptionSpec& option) {
+std::string WhatItTakes(const OptionRow& option) {
   std::string name = std::string("--") + option.name;
   switch (option.kind) {
     case OptionKind::Flag:
@@ -186,27 +186,27 @@ std::string WhatItTakes(const OptionSpec& option) {
 
 CommandLine::CommandLine() {
   std::string unused;
-  for (const OptionSpec& option : kOptions)
+  for (const OptionRow& option : kOptions)
     if (option.defaultValue) ApplyOption(option, option.defaultValue, this, &unused);
 }
 
-std::span<const OptionSpec> Options() {
+std::span<const OptionRow> Options() {
   return kOptions;
 }
-std::span<const WordSpec> DosSwitches() {
+std::span<const WordRow> DosSwitches() {
   return kDosSwitches;
 }
-const WordSpec& MagazineArgument() {
+const WordRow& MagazineArgument() {
   return kMagazineArgument;
 }
 
-const OptionSpec* FindOption(const std::string& name) {
-  for (const OptionSpec& option : kOptions)
+const OptionRow* FindOption(const std::string& name) {
+  for (const OptionRow& option : kOptions)
     if (name == option.name) return &option;
   return nullptr;
 }
 
-bool ApplyOption(const OptionSpec& option, const std::string& value, CommandLine* out,
+bool ApplyOption(const OptionRow& option, const std::string& value, CommandLine* out,
                  std::string* error) {
   bool ok = true;
   std::visit(
@@ -232,7 +232,7 @@ bool ApplyOption(const OptionSpec& option, const std::string& value, CommandLine
   return ok;
 }
 
-std::string ValueSyntax(const OptionSpec& option) {
+std::string ValueSyntax(const OptionRow& option) {
   if (option.kind != OptionKind::Choice) return option.valueName;
   std::string words;
   for (const NamedChoice& choice : option.choices) {

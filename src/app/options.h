@@ -23,7 +23,7 @@ enum class OptionKind {
 using OptionField = std::variant<bool CommandLine::*, int CommandLine::*,
                                  std::string CommandLine::*, ScaleMode CommandLine::*>;
 
-struct OptionSpec {
+struct OptionRow {
   const char* name;  // without the leading "--"; also its key in a settings file
   OptionKind kind;
   const char* valueName;     // what the value is called in the usage ("N", "DIR"); "" for a flag
@@ -38,22 +38,22 @@ struct OptionSpec {
 };
 
 // A DOS switch or the plain argument: only a name and its help (for usage, help and manual).
-struct WordSpec {
+struct WordRow {
   const char* name;
   const char* help;
 };
 
-std::span<const OptionSpec> Options();
-std::span<const WordSpec> DosSwitches();
-const WordSpec& MagazineArgument();
+std::span<const OptionRow> Options();
+std::span<const WordRow> DosSwitches();
+const WordRow& MagazineArgument();
 
 // The option called `name` (without "--"), or nullptr.
-const OptionSpec* FindOption(const std::string& name);
+const OptionRow* FindOption(const std::string& name);
 
 // Sets `option` in `*out` from `value` as typed (ignored for a flag, which is set on).
 // Returns false with `*error` saying what the option takes when the value is not allowed.
-bool ApplyOption(const OptionSpec& option, const std::string& value, CommandLine* out,
+bool ApplyOption(const OptionRow& option, const std::string& value, CommandLine* out,
                  std::string* error);
 
 // "sharp|integer|nearest" for a Choice, else the value name.
-std::string ValueSyntax(const OptionSpec& option);
+std::string ValueSyntax(const OptionRow& option);

@@ -88,7 +88,7 @@ bool ApplyWindow(const SettingLine& s, WindowPlace* place, std::string* error) {
 }
 
 bool ApplyOptionSetting(const SettingLine& s, CommandLine* options, std::string* error) {
-  const OptionSpec* option = FindOption(s.key);
+  const OptionRow* option = FindOption(s.key);
   if (!option || !option->remembered) {
     *error = "no setting is called \"" + s.key + "\"";
     return false;

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
 // value word must reach them, and every default must be a value the option accepts.
 TEST(OptionTableTest, EveryOptionReachesTheUsageAndItsDefaultIsAccepted) {
   std::string usage = UsageText(), help = HelpText();
-  for (const OptionSpec& option : Options()) {
+  for (const OptionRow& option : Options()) {
     std::string word = std::string("--") + option.name;
     EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_NE(help.find(word), std::string::npos) << word;
@@ -149,7 +149,7 @@ TEST(OptionTableTest, EveryOptionReachesTheUsageAndItsDefaultIsAccepted) {
     }
     EXPECT_EQ(FindOption(option.name), &option);
   }
-  for (const WordSpec& word : DosSwitches()) EXPECT_NE(usage.find(word.name), std::string::npos);
+  for (const WordRow& word : DosSwitches()) EXPECT_NE(usage.find(word.name), std::string::npos);
   for (std::string line; const char c : usage + "\n") {
     if (c != '\n') {
       line += c;
