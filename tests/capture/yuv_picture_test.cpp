@@ -12,8 +12,11 @@ namespace {
 
 struct Planes {
   Planes(int w, int h)
-      : width(w), cw((w + 1) / 2), y(static_cast<size_t>(w) * h),
-        u(static_cast<size_t>(cw) * ((h + 1) / 2)), v(u.size()) {}
+      : width(w),
+        cw((w + 1) / 2),
+        y(static_cast<size_t>(w) * h),
+        u(static_cast<size_t>(cw) * ((h + 1) / 2)),
+        v(u.size()) {}
   YuvPlanes View() { return {y.data(), width, u.data(), cw, v.data(), cw}; }
   int width, cw;
   std::vector<uint8_t> y, u, v;

@@ -147,7 +147,7 @@ class FfmpegWriter : public MediaWriter {
   AVFrame* picture_ = nullptr;
   SwsContext* sws_ = nullptr;
   AVFrame* source_ = nullptr;  // describes the caller's pixels to the conversion
-  bool direct_ = false;  // the encoder takes our pixels as they are
+  bool direct_ = false;        // the encoder takes our pixels as they are
   // Every frame is coded alone (FFV1 with one frame a group): the frames are coded on all
   // cores at once, and a repeated picture is the same packet again.
   std::unique_ptr<IntraEncoders> intra_;
