@@ -417,6 +417,7 @@ void SdlHost::PresentChanges(const uint16_t* pixels, int width, int height, int 
     bool whole = changes.whole || pixels != frame_ || pitch_px != framePitch_;
     frame_ = pixels;
     framePitch_ = pitch_px;
+    if (!whole) NoteTiles(changes);
     for (int i = 0; i < changes.count && !whole; ++i) {
       const FrameChanges::Rect& r = changes.rects[i];
       int x0 = std::clamp(r.x, 0, kScreenWidth), x1 = std::clamp(r.x + r.w, 0, kScreenWidth);
@@ -449,6 +450,22 @@ void SdlHost::NoteChange(const FrameChanges::Rect& r) {
     return;
   }
   pending_.push_back(r);
+}
+
+// Called before the frame's rectangles are noted: with nothing pending, the tiles start
+// afresh.
+void SdlHost::NoteTiles(const FrameChanges& changes) {
+  if (changes.count == 0 || redraw_) return;
+  if (pending_.empty()) {
+    pendingTilesKnown_ = changes.rowTiles && changes.tileWidth > 0;
+    pendingTileWidth_ = changes.tileWidth;
+    if (pendingTilesKnown_) std::fill(pendingTiles_.begin(), pendingTiles_.end(), 0);
+  } else if (!changes.rowTiles || changes.tileWidth != pendingTileWidth_) {
+    pendingTilesKnown_ = false;
+  }
+  if (!pendingTilesKnown_) return;
+  for (int y = 0; y < kScreenHeight; ++y)
+    pendingTiles_[static_cast<size_t>(y)] |= changes.rowTiles[y];
 }
 
 void SdlHost::Render() {
@@ -541,9 +558,11 @@ void SdlHost::RenderSoftware() {
     // Once per size, mode or uncovering: the bars as well as the picture.
     scaler_.Scale(frame_, kScreenWidth, kScreenHeight, framePitch_, to);
   } else {
+    const ChangedTiles tiles{pendingTilesKnown_ ? pendingTiles_.data() : nullptr,
+                             pendingTileWidth_};
     for (const FrameChanges::Rect& c : pending_) {
       PixelRect a = scaler_.ScaleChanged(frame_, kScreenWidth, kScreenHeight, framePitch_, to,
-                                         PixelRect{c.x, c.y, c.w, c.h});
+                                         PixelRect{c.x, c.y, c.w, c.h}, tiles);
       if (!a.Empty() && count < FrameChanges::kMax) areas[count++] = SDL_Rect{a.x, a.y, a.w, a.h};
     }
   }

@@ -121,6 +121,7 @@ class SdlHost : public HostLink {
   void RenderAccelerated(int outW, int outH);
   void RenderSoftware();
   void NoteChange(const FrameChanges::Rect& r);
+  void NoteTiles(const FrameChanges& changes);
   // The window's drawable in physical pixels (false when it has none yet).
   bool DrawableSize(int* w, int* h) const;
   void Pace();
@@ -160,8 +161,12 @@ class SdlHost : public HostLink {
   bool haveShown_ = false;
   bool redraw_ = true;  // the whole window is due
   int wholeDraws_ = 0;
-  // Parts of the frame changed since they were last drawn (a hidden window gathers them).
+  // Parts of the frame changed since they were last drawn (a hidden window gathers them),
+  // and within them the changed tiles of each row while every frame since told them.
   std::vector<FrameChanges::Rect> pending_;
+  std::vector<uint64_t> pendingTiles_ = std::vector<uint64_t>(kScreenHeight);
+  int pendingTileWidth_ = 0;
+  bool pendingTilesKnown_ = false;
 
   int buttons_ = 0;
   bool cursorHidden_ = false;

@@ -16,6 +16,11 @@ struct FrameChanges {
   Rect rects[kMax];
   int count = 0;
   bool whole = true;
+  // Finer, when known: for each screen row a mask of the tiles that changed (bit t covers
+  // pixels t * tileWidth up to the next tile). Every marked tile lies in a rectangle, and
+  // no pixel outside the marked tiles changed. Null: all of each rectangle may have.
+  const uint64_t* rowTiles = nullptr;
+  int tileWidth = 0;
 
   bool Unchanged() const { return !whole && count == 0; }
 };
