@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr int kRowSlack = 8;  // pixels a converted row may be read past its end
+
 // Expand565 eight at a time, in the compiler's vector types, so the loops vectorise at any
 // optimisation level and with either compiler. Each loop body is written once, inlined into
 // a plain and an AVX2 function; the AVX2 one runs it 256 bits wide. The choice is made once
@@ -175,6 +177,10 @@ void BlendRowsPlain(const uint32_t* a, const uint32_t* b, uint32_t* dst, int n, 
 #ifdef VKMAG_HAVE_AVX2_BUILD
 #define VKMAG_AVX2 __attribute__((target("avx2")))
 
+// Eight output pixels read at most eight neighbouring source pixels whenever the picture is
+// at least as wide as the screen: one load and two permutes then fetch them, far cheaper
+// than two gathers (slow on many processors). The row `c` has kRowSlack readable pixels
+// past its end for that load.
 VKMAG_AVX2 void HorizontalAvx2(const uint32_t* __restrict c, const int32_t* s0, const int32_t* s1,
                                const uint32_t* w, uint32_t* __restrict dst, int n) {
   int i = 0;
@@ -182,8 +188,17 @@ VKMAG_AVX2 void HorizontalAvx2(const uint32_t* __restrict c, const int32_t* s0, 
   for (; i + 8 <= n; i += 8) {
     __m256i i0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s0 + i));
     __m256i i1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s1 + i));
-    __m256i a = _mm256_i32gather_epi32(base, i0, 4);
-    __m256i b = _mm256_i32gather_epi32(base, i1, 4);
+    __m256i a, b;
+    const int first = s0[i];
+    if (s1[i + 7] - first < 8) {
+      const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + first));
+      const __m256i origin = _mm256_set1_epi32(first);
+      a = _mm256_permutevar8x32_epi32(near, _mm256_sub_epi32(i0, origin));
+      b = _mm256_permutevar8x32_epi32(near, _mm256_sub_epi32(i1, origin));
+    } else {
+      a = _mm256_i32gather_epi32(base, i0, 4);
+      b = _mm256_i32gather_epi32(base, i1, 4);
+    }
     U32x8 va, vb, vw;
     std::memcpy(&va, &a, sizeof va);
     std::memcpy(&vb, &b, sizeof vb);
@@ -380,6 +395,30 @@ void SoftScaler::PrepareTaps(int srcW, int srcH, const PixelRect& rect, ScaleMod
   tapsRect_ = rect;
   tapsMode_ = mode;
   tapsValid_ = true;
+  tileSpanWidth_ = 0;
+}
+
+template <typename F>
+void SoftScaler::ForEachTileSpan(uint64_t bits, const ChangedTiles& tiles, int x0, int x1, F f) {
+  if (tileSpanWidth_ != tiles.width) {
+    const int n = std::min(64, (tapsSrcW_ + tiles.width - 1) / tiles.width);
+    tileSpan0_.resize(static_cast<size_t>(n));
+    tileSpan1_.resize(static_cast<size_t>(n));
+    for (int t = 0; t < n; ++t) {
+      TapRange(columns_.s0, columns_.s1, t * tiles.width,
+               std::min(tapsSrcW_, (t + 1) * tiles.width), &tileSpan0_[static_cast<size_t>(t)],
+               &tileSpan1_[static_cast<size_t>(t)]);
+    }
+    tileSpanWidth_ = tiles.width;
+  }
+  const int n = static_cast<int>(tileSpan0_.size());
+  if (n < 64) bits &= (uint64_t{1} << n) - 1;
+  int t = 0, run = 0;
+  while (TakeBitRun(&bits, &t, &run)) {
+    const int ox0 = std::max(x0, static_cast<int>(tileSpan0_[static_cast<size_t>(t)]));
+    const int ox1 = std::min(x1, static_cast<int>(tileSpan1_[static_cast<size_t>(t + run - 1)]));
+    if (ox0 < ox1) f(ox0, ox1);
+  }
 }
 
 const uint32_t* SoftScaler::HorizontalLine(const uint16_t* src, int srcPitchPx, int row,
@@ -390,7 +429,7 @@ const uint32_t* SoftScaler::HorizontalLine(const uint16_t* src, int srcPitchPx, 
   }
   // Keep the slot of the row most likely needed next (the higher one) alive.
   int slot = row & 1;
-  converted_.resize(static_cast<size_t>(tapsSrcW_));
+  converted_.resize(static_cast<size_t>(tapsSrcW_) + kRowSlack);
   std::vector<uint32_t>& line = lines_[slot];
   line.resize(columns_.s0.size());
   const uint16_t* from = src + static_cast<size_t>(row) * srcPitchPx;
@@ -410,13 +449,7 @@ const uint32_t* SoftScaler::HorizontalLine(const uint16_t* src, int srcPitchPx, 
   } else {
     const uint64_t near = TileRow(tiles, row - 1, tapsSrcH_) | TileRow(tiles, row, tapsSrcH_) |
                           TileRow(tiles, row + 1, tapsSrcH_);
-    ForEachRun(near, tiles, 0, tapsSrcW_, [&](int a, int b) {
-      int ox0, ox1;
-      TapRange(columns_.s0, columns_.s1, a, b, &ox0, &ox1);
-      ox0 = std::max(ox0, x0);
-      ox1 = std::min(ox1, x1);
-      if (ox0 < ox1) scale(ox0, ox1);
-    });
+    ForEachTileSpan(near, tiles, x0, x1, scale);
   }
   lineRow_[slot] = row;
   return line.data();
@@ -523,13 +556,7 @@ void SoftScaler::ScaleArea(const uint16_t* src, int srcW, int srcH, int srcPitch
       f(x0, x1);
       return;
     }
-    ForEachRun(bits, tiles, 0, srcW, [&](int a, int b) {
-      int ox0, ox1;
-      TapRange(columns_.s0, columns_.s1, a, b, &ox0, &ox1);
-      ox0 = std::max(ox0, x0);
-      ox1 = std::min(ox1, x1);
-      if (ox0 < ox1) f(ox0, ox1);
-    });
+    ForEachTileSpan(bits, tiles, x0, x1, f);
   };
   int previousRow = -1;
   uint32_t* previousOut = nullptr;

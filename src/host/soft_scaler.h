@@ -85,6 +85,10 @@ class SoftScaler {
   const uint32_t* HorizontalLine(const uint16_t* src, int srcPitchPx, int row,
                                  const PixelLayout& layout, int x0, int x1,
                                  const ChangedTiles& tiles);
+  // Calls f(ox0, ox1) for each run of output columns within [x0, x1) that shows a tile set
+  // in `bits` (a tile's columns are looked up, not searched for, per row).
+  template <typename F>
+  void ForEachTileSpan(uint64_t bits, const ChangedTiles& tiles, int x0, int x1, F f);
   void ScaleArea(const uint16_t* src, int srcW, int srcH, int srcPitchPx, const ScaleTarget& to,
                  const PixelRect& rect, const PixelRect& area, const ChangedTiles& tiles = {});
   // Whole multiples 1 to 3: source rows [sy0, sy1) and columns [sx0, sx1), converted
@@ -109,7 +113,10 @@ class SoftScaler {
   PixelRect tapsRect_;
   ScaleMode tapsMode_ = ScaleMode::Sharp;
   bool tapsValid_ = false;
-  bool columnsBlend_ = false;        // some output column blends two source columns
+  bool columnsBlend_ = false;  // some output column blends two source columns
+  // For each tile of tileSpanWidth_ source columns, the output columns that show it.
+  std::vector<int32_t> tileSpan0_, tileSpan1_;
+  int tileSpanWidth_ = 0;
   std::vector<uint32_t> converted_;  // one source row in the output layout
   std::vector<uint32_t> lines_[2];   // horizontally scaled source rows
   int lineRow_[2] = {-1, -1};
