@@ -176,8 +176,9 @@ int SdlHost::FittingScale(int asked, int usableW, int usableH) {
 }
 
 void SdlHost::VideoModeChanged(bool graphics, int width, int height) {
-  // The card's copy of the frame on show may go with the mode; ours stays for screenshots.
+  // The card's frame on show may go with the mode; ours stays for screenshots.
   if (haveShown_ && frame_ != shown_.data()) {
+    KeepOwnFrame();
     for (int y = 0; y < kScreenHeight; ++y) {
       std::memcpy(shown_.data() + static_cast<size_t>(y) * kScreenWidth,
                   frame_ + static_cast<size_t>(y) * framePitch_, kScreenWidth * 2);
@@ -190,6 +191,10 @@ void SdlHost::VideoModeChanged(bool graphics, int width, int height) {
   } else {
     CloseWindow();
   }
+}
+
+void SdlHost::KeepOwnFrame() {
+  shown_.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
 }
 
 void SdlHost::OpenWindow() {
@@ -387,6 +392,7 @@ void SdlHost::Present(const uint16_t* pixels, int width, int height, int pitch_p
   }
   // A caller that hands whole frames keeps no copy for us: the frame is compared with ours
   // and, when it differs, copied in and drawn as all new.
+  KeepOwnFrame();
   bool changed = !haveShown_ || frame_ != shown_.data();
   for (int y = 0; y < kScreenHeight && !changed; ++y) {
     changed =

@@ -152,12 +152,12 @@ class SdlHost : public HostLink {
   bool targets_ = false;
   bool fullscreen_ = false;
 
-  // The frame on show (for screenshots and a window drawn anew): the card's copy, valid
-  // until its next retrace or mode change, or ours.
+  // The frame on show (for screenshots and a window drawn anew): the card's, valid until
+  // the next frame is copied in or the mode changes, or ours.
   const uint16_t* frame_ = nullptr;
   int framePitch_ = kScreenWidth;
-  std::vector<uint16_t> shown_ =
-      std::vector<uint16_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+  std::vector<uint16_t> shown_;  // made when first needed: the card's frame usually serves
+  void KeepOwnFrame();
   bool haveShown_ = false;
   bool redraw_ = true;  // the whole window is due
   int wholeDraws_ = 0;

@@ -34,10 +34,10 @@ class HostLink {
   // paces the pass rate and feeds input to the machine's devices here. `pixels` stays as it
   // is until the next retrace.
   virtual void Present(const uint16_t* pixels, int width, int height, int pitch_px) = 0;
-  // A host that answers true is handed what changed since the last retrace instead: the
-  // card keeps the frame last shown and compares, so the host converts and pushes only
-  // those parts. `pixels` is the card's copy of the frame and stays as it is until the next
-  // retrace or mode change.
+  // A host that answers true is handed what changed since the last retrace instead, so it
+  // converts and pushes only those parts. `pixels` (video memory, or the card's copy of the
+  // frame) stays as it is until the next frame is copied in or the mode changes; the host
+  // reads it only while it is called (a retrace, an idle turn).
   virtual bool WantsChanges() const { return false; }
   virtual void PresentChanges(const uint16_t* pixels, int width, int height, int pitch_px,
                               const FrameChanges& changes) {

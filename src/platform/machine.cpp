@@ -14,7 +14,7 @@ constexpr uint32_t kDosArenaFirstParagraph = 0x1000;  // 64 KiB
 constexpr uint32_t kDosArenaEndParagraph = 0xA000;    // 640 KiB
 }  // namespace
 
-Machine::Machine(HostLink* host) : host_(host), memory_(kConventionalBytes, 0) {}
+Machine::Machine(HostLink* host) : host_(host), memory_(kConventionalBytes) {}
 
 Machine::~Machine() = default;
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/zeroed_memory.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/realmode_regs.h"
@@ -139,7 +140,7 @@ class Machine {
   const Mapping* MappingOf(uint32_t address, uint32_t length) const;
 
   HostLink* host_;
-  std::vector<uint8_t> memory_;
+  ZeroedMemory memory_;
   std::array<InterruptHandler, 256> handlers_;
   std::vector<DosBlock> dosBlocks_;
   std::vector<Region> regions_;

@@ -78,7 +78,7 @@ VbeSettings VbeSettings::Banked() {
 VbeCard::VbeCard(Machine& pc, VbeSettings settings)
     : pc_(pc),
       settings_(std::move(settings)),
-      videoMemory_(settings_.videoMemoryBytes, 0),
+      videoMemory_(settings_.videoMemoryBytes),
       currentMode_(settings_.startMode) {
   WriteRom();
   pc_.InstallInterrupt(0x10, [this](RealModeRegs& regs) { Interrupt10(regs); });
@@ -236,9 +236,8 @@ void VbeCard::SetMode(RealModeRegs& regs) {
   }
   current_ = m;
   currentMode_ = number;
-  if (!keepMemory) std::fill(videoMemory_.begin(), videoMemory_.end(), 0);
-  shownValid_ = false;
-  unseenWrites_ = true;
+  if (!keepMemory) ClearVideoMemory();
+  shownFrom_ = Shown::Nothing;
   tile_ = std::max(16, (m->xResolution + 63) / 64);  // a row's tiles fit one 64-bit mask
   rowTiles_.assign(m->yResolution, 0);
   windowPosition_[0] = windowPosition_[1] = 0;
@@ -246,6 +245,14 @@ void VbeCard::SetMode(RealModeRegs& regs) {
   LoadWindow(1);
   if (host) host->VideoModeChanged(true, m->xResolution, m->yResolution);
   regs.set_ax(kVbeOk);
+}
+
+// Memory nothing has written since it was made or last cleared is all zeros already, and
+// left untouched: clearing 2 MiB would be most of the first mode set.
+void VbeCard::ClearVideoMemory() {
+  if (pristine_ && !exposed_) return;
+  std::memset(videoMemory_.data(), 0, videoMemory_.size());
+  pristine_ = true;
 }
 
 uint8_t* VbeCard::WindowMemory(int window, uint32_t* bytes) {
@@ -287,6 +294,7 @@ void VbeCard::FlushWindow(int window) {
       if (memory[i] != loaded[i]) target[i] = loaded[i] = memory[i];
     }
     unseenWrites_ = true;
+    pristine_ = false;
   }
 }
 
@@ -340,21 +348,20 @@ void VbeCard::ShowFrame() {
     return;
   }
   FrameChanges changes;
-  TakeChanges(&changes);
-  host->PresentChanges(shown_.data(), current_->xResolution, current_->yResolution,
-                       current_->xResolution, changes);
+  int pitchPx = 0;
+  const uint16_t* shown = TakeChanges(&changes, &pitchPx);
+  host->PresentChanges(shown, current_->xResolution, current_->yResolution, pitchPx, changes);
   std::fill(rowTiles_.begin(), rowTiles_.end(), 0);
   unseenWrites_ = false;
 }
 
 bool VbeCard::TracksCopies() const {
-  if (!current_ || !shownValid_ || exposed_ || unseenWrites_ || current_->bitsPerPixel != 16) {
+  if (!current_ || shownFrom_ == Shown::Nothing || exposed_ || unseenWrites_ ||
+      current_->bitsPerPixel != 16) {
     return false;
   }
   HostLink* host = pc_.Host();
-  return host && host->WantsChanges() &&
-         shown_.size() == static_cast<size_t>(current_->xResolution) * current_->yResolution &&
-         rowTiles_.size() == current_->yResolution;
+  return host && host->WantsChanges() && rowTiles_.size() == current_->yResolution;
 }
 
 // The reader copies its whole frame every pass, most of it the same as before: compared as
@@ -364,6 +371,7 @@ void VbeCard::CopyIn(uint32_t offset, const uint8_t* from, uint32_t length) {
   if (offset >= videoMemory_.size()) return;
   length = std::min<uint32_t>(length, static_cast<uint32_t>(videoMemory_.size()) - offset);
   uint8_t* memory = videoMemory_.data();
+  if (length) pristine_ = false;
   if (!TracksCopies()) {
     if (length) std::memcpy(memory + offset, from, length);
     return;
@@ -418,33 +426,39 @@ void VbeCard::CopyIntoRow(int y, uint32_t begin, uint32_t end, const uint8_t* fr
   rowTiles_[static_cast<size_t>(y)] |= mask;
 }
 
-void VbeCard::TakeChanges(FrameChanges* changes) {
+// Tracked copies leave video memory as it was at the last retrace but for the marked tiles,
+// and nothing else writes it between retraces, so the host is handed video memory itself:
+// no copy of the frame is kept or brought up to date. Memory written unseen is compared
+// with a copy of the frame last shown; the first such frame after video memory was handed
+// out has nothing to be compared with and counts as all new.
+const uint16_t* VbeCard::TakeChanges(FrameChanges* changes, int* pitchPx) {
   const int w = current_->xResolution, h = current_->yResolution;
-  const int pitchPx = current_->bytesPerScanLine / 2;
+  const int memoryPitch = current_->bytesPerScanLine / 2;
   const uint16_t* frame = reinterpret_cast<const uint16_t*>(videoMemory_.data());
+  const bool unseen = exposed_ || unseenWrites_;
   changes->count = 0;
-  if (!shownValid_ || shown_.size() != static_cast<size_t>(w) * h ||
-      rowTiles_.size() != static_cast<size_t>(h)) {
-    shown_.resize(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-      std::memcpy(shown_.data() + static_cast<size_t>(y) * w,
-                  frame + static_cast<size_t>(y) * pitchPx, static_cast<size_t>(w) * 2);
-    }
+  changes->whole = false;
+  const bool sized = rowTiles_.size() == static_cast<size_t>(h) &&
+                     (shownFrom_ != Shown::Copy || shown_.size() == static_cast<size_t>(w) * h);
+  if (!sized || shownFrom_ == Shown::Nothing || (unseen && shownFrom_ == Shown::VideoMemory)) {
+    if (shownFrom_ != Shown::Nothing) ++framesCompared_;
     rowTiles_.assign(static_cast<size_t>(h), 0);
-    shownValid_ = true;
+    if (unseen) {
+      CopyToShown(frame, memoryPitch);
+      shownFrom_ = Shown::Copy;
+    } else {
+      shownFrom_ = Shown::VideoMemory;
+    }
     changes->whole = true;
     changes->rects[0] = {0, 0, w, h};
     changes->count = 1;
-    return;
-  }
-  changes->whole = false;
-  if (exposed_ || unseenWrites_) {
-    CompareWithShown(frame, pitchPx);
-  } else {
-    // The copies marked what they changed in video memory; only that is brought over.
+  } else if (unseen) {
+    CompareWithShown(frame, memoryPitch);
+  } else if (shownFrom_ == Shown::Copy) {
+    // Our copy is what the host holds: the marked tiles are brought over.
     for (int y = 0; y < h; ++y) {
       uint64_t mask = rowTiles_[static_cast<size_t>(y)];
-      const uint16_t* now = frame + static_cast<size_t>(y) * pitchPx;
+      const uint16_t* now = frame + static_cast<size_t>(y) * memoryPitch;
       uint16_t* was = shown_.data() + static_cast<size_t>(y) * w;
       int t = 0, run = 0;
       while (TakeBitRun(&mask, &t, &run)) {
@@ -453,9 +467,26 @@ void VbeCard::TakeChanges(FrameChanges* changes) {
       }
     }
   }
-  ListRectangles(changes);
-  changes->rowTiles = rowTiles_.data();
-  changes->tileWidth = tile_;
+  if (!changes->whole) {
+    ListRectangles(changes);
+    changes->rowTiles = rowTiles_.data();
+    changes->tileWidth = tile_;
+  }
+  if (shownFrom_ == Shown::VideoMemory) {
+    *pitchPx = memoryPitch;
+    return frame;
+  }
+  *pitchPx = w;
+  return shown_.data();
+}
+
+void VbeCard::CopyToShown(const uint16_t* frame, int pitchPx) {
+  const int w = current_->xResolution, h = current_->yResolution;
+  shown_.resize(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(shown_.data() + static_cast<size_t>(y) * w,
+                frame + static_cast<size_t>(y) * pitchPx, static_cast<size_t>(w) * 2);
+  }
 }
 
 // Memory written unseen: every row is compared with the frame last shown.

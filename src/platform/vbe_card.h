@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/zeroed_memory.h"
 #include "platform/host_link.h"
 #include "platform/machine.h"
 #include "platform/realmode_regs.h"
@@ -82,7 +83,8 @@ class VbeCard : private MemoryWatcher {
   uint16_t CurrentMode() const { return currentMode_; }
   bool InGraphicsMode() const { return current_ != nullptr; }
   int FramesShown() const { return framesShown_; }
-  // Retraces that had to compare the whole frame (memory written other than by a copy).
+  // Retraces that had to compare, or take anew, the whole frame (memory written other than
+  // by a copy).
   int FramesCompared() const { return framesCompared_; }
   // Every 4F02h request (BX as given) and every 4F05h position set, in order.
   const std::vector<uint16_t>& SetModeRequests() const { return setModeRequests_; }
@@ -99,14 +101,16 @@ class VbeCard : private MemoryWatcher {
   // MemoryWatcher: frames copied into the linear frame buffer.
   void CopyIn(uint32_t offset, const uint8_t* from, uint32_t length) override;
   void Exposed() override { exposed_ = true; }
+  void ClearVideoMemory();
   // Whether a copy in is compared as it is written: the frame last shown is known and video
   // memory differs from it only in the tiles marked since.
   bool TracksCopies() const;
   void CopyIntoRow(int y, uint32_t begin, uint32_t end, const uint8_t* from);
-  // Brings the frame last shown up to date, marking in rowTiles_ what differed: only the
-  // marked tiles when copies were tracked, otherwise by comparing the whole frame.
-  void TakeChanges(FrameChanges* changes);
+  // Lists what differs from the frame last shown (the marked tiles when copies were tracked,
+  // otherwise found by comparing with our copy) and returns where the frame now on show is.
+  const uint16_t* TakeChanges(FrameChanges* changes, int* pitchPx);
   void CompareWithShown(const uint16_t* frame, int pitchPx);
+  void CopyToShown(const uint16_t* frame, int pitchPx);
   // The marked tiles as at most FrameChanges::kMax rectangles.
   void ListRectangles(FrameChanges* changes) const;
   const VbeModeSettings* FindMode(uint16_t number) const;
@@ -118,16 +122,21 @@ class VbeCard : private MemoryWatcher {
 
   Machine& pc_;
   VbeSettings settings_;
-  std::vector<uint8_t> videoMemory_;
+  ZeroedMemory videoMemory_;
+  bool pristine_ = true;  // all zeros: a mode set has nothing to clear
   uint16_t currentMode_;
   const VbeModeSettings* current_ = nullptr;  // null in a text mode
   uint32_t windowPosition_[2] = {0, 0};       // in granularity units
   std::vector<uint8_t> loaded_[2];            // each window as it was last loaded
   int framesShown_ = 0;
   int framesCompared_ = 0;
-  std::vector<uint16_t> shown_;  // the frame last handed to a host that wants changes
-  bool shownValid_ = false;
-  std::vector<uint64_t> rowTiles_;  // per visible row, the tiles that differ from shown_
+  // Where the frame last handed to a host that wants changes is: nowhere yet (a new mode),
+  // video memory itself (as it was at the last retrace: copies in are tracked), or our copy
+  // (memory written unseen needs something to be compared with).
+  enum class Shown { Nothing, VideoMemory, Copy };
+  Shown shownFrom_ = Shown::Nothing;
+  std::vector<uint16_t> shown_;
+  std::vector<uint64_t> rowTiles_;  // per visible row, the tiles that differ from what was shown
   int tile_ = 16;                   // pixels a tile
   bool exposed_ = false;            // a pointer into video memory was handed out
   bool unseenWrites_ = true;        // since the last retrace, written other than by a copy
