@@ -139,7 +139,7 @@ class VbeCard : private MemoryWatcher {
   std::vector<uint64_t> rowTiles_;  // per visible row, the tiles that differ from what was shown
   int tile_ = 16;                   // pixels a tile
   bool exposed_ = false;            // a pointer into video memory was handed out
-  bool unseenWrites_ = true;        // since the last retrace, written other than by a copy
+  bool unseenWrites_ = false;       // since the last retrace, written other than by a copy
   std::vector<uint16_t> setModeRequests_;
   std::vector<uint16_t> windowPositions_;
   int windowCalls_[2] = {0, 0};

@@ -214,6 +214,7 @@ class ChangesHost : public Host {
                       const FrameChanges& changes) override {
     ++presents;
     last = changes;
+    lastPixels = pixels;
     picture.resize(static_cast<size_t>(width) * height);
     auto marked = [&](int x, int y) {
       return !changes.rowTiles || (changes.rowTiles[y] >> (x / changes.tileWidth) & 1);
@@ -243,6 +244,7 @@ class ChangesHost : public Host {
     }
   }
   FrameChanges last;
+  const uint16_t* lastPixels = nullptr;
   std::vector<uint16_t> picture;
   int64_t area = 0, painted = 0;
 };
@@ -391,6 +393,8 @@ TEST(VbeCard, CopiedFramesAreComparedAsTheyAreWritten) {
     EXPECT_TRUE(matches());
 
     EXPECT_EQ(card.FramesCompared(), 0);
+    // Nothing wrote video memory unseen: the host is handed it, and no copy of it is kept.
+    EXPECT_EQ(host.lastPixels, reinterpret_cast<const uint16_t*>(seen.VideoMemory()));
 
     // Written behind the card's back: found by comparing.
     uint16_t* vm = reinterpret_cast<uint16_t*>(pc.Linear(linear, frameBytes));
@@ -404,6 +408,7 @@ TEST(VbeCard, CopiedFramesAreComparedAsTheyAreWritten) {
     pc.Retrace();
     EXPECT_TRUE(matches());
     EXPECT_EQ(card.FramesCompared(), 2);
+    EXPECT_NE(host.lastPixels, reinterpret_cast<const uint16_t*>(seen.VideoMemory()));
   }
 }
 
