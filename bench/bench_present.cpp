@@ -53,10 +53,13 @@ void ChangeLens(uint16_t* s, int pitch, int64_t n) {
   }
 }
 
-// The reader's side: a card in the reader's mode, with the SDL host drawing in software.
+// The reader's side: a card in the reader's mode, with the SDL host drawing in software; the
+// frame is copied in through the linear frame buffer each pass, as the reader does.
 struct CardRig {
   Machine pc;
   VbeCard card{pc};
+  std::vector<uint16_t> frame = std::vector<uint16_t>(static_cast<size_t>(kW) * kH);
+  uint32_t lfb = 0;
   MouseDriver driver{pc};
   std::unique_ptr<SdlHost> host;
 
@@ -93,11 +96,19 @@ struct CardRig {
       state.SkipWithError("the display is too small for this scale");
       return false;
     }
+    if (!pc.DpmiMapPhysical(card.Settings().lfbPhysical, kW * kH * 2, &lfb)) {
+      state.SkipWithError("the card's memory cannot be mapped");
+      return false;
+    }
     FillPattern(Frame(), kW);
-    pc.Retrace();
+    Show();
     return true;
   }
-  uint16_t* Frame() { return reinterpret_cast<uint16_t*>(card.VideoMemory()); }
+  uint16_t* Frame() { return frame.data(); }
+  void Show() {
+    pc.CopyToLinear(lfb, frame.data(), kW * kH * 2);
+    pc.Retrace();
+  }
 };
 
 void Present(benchmark::State& state, void (*change)(uint16_t*, int, int64_t)) {
@@ -107,7 +118,7 @@ void Present(benchmark::State& state, void (*change)(uint16_t*, int, int64_t)) {
   int64_t n = 0;
   for (auto _ : state) {
     change(rig.Frame(), kW, n++);
-    rig.pc.Retrace();
+    rig.Show();
   }
   SDL_Surface* s = SDL_GetWindowSurface(rig.host->Window());
   state.SetLabel(std::string("window surface ") +

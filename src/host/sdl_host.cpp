@@ -176,8 +176,9 @@ int SdlHost::FittingScale(int asked, int usableW, int usableH) {
 }
 
 void SdlHost::VideoModeChanged(bool graphics, int width, int height) {
-  // The card's copy of the frame on show may go with the mode; ours stays for screenshots.
+  // The card's frame on show may go with the mode; ours stays for screenshots.
   if (haveShown_ && frame_ != shown_.data()) {
+    KeepOwnFrame();
     for (int y = 0; y < kScreenHeight; ++y) {
       std::memcpy(shown_.data() + static_cast<size_t>(y) * kScreenWidth,
                   frame_ + static_cast<size_t>(y) * framePitch_, kScreenWidth * 2);
@@ -190,6 +191,10 @@ void SdlHost::VideoModeChanged(bool graphics, int width, int height) {
   } else {
     CloseWindow();
   }
+}
+
+void SdlHost::KeepOwnFrame() {
+  shown_.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
 }
 
 void SdlHost::OpenWindow() {
@@ -387,6 +392,7 @@ void SdlHost::Present(const uint16_t* pixels, int width, int height, int pitch_p
   }
   // A caller that hands whole frames keeps no copy for us: the frame is compared with ours
   // and, when it differs, copied in and drawn as all new.
+  KeepOwnFrame();
   bool changed = !haveShown_ || frame_ != shown_.data();
   for (int y = 0; y < kScreenHeight && !changed; ++y) {
     changed =
@@ -417,6 +423,7 @@ void SdlHost::PresentChanges(const uint16_t* pixels, int width, int height, int 
     bool whole = changes.whole || pixels != frame_ || pitch_px != framePitch_;
     frame_ = pixels;
     framePitch_ = pitch_px;
+    if (!whole) NoteTiles(changes);
     for (int i = 0; i < changes.count && !whole; ++i) {
       const FrameChanges::Rect& r = changes.rects[i];
       int x0 = std::clamp(r.x, 0, kScreenWidth), x1 = std::clamp(r.x + r.w, 0, kScreenWidth);
@@ -449,6 +456,22 @@ void SdlHost::NoteChange(const FrameChanges::Rect& r) {
     return;
   }
   pending_.push_back(r);
+}
+
+// Called before the frame's rectangles are noted: with nothing pending, the tiles start
+// afresh.
+void SdlHost::NoteTiles(const FrameChanges& changes) {
+  if (changes.count == 0 || redraw_) return;
+  if (pending_.empty()) {
+    pendingTilesKnown_ = changes.rowTiles && changes.tileWidth > 0;
+    pendingTileWidth_ = changes.tileWidth;
+    if (pendingTilesKnown_) std::fill(pendingTiles_.begin(), pendingTiles_.end(), 0);
+  } else if (!changes.rowTiles || changes.tileWidth != pendingTileWidth_) {
+    pendingTilesKnown_ = false;
+  }
+  if (!pendingTilesKnown_) return;
+  for (int y = 0; y < kScreenHeight; ++y)
+    pendingTiles_[static_cast<size_t>(y)] |= changes.rowTiles[y];
 }
 
 void SdlHost::Render() {
@@ -541,9 +564,11 @@ void SdlHost::RenderSoftware() {
     // Once per size, mode or uncovering: the bars as well as the picture.
     scaler_.Scale(frame_, kScreenWidth, kScreenHeight, framePitch_, to);
   } else {
+    const ChangedTiles tiles{pendingTilesKnown_ ? pendingTiles_.data() : nullptr,
+                             pendingTileWidth_};
     for (const FrameChanges::Rect& c : pending_) {
       PixelRect a = scaler_.ScaleChanged(frame_, kScreenWidth, kScreenHeight, framePitch_, to,
-                                         PixelRect{c.x, c.y, c.w, c.h});
+                                         PixelRect{c.x, c.y, c.w, c.h}, tiles);
       if (!a.Empty() && count < FrameChanges::kMax) areas[count++] = SDL_Rect{a.x, a.y, a.w, a.h};
     }
   }

@@ -121,6 +121,7 @@ class SdlHost : public HostLink {
   void RenderAccelerated(int outW, int outH);
   void RenderSoftware();
   void NoteChange(const FrameChanges::Rect& r);
+  void NoteTiles(const FrameChanges& changes);
   // The window's drawable in physical pixels (false when it has none yet).
   bool DrawableSize(int* w, int* h) const;
   void Pace();
@@ -151,17 +152,21 @@ class SdlHost : public HostLink {
   bool targets_ = false;
   bool fullscreen_ = false;
 
-  // The frame on show (for screenshots and a window drawn anew): the card's copy, valid
-  // until its next retrace or mode change, or ours.
+  // The frame on show (for screenshots and a window drawn anew): the card's, valid until
+  // the next frame is copied in or the mode changes, or ours.
   const uint16_t* frame_ = nullptr;
   int framePitch_ = kScreenWidth;
-  std::vector<uint16_t> shown_ =
-      std::vector<uint16_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+  std::vector<uint16_t> shown_;  // made when first needed: the card's frame usually serves
+  void KeepOwnFrame();
   bool haveShown_ = false;
   bool redraw_ = true;  // the whole window is due
   int wholeDraws_ = 0;
-  // Parts of the frame changed since they were last drawn (a hidden window gathers them).
+  // Parts of the frame changed since they were last drawn (a hidden window gathers them),
+  // and within them the changed tiles of each row while every frame since told them.
   std::vector<FrameChanges::Rect> pending_;
+  std::vector<uint64_t> pendingTiles_ = std::vector<uint64_t>(kScreenHeight);
+  int pendingTileWidth_ = 0;
+  bool pendingTilesKnown_ = false;
 
   int buttons_ = 0;
   bool cursorHidden_ = false;

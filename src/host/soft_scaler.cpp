@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/bit_runs.h"
 #include "base/rgb565.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -12,6 +13,8 @@
 #endif
 
 namespace {
+
+constexpr int kRowSlack = 8;  // pixels a converted row may be read past its end
 
 // Expand565 eight at a time, in the compiler's vector types, so the loops vectorise at any
 // optimisation level and with either compiler. Each loop body is written once, inlined into
@@ -174,6 +177,10 @@ void BlendRowsPlain(const uint32_t* a, const uint32_t* b, uint32_t* dst, int n, 
 #ifdef VKMAG_HAVE_AVX2_BUILD
 #define VKMAG_AVX2 __attribute__((target("avx2")))
 
+// Eight output pixels read at most eight neighbouring source pixels whenever the picture is
+// at least as wide as the screen: one load and two permutes then fetch them, far cheaper
+// than two gathers (slow on many processors). The row `c` has kRowSlack readable pixels
+// past its end for that load.
 VKMAG_AVX2 void HorizontalAvx2(const uint32_t* __restrict c, const int32_t* s0, const int32_t* s1,
                                const uint32_t* w, uint32_t* __restrict dst, int n) {
   int i = 0;
@@ -181,8 +188,17 @@ VKMAG_AVX2 void HorizontalAvx2(const uint32_t* __restrict c, const int32_t* s0, 
   for (; i + 8 <= n; i += 8) {
     __m256i i0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s0 + i));
     __m256i i1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s1 + i));
-    __m256i a = _mm256_i32gather_epi32(base, i0, 4);
-    __m256i b = _mm256_i32gather_epi32(base, i1, 4);
+    __m256i a, b;
+    const int first = s0[i];
+    if (s1[i + 7] - first < 8) {
+      const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + first));
+      const __m256i origin = _mm256_set1_epi32(first);
+      a = _mm256_permutevar8x32_epi32(near, _mm256_sub_epi32(i0, origin));
+      b = _mm256_permutevar8x32_epi32(near, _mm256_sub_epi32(i1, origin));
+    } else {
+      a = _mm256_i32gather_epi32(base, i0, 4);
+      b = _mm256_i32gather_epi32(base, i1, 4);
+    }
     U32x8 va, vb, vw;
     std::memcpy(&va, &a, sizeof va);
     std::memcpy(&vb, &b, sizeof vb);
@@ -239,6 +255,25 @@ PixelRect Clipped(const ScaleTarget& to) {
   rect.w = std::clamp(rect.w, 0, to.w - rect.x);
   rect.h = std::clamp(rect.h, 0, to.h - rect.y);
   return rect;
+}
+
+// Calls f(a, b) for each run [a, b) of changed source columns within [c0, c1): the runs of
+// set tiles in `bits`, or all of it when the tiles are not known.
+template <typename F>
+VKMAG_INLINE void ForEachRun(uint64_t bits, const ChangedTiles& tiles, int c0, int c1, F f) {
+  if (!tiles.Known()) {
+    if (c0 < c1) f(c0, c1);
+    return;
+  }
+  int t0 = 0, n = 0;
+  while (TakeBitRun(&bits, &t0, &n)) {
+    const int a = std::max(c0, t0 * tiles.width), b = std::min(c1, (t0 + n) * tiles.width);
+    if (a < b) f(a, b);
+  }
+}
+
+uint64_t TileRow(const ChangedTiles& tiles, int y, int h) {
+  return tiles.Known() && y >= 0 && y < h ? tiles.rows[y] : 0;
 }
 
 // The output range [*out0, *out1) whose taps read any source index in [s0, s1); the taps
@@ -360,26 +395,61 @@ void SoftScaler::PrepareTaps(int srcW, int srcH, const PixelRect& rect, ScaleMod
   tapsRect_ = rect;
   tapsMode_ = mode;
   tapsValid_ = true;
+  tileSpanWidth_ = 0;
+}
+
+template <typename F>
+void SoftScaler::ForEachTileSpan(uint64_t bits, const ChangedTiles& tiles, int x0, int x1, F f) {
+  if (tileSpanWidth_ != tiles.width) {
+    const int n = std::min(64, (tapsSrcW_ + tiles.width - 1) / tiles.width);
+    tileSpan0_.resize(static_cast<size_t>(n));
+    tileSpan1_.resize(static_cast<size_t>(n));
+    for (int t = 0; t < n; ++t) {
+      TapRange(columns_.s0, columns_.s1, t * tiles.width,
+               std::min(tapsSrcW_, (t + 1) * tiles.width), &tileSpan0_[static_cast<size_t>(t)],
+               &tileSpan1_[static_cast<size_t>(t)]);
+    }
+    tileSpanWidth_ = tiles.width;
+  }
+  const int n = static_cast<int>(tileSpan0_.size());
+  if (n < 64) bits &= (uint64_t{1} << n) - 1;
+  int t = 0, run = 0;
+  while (TakeBitRun(&bits, &t, &run)) {
+    const int ox0 = std::max(x0, static_cast<int>(tileSpan0_[static_cast<size_t>(t)]));
+    const int ox1 = std::min(x1, static_cast<int>(tileSpan1_[static_cast<size_t>(t + run - 1)]));
+    if (ox0 < ox1) f(ox0, ox1);
+  }
 }
 
 const uint32_t* SoftScaler::HorizontalLine(const uint16_t* src, int srcPitchPx, int row,
-                                           const PixelLayout& layout, int x0, int x1) {
+                                           const PixelLayout& layout, int x0, int x1,
+                                           const ChangedTiles& tiles) {
   for (int s = 0; s < 2; ++s) {
     if (lineRow_[s] == row) return lines_[s].data();
   }
   // Keep the slot of the row most likely needed next (the higher one) alive.
   int slot = row & 1;
-  int first = columns_.s0[static_cast<size_t>(x0)], last = columns_.s1[static_cast<size_t>(x1 - 1)];
-  converted_.resize(static_cast<size_t>(tapsSrcW_));
-  kernels_->convertRow(src + static_cast<size_t>(row) * srcPitchPx + first,
-                       converted_.data() + first, last - first + 1, Of(layout));
+  converted_.resize(static_cast<size_t>(tapsSrcW_) + kRowSlack);
   std::vector<uint32_t>& line = lines_[slot];
   line.resize(columns_.s0.size());
-  if (columnsBlend_) {
-    kernels_->horizontal(converted_.data(), columns_.s0.data() + x0, columns_.s1.data() + x0,
-                         columns_.w.data() + x0, line.data() + x0, x1 - x0);
+  const uint16_t* from = src + static_cast<size_t>(row) * srcPitchPx;
+  auto scale = [&](int ox0, int ox1) {
+    const int first = columns_.s0[static_cast<size_t>(ox0)];
+    const int last = columns_.s1[static_cast<size_t>(ox1 - 1)];
+    kernels_->convertRow(from + first, converted_.data() + first, last - first + 1, Of(layout));
+    if (columnsBlend_) {
+      kernels_->horizontal(converted_.data(), columns_.s0.data() + ox0, columns_.s1.data() + ox0,
+                           columns_.w.data() + ox0, line.data() + ox0, ox1 - ox0);
+    } else {
+      kernels_->pick(converted_.data(), columns_.s0.data() + ox0, line.data() + ox0, ox1 - ox0);
+    }
+  };
+  if (!tiles.Known()) {
+    scale(x0, x1);
   } else {
-    kernels_->pick(converted_.data(), columns_.s0.data() + x0, line.data() + x0, x1 - x0);
+    const uint64_t near = TileRow(tiles, row - 1, tapsSrcH_) | TileRow(tiles, row, tapsSrcH_) |
+                          TileRow(tiles, row + 1, tapsSrcH_);
+    ForEachTileSpan(near, tiles, x0, x1, scale);
   }
   lineRow_[slot] = row;
   return line.data();
@@ -415,74 +485,106 @@ void SoftScaler::Scale(const uint16_t* src, int srcW, int srcH, int srcPitchPx,
 }
 
 PixelRect SoftScaler::ScaleChanged(const uint16_t* src, int srcW, int srcH, int srcPitchPx,
-                                   const ScaleTarget& to, const PixelRect& changed) {
+                                   const ScaleTarget& to, const PixelRect& changed,
+                                   const ChangedTiles& tiles) {
   PixelRect rect = Clipped(to);
   int cx0 = std::max(changed.x, 0), cy0 = std::max(changed.y, 0);
   int cx1 = std::min(changed.x + changed.w, srcW), cy1 = std::min(changed.y + changed.h, srcH);
   if (rect.Empty() || srcW <= 0 || srcH <= 0 || cx0 >= cx1 || cy0 >= cy1) return {};
-  PixelRect area;
   int k = rect.w / srcW;
   if (k >= 1 && k <= 3 && rect.w == k * srcW && rect.h == k * srcH) {
-    area = {cx0 * k, cy0 * k, (cx1 - cx0) * k, (cy1 - cy0) * k};
-  } else {
-    PrepareTaps(srcW, srcH, rect, to.mode);
-    int x0, x1, y0, y1;
-    TapRange(columns_.s0, columns_.s1, cx0, cx1, &x0, &x1);
-    TapRange(rows_.s0, rows_.s1, cy0, cy1, &y0, &y1);
-    area = {x0, y0, x1 - x0, y1 - y0};
+    ScaleWhole(src, srcPitchPx, to, rect, k, cx0, cy0, cx1, cy1, tiles);
+    return {rect.x + cx0 * k, rect.y + cy0 * k, (cx1 - cx0) * k, (cy1 - cy0) * k};
   }
+  PrepareTaps(srcW, srcH, rect, to.mode);
+  int x0, x1, y0, y1;
+  TapRange(columns_.s0, columns_.s1, cx0, cx1, &x0, &x1);
+  TapRange(rows_.s0, rows_.s1, cy0, cy1, &y0, &y1);
+  PixelRect area{x0, y0, x1 - x0, y1 - y0};
   if (area.Empty()) return {};
-  ScaleArea(src, srcW, srcH, srcPitchPx, to, rect, area);
+  ScaleArea(src, srcW, srcH, srcPitchPx, to, rect, area, tiles);
   return {rect.x + area.x, rect.y + area.y, area.w, area.h};
 }
 
-// Draws `area` (relative to the picture's rectangle `rect`) of the scaled picture.
-void SoftScaler::ScaleArea(const uint16_t* src, int srcW, int srcH, int srcPitchPx,
-                           const ScaleTarget& to, const PixelRect& rect, const PixelRect& area) {
+// Whole multiples 1 to 3 (the common window sizes): convert straight into place, then
+// repeat the row.
+void SoftScaler::ScaleWhole(const uint16_t* src, int srcPitchPx, const ScaleTarget& to,
+                            const PixelRect& rect, int k, int sx0, int sy0, int sx1, int sy1,
+                            const ChangedTiles& tiles) {
   const Layout3 l = Of(to.layout);
-  const size_t areaBytes = static_cast<size_t>(area.w) * 4;
+  const int srcH = rect.h / k;
+  for (int sy = sy0; sy < sy1; ++sy) {
+    const uint16_t* s = src + static_cast<size_t>(sy) * srcPitchPx;
+    uint32_t* d = RowOf(to, rect.y + sy * k) + rect.x;
+    ForEachRun(TileRow(tiles, sy, srcH), tiles, sx0, sx1, [&](int a, int b) {
+      if (k == 1) {
+        kernels_->convertRow(s + a, d + a, b - a, l);
+        return;
+      }
+      (k == 2 ? kernels_->convertRowDouble : kernels_->convertRowTriple)(s + a, d + k * a, b - a,
+                                                                         l);
+      for (int r = 1; r < k; ++r) {
+        std::memcpy(RowOf(to, rect.y + sy * k + r) + rect.x + k * a, d + k * a,
+                    static_cast<size_t>(b - a) * k * 4);
+      }
+    });
+  }
+}
+
+// Draws `area` (relative to the picture's rectangle `rect`) of the scaled picture; with
+// known tiles only the output pixels that show a changed tile. An output pixel shows the
+// (up to) four source pixels of its row and column taps, so a row whose two source rows
+// are unchanged, and columns whose taps read only unchanged tiles, are left as they are.
+void SoftScaler::ScaleArea(const uint16_t* src, int srcW, int srcH, int srcPitchPx,
+                           const ScaleTarget& to, const PixelRect& rect, const PixelRect& area,
+                           const ChangedTiles& tiles) {
   int k = rect.w / srcW;
   if (k >= 1 && k <= 3 && rect.w == k * srcW && rect.h == k * srcH) {
-    // Whole multiples 1 to 3 (the common window sizes): convert straight into place, then
-    // repeat the row. The area is whole source pixels here.
-    const int sx = area.x / k, n = area.w / k;
-    for (int sy = area.y / k; sy < (area.y + area.h) / k; ++sy) {
-      const uint16_t* s = src + static_cast<size_t>(sy) * srcPitchPx + sx;
-      uint32_t* d = RowOf(to, rect.y + sy * k) + rect.x + area.x;
-      if (k == 1) {
-        kernels_->convertRow(s, d, n, l);
-      } else {
-        (k == 2 ? kernels_->convertRowDouble : kernels_->convertRowTriple)(s, d, n, l);
-        for (int r = 1; r < k; ++r) {
-          std::memcpy(RowOf(to, rect.y + sy * k + r) + rect.x + area.x, d, areaBytes);
-        }
-      }
-    }
+    // The area is whole source pixels here.
+    ScaleWhole(src, srcPitchPx, to, rect, k, area.x / k, area.y / k, (area.x + area.w) / k,
+               (area.y + area.h) / k, tiles);
     return;
   }
 
   PrepareTaps(srcW, srcH, rect, to.mode);
   lineRow_[0] = lineRow_[1] = -1;
   const int x0 = area.x, x1 = area.x + area.w;
+  // Calls f(ox0, ox1) for each run of output columns of the area that shows a changed tile
+  // of `bits`.
+  auto forEachSpan = [&](uint64_t bits, auto f) {
+    if (!tiles.Known()) {
+      f(x0, x1);
+      return;
+    }
+    ForEachTileSpan(bits, tiles, x0, x1, f);
+  };
   int previousRow = -1;
   uint32_t* previousOut = nullptr;
   for (int y = area.y; y < area.y + area.h; ++y) {
     const int s0 = rows_.s0[static_cast<size_t>(y)], s1 = rows_.s1[static_cast<size_t>(y)];
     const uint32_t w = rows_.w[static_cast<size_t>(y)];
-    uint32_t* out = RowOf(to, rect.y + y) + rect.x + x0;
+    uint32_t* out = RowOf(to, rect.y + y) + rect.x;
+    const uint64_t bits = TileRow(tiles, s0, srcH) | (w ? TileRow(tiles, s1, srcH) : 0);
+    if (tiles.Known() && bits == 0) {
+      previousRow = -1;
+      previousOut = nullptr;
+      continue;
+    }
     if (w == 0) {
-      if (s0 == previousRow && previousOut) {
-        std::memcpy(out, previousOut, areaBytes);
-      } else {
-        const uint32_t* line = HorizontalLine(src, srcPitchPx, s0, to.layout, x0, x1);
-        std::memcpy(out, line + x0, areaBytes);
-      }
+      // A row repeating the one above it is the same columns of the same line.
+      const uint32_t* line = s0 == previousRow && previousOut
+                                 ? previousOut
+                                 : HorizontalLine(src, srcPitchPx, s0, to.layout, x0, x1, tiles);
+      forEachSpan(bits, [&](int a, int b) {
+        std::memcpy(out + a, line + a, static_cast<size_t>(b - a) * 4);
+      });
       previousRow = s0;
       previousOut = out;
     } else {
-      const uint32_t* a = HorizontalLine(src, srcPitchPx, s0, to.layout, x0, x1);
-      const uint32_t* b = HorizontalLine(src, srcPitchPx, s1, to.layout, x0, x1);
-      kernels_->blendRows(a + x0, b + x0, out, area.w, w);
+      const uint32_t* a = HorizontalLine(src, srcPitchPx, s0, to.layout, x0, x1, tiles);
+      const uint32_t* b = HorizontalLine(src, srcPitchPx, s1, to.layout, x0, x1, tiles);
+      forEachSpan(
+          bits, [&](int sa, int sb) { kernels_->blendRows(a + sa, b + sa, out + sa, sb - sa, w); });
       previousRow = -1;
       previousOut = nullptr;
     }

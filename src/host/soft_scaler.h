@@ -33,6 +33,15 @@ struct PixelLayout {
 enum class ScalerKernels { Best, Plain };
 struct ScalerKernelTable;  // the hot loops of one build, private to the scaler
 
+// Finer than a changed rectangle, when known: for each source row a mask of the tiles of
+// `width` pixels that changed (bit t covers pixels t * width up to the next tile). With no
+// rows, all of the rectangle counts as changed.
+struct ChangedTiles {
+  const uint64_t* rows = nullptr;
+  int width = 0;
+  bool Known() const { return rows && width > 0; }
+};
+
 // Where the picture goes and what it is scaled from; all a scale call needs besides pixels.
 struct ScaleTarget {
   uint32_t* pixels = nullptr;
@@ -54,10 +63,13 @@ class SoftScaler {
   void Scale(const uint16_t* src, int srcW, int srcH, int srcPitchPx, const ScaleTarget& to);
 
   // Redraws only the output pixels that show something of `changed` (in source pixels),
-  // which the smooth filter widens by its reach; the rest of the output, bars included, is
-  // left as it was. Returns the output area written (empty when nothing shows the change).
+  // which the smooth filter widens by its reach, and of that only what shows the changed
+  // `tiles` when they are known; the rest of the output, bars included, is left as it was.
+  // Returns the output area that may have been written (empty when nothing shows the
+  // change).
   PixelRect ScaleChanged(const uint16_t* src, int srcW, int srcH, int srcPitchPx,
-                         const ScaleTarget& to, const PixelRect& changed);
+                         const ScaleTarget& to, const PixelRect& changed,
+                         const ChangedTiles& tiles = {});
 
   // The black around the picture only.
   static void FillBars(const ScaleTarget& to);
@@ -67,11 +79,22 @@ class SoftScaler {
 
  private:
   void PrepareTaps(int srcW, int srcH, const PixelRect& rect, ScaleMode mode);
-  // Output columns [x0, x1) of one source row, scaled horizontally (cached for the call).
+  // One source row scaled horizontally (cached for the call): output columns [x0, x1), or
+  // with known tiles only those that show a changed tile of this row or of a row next to
+  // it, which are all any output row blending this one needs.
   const uint32_t* HorizontalLine(const uint16_t* src, int srcPitchPx, int row,
-                                 const PixelLayout& layout, int x0, int x1);
+                                 const PixelLayout& layout, int x0, int x1,
+                                 const ChangedTiles& tiles);
+  // Calls f(ox0, ox1) for each run of output columns within [x0, x1) that shows a tile set
+  // in `bits` (a tile's columns are looked up, not searched for, per row).
+  template <typename F>
+  void ForEachTileSpan(uint64_t bits, const ChangedTiles& tiles, int x0, int x1, F f);
   void ScaleArea(const uint16_t* src, int srcW, int srcH, int srcPitchPx, const ScaleTarget& to,
-                 const PixelRect& rect, const PixelRect& area);
+                 const PixelRect& rect, const PixelRect& area, const ChangedTiles& tiles = {});
+  // Whole multiples 1 to 3: source rows [sy0, sy1) and columns [sx0, sx1), converted
+  // straight into place.
+  void ScaleWhole(const uint16_t* src, int srcPitchPx, const ScaleTarget& to, const PixelRect& rect,
+                  int k, int sx0, int sy0, int sx1, int sy1, const ChangedTiles& tiles);
 
   const ScalerKernelTable* kernels_;
   // Taps for the current geometry, rebuilt when it changes: for each output column (row),
@@ -90,7 +113,10 @@ class SoftScaler {
   PixelRect tapsRect_;
   ScaleMode tapsMode_ = ScaleMode::Sharp;
   bool tapsValid_ = false;
-  bool columnsBlend_ = false;        // some output column blends two source columns
+  bool columnsBlend_ = false;  // some output column blends two source columns
+  // For each tile of tileSpanWidth_ source columns, the output columns that show it.
+  std::vector<int32_t> tileSpan0_, tileSpan1_;
+  int tileSpanWidth_ = 0;
   std::vector<uint32_t> converted_;  // one source row in the output layout
   std::vector<uint32_t> lines_[2];   // horizontally scaled source rows
   int lineRow_[2] = {-1, -1};

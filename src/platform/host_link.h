@@ -16,6 +16,11 @@ struct FrameChanges {
   Rect rects[kMax];
   int count = 0;
   bool whole = true;
+  // Finer, when known: for each screen row a mask of the tiles that changed (bit t covers
+  // pixels t * tileWidth up to the next tile). Every marked tile lies in a rectangle, and
+  // no pixel outside the marked tiles changed. Null: all of each rectangle may have.
+  const uint64_t* rowTiles = nullptr;
+  int tileWidth = 0;
 
   bool Unchanged() const { return !whole && count == 0; }
 };
@@ -29,10 +34,10 @@ class HostLink {
   // paces the pass rate and feeds input to the machine's devices here. `pixels` stays as it
   // is until the next retrace.
   virtual void Present(const uint16_t* pixels, int width, int height, int pitch_px) = 0;
-  // A host that answers true is handed what changed since the last retrace instead: the
-  // card keeps the frame last shown and compares, so the host converts and pushes only
-  // those parts. `pixels` is the card's copy of the frame and stays as it is until the next
-  // retrace or mode change.
+  // A host that answers true is handed what changed since the last retrace instead, so it
+  // converts and pushes only those parts. `pixels` (video memory, or the card's copy of the
+  // frame) stays as it is until the next frame is copied in or the mode changes; the host
+  // reads it only while it is called (a retrace, an idle turn).
   virtual bool WantsChanges() const { return false; }
   virtual void PresentChanges(const uint16_t* pixels, int width, int height, int pitch_px,
                               const FrameChanges& changes) {

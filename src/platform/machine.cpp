@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/host_link.h"
 
@@ -13,19 +14,42 @@ constexpr uint32_t kDosArenaFirstParagraph = 0x1000;  // 64 KiB
 constexpr uint32_t kDosArenaEndParagraph = 0xA000;    // 640 KiB
 }  // namespace
 
-Machine::Machine(HostLink* host) : host_(host), memory_(kConventionalBytes, 0) {}
+Machine::Machine(HostLink* host) : host_(host), memory_(kConventionalBytes) {}
 
 Machine::~Machine() = default;
+
+const Machine::Mapping* Machine::MappingOf(uint32_t address, uint32_t length) const {
+  uint64_t end = static_cast<uint64_t>(address) + length;
+  for (const Mapping& m : mappings_) {
+    if (address >= m.linear && end <= static_cast<uint64_t>(m.linear) + m.length) return &m;
+  }
+  return nullptr;
+}
 
 uint8_t* Machine::Linear(uint32_t address, uint32_t length) {
   uint64_t end = static_cast<uint64_t>(address) + length;
   if (end <= kConventionalBytes) return memory_.data() + address;
-  for (const Mapping& m : mappings_) {
-    if (address >= m.linear && end <= static_cast<uint64_t>(m.linear) + m.length) {
-      return m.host + (address - m.linear);
-    }
+  const Mapping* m = MappingOf(address, length);
+  if (!m) return nullptr;
+  if (m->watcher) m->watcher->Exposed();
+  return m->host + (address - m->linear);
+}
+
+bool Machine::CopyToLinear(uint32_t address, const void* from, uint32_t length) {
+  uint64_t end = static_cast<uint64_t>(address) + length;
+  if (end <= kConventionalBytes) {
+    if (length) std::memcpy(memory_.data() + address, from, length);
+    return true;
   }
-  return nullptr;
+  const Mapping* m = MappingOf(address, length);
+  if (!m) return false;
+  if (m->watcher) {
+    m->watcher->CopyIn(m->regionOffset + (address - m->linear), static_cast<const uint8_t*>(from),
+                       length);
+  } else if (length) {
+    std::memcpy(m->host + (address - m->linear), from, length);
+  }
+  return true;
 }
 
 bool Machine::DpmiAllocateDosMemory(uint16_t paragraphs, uint16_t* segment, uint16_t* selector) {
@@ -61,7 +85,8 @@ bool Machine::DpmiMapPhysical(uint32_t physical, uint32_t length, uint32_t* line
   for (const Region& r : regions_) {
     uint64_t end = static_cast<uint64_t>(physical) + length;
     if (physical >= r.physical && end <= static_cast<uint64_t>(r.physical) + r.length) {
-      Mapping m{nextLinear_, r.host + (physical - r.physical), length};
+      Mapping m{nextLinear_, r.host + (physical - r.physical), length, r.watcher,
+                physical - r.physical};
       // Keep mappings apart on 1 MiB boundaries so a stray address never lands in another.
       nextLinear_ += ((length + 0xFFFFFu) & ~0xFFFFFu) + 0x100000u;
       mappings_.push_back(m);
@@ -87,8 +112,9 @@ void Machine::InstallInterrupt(uint8_t interrupt, InterruptHandler handler) {
   handlers_[interrupt] = std::move(handler);
 }
 
-void Machine::AddPhysicalRegion(uint32_t physical, uint8_t* host, uint32_t length) {
-  regions_.push_back(Region{physical, host, length});
+void Machine::AddPhysicalRegion(uint32_t physical, uint8_t* host, uint32_t length,
+                                MemoryWatcher* watcher) {
+  regions_.push_back(Region{physical, host, length, watcher});
 }
 
 uint32_t Machine::Milliseconds() {

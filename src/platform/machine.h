@@ -14,11 +14,23 @@
 #include <memory>
 #include <vector>
 
+#include "base/zeroed_memory.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/realmode_regs.h"
 
 class HostLink;
+
+// A device that wants to see what is written into its memory: the card, so that a frame
+// copied in tells it what changed without a second pass over the frame.
+class MemoryWatcher {
+ public:
+  virtual ~MemoryWatcher() = default;
+  // `length` bytes from `from` go to `offset` in the device's memory; the device writes them.
+  virtual void CopyIn(uint32_t offset, const uint8_t* from, uint32_t length) = 0;
+  // A host pointer into the memory was handed out: from now on it may change unseen.
+  virtual void Exposed() = 0;
+};
 
 // Failures a test can inject into the DPMI host.
 struct DpmiFaults {
@@ -45,6 +57,10 @@ class Machine {
   // Host pointer for `length` bytes at a linear address: conventional memory, or a mapping
   // made by 0800h. Null when any of the bytes lies outside both.
   uint8_t* Linear(uint32_t address, uint32_t length);
+  // Copies `length` bytes to a linear address, as a string move into that memory does; a
+  // watched device's memory is written by the device. False (nothing written) when any of
+  // the bytes lies outside conventional memory and every mapping.
+  bool CopyToLinear(uint32_t address, const void* from, uint32_t length);
 
   // --- DPMI (int 31h) -------------------------------------------------------------------
   // 0100h: allocate `paragraphs` x 16 bytes below 1 MiB. True = carry clear.
@@ -66,8 +82,10 @@ class Machine {
   // --- the real-mode world --------------------------------------------------------------
   using InterruptHandler = std::function<void(RealModeRegs&)>;
   void InstallInterrupt(uint8_t interrupt, InterruptHandler handler);
-  // A device's memory at a physical address (the VBE card's video memory).
-  void AddPhysicalRegion(uint32_t physical, uint8_t* host, uint32_t length);
+  // A device's memory at a physical address (the VBE card's video memory), optionally
+  // watched by the device.
+  void AddPhysicalRegion(uint32_t physical, uint8_t* host, uint32_t length,
+                         MemoryWatcher* watcher = nullptr);
 
   // The card's retrace: called after each frame has been copied to video memory, so the
   // card can show it. The VBE card installs the handler.
@@ -110,15 +128,19 @@ class Machine {
     uint32_t physical;
     uint8_t* host;
     uint32_t length;
+    MemoryWatcher* watcher;
   };
   struct Mapping {
     uint32_t linear;
     uint8_t* host;
     uint32_t length;
+    MemoryWatcher* watcher;
+    uint32_t regionOffset;  // where the mapping starts in the device's memory
   };
+  const Mapping* MappingOf(uint32_t address, uint32_t length) const;
 
   HostLink* host_;
-  std::vector<uint8_t> memory_;
+  ZeroedMemory memory_;
   std::array<InterruptHandler, 256> handlers_;
   std::vector<DosBlock> dosBlocks_;
   std::vector<Region> regions_;

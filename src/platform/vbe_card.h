@@ -6,7 +6,10 @@
 // VESA layer can be driven by a configured card. The card starts in text mode 3. Setting a
 // graphics mode opens the host's window; going back to a text mode closes it. The retrace
 // (after each frame the reader copied) hands the visible part of video memory to the host,
-// or, to a host that asks for them, its copy of that frame and the rectangles that changed.
+// or, to a host that asks for them, its copy of that frame and what changed: rectangles,
+// and within them the tiles of each row. A frame copied in through the machine is compared
+// as it is written, so an unchanged frame costs one read and no write, and the retrace
+// needs no second compare; memory written any other way is compared at the retrace.
 //
 // Failure modes: a refused call answers AX = 014Fh (or leaves AX alone with no VBE at all,
 // as a bare VGA BIOS does); nothing else is changed by a refused call.
@@ -15,10 +18,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/zeroed_memory.h"
 #include "platform/host_link.h"
+#include "platform/machine.h"
 #include "platform/realmode_regs.h"
-
-class Machine;
 
 // One entry of the card's mode table: the values its ModeInfoBlock reports.
 struct VbeModeSettings {
@@ -61,21 +64,28 @@ struct VbeSettings {
   static VbeSettings Banked();
 };
 
-class VbeCard {
+class VbeCard : private MemoryWatcher {
  public:
   VbeCard(Machine& pc, VbeSettings settings = {});
-  ~VbeCard();
+  ~VbeCard() override;
   VbeCard(const VbeCard&) = delete;
   VbeCard& operator=(const VbeCard&) = delete;
 
   // For tests: what the card holds and has done.
   const VbeSettings& Settings() const { return settings_; }
   const uint8_t* VideoMemory() const { return videoMemory_.data(); }
-  uint8_t* VideoMemory() { return videoMemory_.data(); }
+  // Writing through this pointer goes unseen, so the card compares every frame from then on.
+  uint8_t* VideoMemory() {
+    Exposed();
+    return videoMemory_.data();
+  }
   uint32_t VideoMemoryBytes() const { return static_cast<uint32_t>(videoMemory_.size()); }
   uint16_t CurrentMode() const { return currentMode_; }
   bool InGraphicsMode() const { return current_ != nullptr; }
   int FramesShown() const { return framesShown_; }
+  // Retraces that had to compare, or take anew, the whole frame (memory written other than
+  // by a copy).
+  int FramesCompared() const { return framesCompared_; }
   // Every 4F02h request (BX as given) and every 4F05h position set, in order.
   const std::vector<uint16_t>& SetModeRequests() const { return setModeRequests_; }
   const std::vector<uint16_t>& WindowPositions() const { return windowPositions_; }
@@ -88,9 +98,21 @@ class VbeCard {
   void SetMode(RealModeRegs& regs);
   void SetWindow(RealModeRegs& regs);
   void ShowFrame();
-  // Compares the visible frame with the one last shown, brings that copy up to date and
-  // lists what differed.
-  void TakeChanges(const uint16_t* frame, int pitchPx, FrameChanges* changes);
+  // MemoryWatcher: frames copied into the linear frame buffer.
+  void CopyIn(uint32_t offset, const uint8_t* from, uint32_t length) override;
+  void Exposed() override { exposed_ = true; }
+  void ClearVideoMemory();
+  // Whether a copy in is compared as it is written: the frame last shown is known and video
+  // memory differs from it only in the tiles marked since.
+  bool TracksCopies() const;
+  void CopyIntoRow(int y, uint32_t begin, uint32_t end, const uint8_t* from);
+  // Lists what differs from the frame last shown (the marked tiles when copies were tracked,
+  // otherwise found by comparing with our copy) and returns where the frame now on show is.
+  const uint16_t* TakeChanges(FrameChanges* changes, int* pitchPx);
+  void CompareWithShown(const uint16_t* frame, int pitchPx);
+  void CopyToShown(const uint16_t* frame, int pitchPx);
+  // The marked tiles as at most FrameChanges::kMax rectangles.
+  void ListRectangles(FrameChanges* changes) const;
   const VbeModeSettings* FindMode(uint16_t number) const;
   void WriteRom();
   // The window of the current mode in conventional memory (null when it has none).
@@ -100,14 +122,24 @@ class VbeCard {
 
   Machine& pc_;
   VbeSettings settings_;
-  std::vector<uint8_t> videoMemory_;
+  ZeroedMemory videoMemory_;
+  bool pristine_ = true;  // all zeros: a mode set has nothing to clear
   uint16_t currentMode_;
   const VbeModeSettings* current_ = nullptr;  // null in a text mode
   uint32_t windowPosition_[2] = {0, 0};       // in granularity units
   std::vector<uint8_t> loaded_[2];            // each window as it was last loaded
   int framesShown_ = 0;
-  std::vector<uint16_t> shown_;  // the frame last handed to a host that wants changes
-  bool shownValid_ = false;
+  int framesCompared_ = 0;
+  // Where the frame last handed to a host that wants changes is: nowhere yet (a new mode),
+  // video memory itself (as it was at the last retrace: copies in are tracked), or our copy
+  // (memory written unseen needs something to be compared with).
+  enum class Shown { Nothing, VideoMemory, Copy };
+  Shown shownFrom_ = Shown::Nothing;
+  std::vector<uint16_t> shown_;
+  std::vector<uint64_t> rowTiles_;  // per visible row, the tiles that differ from what was shown
+  int tile_ = 16;                   // pixels a tile
+  bool exposed_ = false;            // a pointer into video memory was handed out
+  bool unseenWrites_ = false;       // since the last retrace, written other than by a copy
   std::vector<uint16_t> setModeRequests_;
   std::vector<uint16_t> windowPositions_;
   int windowCalls_[2] = {0, 0};

@@ -215,8 +215,7 @@ void VesaCopyToScreen(Machine& pc, const void* frame) {
   uint32_t dwords = static_cast<uint32_t>(state.frameBytes) / 4;
   const uint8_t* from = static_cast<const uint8_t*>(frame);
   if (state.access == VesaAccess::Linear) {
-    uint8_t* lfb = pc.Linear(state.lfbAddress, dwords * 4);
-    if (lfb) std::memcpy(lfb, from, dwords * 4);
+    pc.CopyToLinear(state.lfbAddress, from, dwords * 4);
   } else if (state.access == VesaAccess::Banked && state.windowSize > 0 &&
              state.windowGranularity > 0) {
     // A card reporting a zero window size or granularity would make this loop endless or

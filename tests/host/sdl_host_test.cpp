@@ -244,26 +244,39 @@ TEST_F(SdlHostTest, SoftwareDrawingShowsTheExactPicture) {
 
 // Random changes drawn through the changed-rectangle path leave the window's surface exactly
 // as drawing each frame whole does, at every scale and scaling mode and at sizes that are no
-// whole multiple (where the smooth filter reaches past the change).
+// whole multiple (where the smooth filter reaches past the change); with the changed tiles
+// of each row told as well, sparse changes (a shimmer on alternate rows, as the lens makes)
+// are drawn only where they are and still leave the same picture.
 TEST_F(SdlHostTest, ChangedRectanglesDrawWhatTheWholeFrameDraws) {
   struct Case {
     const char* name;
     ScaleMode scaling;
     int w, h;
+    bool tiles;
   };
   const Case cases[] = {
-      {"sharp x1", ScaleMode::Sharp, 640, 480},
-      {"sharp x2", ScaleMode::Sharp, 1280, 960},
-      {"sharp x3", ScaleMode::Sharp, 1920, 1440},
-      {"sharp 1000x700", ScaleMode::Sharp, 1000, 700},
-      {"sharp 1600x1000", ScaleMode::Sharp, 1600, 1000},
-      {"integer x1", ScaleMode::Integer, 640, 480},
-      {"integer x2", ScaleMode::Integer, 1280, 960},
-      {"integer x3", ScaleMode::Integer, 1920, 1440},
-      {"integer 1400x1000", ScaleMode::Integer, 1400, 1000},
-      {"nearest x2", ScaleMode::Nearest, 1280, 960},
-      {"nearest 1001x777", ScaleMode::Nearest, 1001, 777},
+      {"sharp x1", ScaleMode::Sharp, 640, 480, false},
+      {"sharp x2", ScaleMode::Sharp, 1280, 960, false},
+      {"sharp x3", ScaleMode::Sharp, 1920, 1440, false},
+      {"sharp 1000x700", ScaleMode::Sharp, 1000, 700, false},
+      {"sharp 1600x1000", ScaleMode::Sharp, 1600, 1000, false},
+      {"integer x1", ScaleMode::Integer, 640, 480, false},
+      {"integer x2", ScaleMode::Integer, 1280, 960, false},
+      {"integer x3", ScaleMode::Integer, 1920, 1440, false},
+      {"integer 1400x1000", ScaleMode::Integer, 1400, 1000, false},
+      {"nearest x2", ScaleMode::Nearest, 1280, 960, false},
+      {"nearest 1001x777", ScaleMode::Nearest, 1001, 777, false},
+      {"tiles, sharp x1", ScaleMode::Sharp, 640, 480, true},
+      {"tiles, sharp x2", ScaleMode::Sharp, 1280, 960, true},
+      {"tiles, sharp x3", ScaleMode::Sharp, 1920, 1440, true},
+      {"tiles, sharp 1920x1080", ScaleMode::Sharp, 1920, 1080, true},
+      {"tiles, sharp 1000x700", ScaleMode::Sharp, 1000, 700, true},
+      {"tiles, integer x2", ScaleMode::Integer, 1280, 960, true},
+      {"tiles, integer x3", ScaleMode::Integer, 1920, 1440, true},
+      {"tiles, integer 1400x1000", ScaleMode::Integer, 1400, 1000, true},
+      {"tiles, nearest 1001x777", ScaleMode::Nearest, 1001, 777, true},
   };
+  constexpr int kTile = 16;
   setenv("SDL_RENDER_DRIVER", "software", 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,19 +302,28 @@ TEST_F(SdlHostTest, ChangedRectanglesDrawWhatTheWholeFrameDraws) {
       seed = seed * 1103515245u + 12345u;
       return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
     };
+    std::vector<uint64_t> rowTiles(480);
     for (int frame = 0; frame < 40; ++frame) {
       FrameChanges changes;
       changes.whole = false;
       changes.count = 1 + next(4);
+      std::fill(rowTiles.begin(), rowTiles.end(), 0);
       for (int i = 0; i < changes.count; ++i) {
         int x = next(640), y = next(480);
         int rw = 1 + next(std::min(160, 640 - x)), rh = 1 + next(std::min(120, 480 - y));
+        const int parity = next(2);
         for (int yy = y; yy < y + rh; ++yy) {
           for (int xx = x; xx < x + rw; ++xx) {
+            if (c.tiles && (yy % 2 != parity || next(6) != 0)) continue;
             screen[yy * 640 + xx] = static_cast<uint16_t>(next(65536));
+            rowTiles[yy] |= uint64_t{1} << (xx / kTile);
           }
         }
         changes.rects[i] = {x, y, rw, rh};
+      }
+      if (c.tiles) {
+        changes.rowTiles = rowTiles.data();
+        changes.tileWidth = kTile;
       }
       host_->PresentChanges(screen.data(), 640, 480, 640, changes);
     }

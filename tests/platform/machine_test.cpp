@@ -50,6 +50,56 @@ TEST(Machine, PhysicalMappingsReachTheRegionAndNothingElse) {
   EXPECT_FALSE(pc.DpmiMapPhysical(0xD0000000u, 16, &linear));
 }
 
+// A copy into a watched device's memory is the device's to write, at the offset in its
+// memory (not in the mapping); a pointer handed out tells the device it may be written
+// unseen. Memory nobody watches is written directly; a copy reaching past every mapping
+// writes nothing.
+TEST(Machine, CopiesReachWatchedMemoryThroughTheDevice) {
+  struct Watcher : MemoryWatcher {
+    void CopyIn(uint32_t offset, const uint8_t* from, uint32_t length) override {
+      copies.push_back({offset, length, from[0]});
+    }
+    void Exposed() override { ++exposed; }
+    struct Copy {
+      uint32_t offset, length;
+      uint8_t first;
+    };
+    std::vector<Copy> copies;
+    int exposed = 0;
+  } watcher;
+  Machine pc;
+  std::vector<uint8_t> watched(4096, 0), plain(4096, 0);
+  pc.AddPhysicalRegion(0xD0000000u, watched.data(), 4096, &watcher);
+  pc.AddPhysicalRegion(0xD1000000u, plain.data(), 4096);
+  uint32_t w = 0, p = 0;
+  ASSERT_TRUE(pc.DpmiMapPhysical(0xD0000100u, 512, &w));
+  ASSERT_TRUE(pc.DpmiMapPhysical(0xD1000000u, 512, &p));
+  const uint8_t bytes[4] = {7, 8, 9, 10};
+
+  EXPECT_TRUE(pc.CopyToLinear(w + 16, bytes, 4));
+  ASSERT_EQ(watcher.copies.size(), 1u);
+  EXPECT_EQ(watcher.copies[0].offset, 0x110u);
+  EXPECT_EQ(watcher.copies[0].length, 4u);
+  EXPECT_EQ(watcher.copies[0].first, 7);
+  EXPECT_EQ(watched[0x110], 0);  // the device writes, not the machine
+  EXPECT_EQ(watcher.exposed, 0);
+
+  EXPECT_TRUE(pc.CopyToLinear(p + 2, bytes, 4));
+  EXPECT_EQ(plain[2], 7);
+  EXPECT_EQ(plain[5], 10);
+  EXPECT_TRUE(pc.CopyToLinear(0x1000, bytes, 4));
+  EXPECT_EQ(pc.Conventional()[0x1003], 10);
+
+  EXPECT_FALSE(pc.CopyToLinear(w + 510, bytes, 4));  // runs past the mapping
+  EXPECT_FALSE(pc.CopyToLinear(Machine::kConventionalBytes - 2, bytes, 4));
+  EXPECT_EQ(watcher.copies.size(), 1u);
+
+  EXPECT_NE(pc.Linear(w, 16), nullptr);
+  EXPECT_EQ(watcher.exposed, 1);
+  EXPECT_NE(pc.Linear(p, 16), nullptr);
+  EXPECT_EQ(watcher.exposed, 1);
+}
+
 TEST(Machine, InterruptsRunTheirHandlerOrActAsABareIret) {
   Machine pc;
   RealModeRegs regs;

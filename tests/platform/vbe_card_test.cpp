@@ -205,7 +205,8 @@ TEST(VbeCard, RetraceInTextModeShowsNothing) {
 }
 
 // A host that takes only what changed: it keeps its own picture and paints the rectangles
-// it is handed, so a change the card fails to report shows up as a wrong picture.
+// it is handed, and within them only the marked tiles when there are marks, so a change the
+// card fails to report shows up as a wrong picture.
 class ChangesHost : public Host {
  public:
   bool WantsChanges() const override { return true; }
@@ -213,20 +214,39 @@ class ChangesHost : public Host {
                       const FrameChanges& changes) override {
     ++presents;
     last = changes;
+    lastPixels = pixels;
     picture.resize(static_cast<size_t>(width) * height);
+    auto marked = [&](int x, int y) {
+      return !changes.rowTiles || (changes.rowTiles[y] >> (x / changes.tileWidth) & 1);
+    };
+    std::vector<bool> inRect(picture.size());
     for (int i = 0; i < changes.count; ++i) {
       const FrameChanges::Rect& r = changes.rects[i];
       ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0 && r.x + r.w <= width &&
                   r.y + r.h <= height);
       area += static_cast<int64_t>(r.w) * r.h;
       for (int y = r.y; y < r.y + r.h; ++y) {
-        for (int x = r.x; x < r.x + r.w; ++x) picture[y * width + x] = pixels[y * pitch_px + x];
+        for (int x = r.x; x < r.x + r.w; ++x) {
+          inRect[y * width + x] = true;
+          if (!marked(x, y)) continue;
+          picture[y * width + x] = pixels[y * pitch_px + x];
+          ++painted;
+        }
+      }
+    }
+    if (!changes.rowTiles) return;
+    ASSERT_GT(changes.tileWidth, 0);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        ASSERT_TRUE(!marked(x, y) || inRect[y * width + x])
+            << "a marked tile outside at " << x << "," << y;
       }
     }
   }
   FrameChanges last;
+  const uint16_t* lastPixels = nullptr;
   std::vector<uint16_t> picture;
-  int64_t area = 0;
+  int64_t area = 0, painted = 0;
 };
 
 TEST(VbeCard, HandsOnlyTheChangedPartsToAHostThatAsks) {
@@ -276,6 +296,120 @@ TEST(VbeCard, HandsOnlyTheChangedPartsToAHostThatAsks) {
   ASSERT_EQ(Call(pc, 0x4F02, 0xC111).ax(), 0x004F);
   pc.Retrace();
   EXPECT_TRUE(host.last.whole);
+}
+
+// Frames copied in through the machine are compared as they are written: an unchanged copy
+// reports nothing, a changed one its rectangles and, within them, the tiles of each row
+// that differ. Copies in odd pieces, a pitch wider than the screen, a change undone before
+// the retrace and a pointer handed out (after which every frame is compared) all still show
+// the exact frame.
+TEST(VbeCard, CopiedFramesAreComparedAsTheyAreWritten) {
+  struct Case {
+    const char* name;
+    uint16_t pitchBytes;
+    uint32_t piece;  // bytes a copy, 0 for the whole frame at once
+  };
+  const Case cases[] = {
+      {"whole frames", 1280, 0},
+      {"odd pieces", 1280, 4099},
+      {"wide pitch", 1408, 0},
+      {"wide pitch, odd pieces", 1408, 1001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChangesHost host;
+    Machine pc(&host);
+    VbeSettings settings;
+    for (VbeModeSettings& m : settings.modes) {
+      if (m.number == 0x111) m.bytesPerScanLine = c.pitchBytes;
+    }
+    VbeCard card(pc, settings);
+    ASSERT_EQ(Call(pc, 0x4F02, 0x4111).ax(), 0x004F);
+    const uint32_t frameBytes = static_cast<uint32_t>(c.pitchBytes) * 480;
+    uint32_t linear = 0;
+    ASSERT_TRUE(pc.DpmiMapPhysical(settings.lfbPhysical, frameBytes, &linear));
+    const int pitchPx = c.pitchBytes / 2;
+    std::vector<uint16_t> frame(static_cast<size_t>(pitchPx) * 480);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint16_t>(i * 7);
+    auto copy = [&] {
+      const uint8_t* from = reinterpret_cast<const uint8_t*>(frame.data());
+      const uint32_t piece = c.piece ? c.piece : frameBytes;
+      for (uint32_t at = 0; at < frameBytes; at += piece) {
+        ASSERT_TRUE(pc.CopyToLinear(linear + at, from + at, std::min(piece, frameBytes - at)));
+      }
+    };
+    const VbeCard& seen = card;
+    auto matches = [&] {
+      if (std::memcmp(seen.VideoMemory(), frame.data(), frameBytes) != 0) return false;
+      for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+          if (host.picture[y * 640 + x] != frame[y * pitchPx + x]) return false;
+        }
+      }
+      return true;
+    };
+    copy();
+    pc.Retrace();
+    EXPECT_TRUE(host.last.whole);
+    EXPECT_TRUE(matches());
+
+    copy();
+    pc.Retrace();
+    EXPECT_TRUE(host.last.Unchanged());
+
+    // A shimmer over a band, every other pixel of every other row, and one pixel far off:
+    // the rows between are not marked, so less is painted than the rectangles hold.
+    for (int y = 100; y < 180; y += 2) {
+      for (int x = 0; x < 640; x += 2) frame[y * pitchPx + x] ^= 0x0821;
+    }
+    frame[400 * pitchPx + 20] ^= 1;
+    frame[5 * pitchPx + 639] ^= 1;  // the padding past the screen is copied, never shown
+    if (pitchPx > 640) frame[7 * pitchPx + 660] ^= 1;
+    host.area = host.painted = 0;
+    copy();
+    pc.Retrace();
+    EXPECT_FALSE(host.last.whole);
+    ASSERT_NE(host.last.rowTiles, nullptr);
+    EXPECT_LE(host.last.count, 3);
+    EXPECT_LT(host.painted, host.area * 3 / 4);
+    EXPECT_TRUE(matches());
+
+    // Changed and changed back before the retrace: nothing is lost either way.
+    frame[200 * pitchPx + 300] ^= 0xFFFF;
+    copy();
+    frame[200 * pitchPx + 300] ^= 0xFFFF;
+    frame[201 * pitchPx + 301] ^= 0xFFFF;
+    copy();
+    pc.Retrace();
+    EXPECT_TRUE(matches());
+
+    uint32_t seed = 1;
+    for (int i = 0; i < 500; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      frame[(seed >> 8) % (pitchPx * 480)] += 1;
+    }
+    copy();
+    pc.Retrace();
+    EXPECT_TRUE(matches());
+
+    EXPECT_EQ(card.FramesCompared(), 0);
+    // Nothing wrote video memory unseen: the host is handed it, and no copy of it is kept.
+    EXPECT_EQ(host.lastPixels, reinterpret_cast<const uint16_t*>(seen.VideoMemory()));
+
+    // Written behind the card's back: found by comparing.
+    uint16_t* vm = reinterpret_cast<uint16_t*>(pc.Linear(linear, frameBytes));
+    ASSERT_NE(vm, nullptr);
+    vm[300 * pitchPx + 10] ^= 0x1234;
+    frame[300 * pitchPx + 10] ^= 0x1234;
+    pc.Retrace();
+    EXPECT_TRUE(matches());
+    frame[301 * pitchPx + 11] ^= 0x4321;
+    copy();
+    pc.Retrace();
+    EXPECT_TRUE(matches());
+    EXPECT_EQ(card.FramesCompared(), 2);
+    EXPECT_NE(host.lastPixels, reinterpret_cast<const uint16_t*>(seen.VideoMemory()));
+  }
 }
 
 }  // namespace
