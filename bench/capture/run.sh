@@ -4,9 +4,11 @@
 #   bench/capture/run.sh [BUILD]     (default: build; needs Debian's ffmpeg and GNU time)
 #
 # The walk-through is the sample magazine's tour script (vkmag-tool tour --script-only),
-# cut at 60 s of video (3600 frames at 60 per second), intro included. Prints:
+# cut at 60 s of video (3600 frames at 60 per second), intro included, recorded as the tour
+# records it (the lens moving: nearly every frame differs). Prints:
 #   - x2 .mp4 with the defaults (H.264 + AAC): seconds, times real time, peak RSS;
 #   - x1 lossless .mkv (FFV1 + FLAC): the same;
+#   - both again with /noanim (the lens still: most frames repeat the one before);
 #   - ffmpeg's command line encoding the same frames (decoded from the lossless x2 file and
 #     piped in raw, so only the encoding process is measured) with the same settings;
 #   - peak RSS of a 10-minute x2 .mp4 recording against the 1-minute one (skipped with
@@ -36,10 +38,13 @@ measure() {  # LABEL VIDEO_SECONDS CMD...
 }
 
 cut_script 3600 "$work/walk.script"
-reader=("$build/vkmag" --headless --dir "$magazine" --script "$work/walk.script" /noanim)
+reader=("$build/vkmag" --headless --dir "$magazine" --script "$work/walk.script")
 echo "60 s sample walk-through, $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
 measure "x2 .mp4 (libx264 + aac, defaults)" 60 "${reader[@]}" --scale 2 --record "$work/walk2.mp4"
 measure "x1 .mkv lossless (ffv1 + flac)" 60 "${reader[@]}" --scaling nearest --record "$work/walk1.mkv"
+measure "x2 .mp4, /noanim" 60 "${reader[@]}" /noanim --scale 2 --record "$work/still2.mp4"
+measure "x1 .mkv lossless, /noanim" 60 "${reader[@]}" /noanim --scaling nearest \
+  --record "$work/still1.mkv"
 measure "x2 .mkv lossless (the frames for ffmpeg)" 60 "${reader[@]}" --scale 2 --record "$work/walk2.mkv"
 measure "reader alone, no recording" 60 "${reader[@]}"
 
@@ -68,4 +73,4 @@ cli_ffv1
 if [ "${VKMAG_BENCH_SHORT:-0}" = 1 ]; then echo "10-minute recording skipped (VKMAG_BENCH_SHORT=1)"; exit 0; fi
 cut_script 36000 "$work/long.script" 40
 measure "x2 .mp4, 10 minutes" 600 "$build/vkmag" --headless --dir "$magazine" \
-  --script "$work/long.script" /noanim --scale 2 --record "$work/long.mp4"
+  --script "$work/long.script" --scale 2 --record "$work/long.mp4"

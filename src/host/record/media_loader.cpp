@@ -3,13 +3,12 @@
 // nothing never loads them. Without the module, recording is refused with the loader's
 // reason, and no name counts as recordable.
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <climits>
 #include <mutex>
 #include <string>
 
 #include "host/record/media_writer.h"
+#include "platform/program_location.h"
 
 namespace {
 
@@ -19,22 +18,15 @@ struct MediaModule {
   std::string error;
 };
 
-// The folder of the running program, where the build puts the module.
-std::string ProgramFolder() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "";
-  std::string s(path, static_cast<size_t>(n));
-  size_t slash = s.find_last_of('/');
-  return slash == std::string::npos ? "" : s.substr(0, slash + 1);
-}
-
 const MediaModule& Module() {
   static MediaModule module;
   static std::once_flag once;
   std::call_once(once, [] {
     const char* name = "vkmag_media.so";
-    void* handle = dlopen((ProgramFolder() + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Beside the running program, where the build and the package put it.
+    const std::string folder = ProgramFolder();
+    void* handle =
+        folder.empty() ? nullptr : dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       const char* why = dlerror();

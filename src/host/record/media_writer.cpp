@@ -21,6 +21,8 @@ extern "C" {
 #include <vector>
 
 #include "base/ascii.h"
+#include "host/record/intra_encoders.h"
+#include "host/record/yuv_picture.h"
 
 namespace {
 
@@ -87,9 +89,21 @@ std::string AvError(int code) {
   return text;
 }
 
+void LentBuffer(void*, uint8_t*) {}
+
 int Cores() {
   const unsigned n = std::thread::hardware_concurrency();
   return static_cast<int>(std::clamp(n, 1u, 16u));
+}
+
+// How many copies of FFV1 code frames side by side. Each copy keeps a zeroed output buffer
+// of about 160 bytes a pixel (48 MiB at 640x480), so they share a budget of 150 MiB; one
+// copy's slices alone leave most cores idle at 640x480, while at twice the size its slices
+// carry enough work.
+int IntraCopies(int width, int height) {
+  const int64_t perCopy = std::max<int64_t>(int64_t{160} * width * height, 1);
+  const int64_t budget = int64_t{150} << 20;
+  return static_cast<int>(std::clamp<int64_t>(budget / perCopy, 1, std::min(3, Cores())));
 }
 
 class FfmpegWriter : public MediaWriter {
@@ -98,6 +112,7 @@ class FfmpegWriter : public MediaWriter {
 
   bool Start(const MediaSettings& s, std::string* error);
   bool WriteVideo(const uint32_t* pixels) override;
+  bool RepeatVideo() override;
   bool WriteAudio(const int16_t* samples, size_t frames) override;
   bool Finish() override;
   const std::string& Error() const override { return error_; }
@@ -109,8 +124,10 @@ class FfmpegWriter : public MediaWriter {
     return false;
   }
   bool OpenVideo(const MediaSettings& s, const AVCodec* codec);
+  bool OpenConversion(const MediaSettings& s);
   bool OpenAudio(const MediaSettings& s, const AVCodec* codec);
   bool Send(AVCodecContext* ctx, AVStream* stream, AVFrame* frame);
+  bool Mux(AVCodecContext* ctx, AVStream* stream, AVPacket* packet);
   bool EncodeAudioFrom(bool flush);
   void Release();
   bool OpenFile();
@@ -129,7 +146,13 @@ class FfmpegWriter : public MediaWriter {
   AVStream* videoStream_ = nullptr;
   AVFrame* picture_ = nullptr;
   SwsContext* sws_ = nullptr;
-  bool direct_ = false;  // the encoder takes our pixels as they are
+  AVFrame* source_ = nullptr;  // describes the caller's pixels to the conversion
+  bool direct_ = false;        // the encoder takes our pixels as they are
+  // Every frame is coded alone (FFV1 with one frame a group): the frames are coded on all
+  // cores at once, and a repeated picture is the same packet again.
+  std::unique_ptr<IntraEncoders> intra_;
+  bool ownYuv_ = false;
+  bool havePicture_ = false;
   int64_t nextVideoPts_ = 0;
 
   AVCodecContext* audio_ = nullptr;
@@ -240,15 +263,16 @@ bool FfmpegWriter::OpenVideo(const MediaSettings& s, const AVCodec* codec) {
   }
   const std::string name = codec->name;
   AVDictionary* options = nullptr;
+  bool intraOnly = false;
   if (name == "ffv1") {
-    // Slices let every core work on each frame; the slice count, not the thread count,
-    // decides the bytes, so the file is the same on any machine.
+    // The slice count, not the number of cores, decides the bytes, so the file is the same
+    // on any machine.
     av_dict_set(&options, "level", "3", 0);
     av_dict_set(&options, "slices", "16", 0);
     av_dict_set(&options, "slicecrc", "1", 0);
     video_->gop_size = 1;
-    video_->thread_count = std::min(Cores(), 8);
-    video_->thread_type = FF_THREAD_SLICE;
+    video_->thread_count = 1;
+    intraOnly = direct_;
   } else if (name == "libx264") {
     if (s.quality >= 0) av_dict_set_int(&options, "crf", s.quality, 0);
   } else if (name == "libvpx-vp9") {
@@ -263,10 +287,21 @@ bool FfmpegWriter::OpenVideo(const MediaSettings& s, const AVCodec* codec) {
     video_->global_quality = FF_QP2LAMBDA * s.quality;
   }
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* copies = nullptr;
+  if (intraOnly) av_dict_copy(&copies, options, 0);
   int rc = avcodec_open2(video_, codec, &options);
   av_dict_free(&options);
+  if (rc >= 0 && intraOnly) {
+    intra_ = std::make_unique<IntraEncoders>();
+    const int copiesOf = IntraCopies(s.width, s.height);
+    if (!intra_->Open(codec, video_, copies, copiesOf, std::max(1, Cores() / copiesOf),
+                      [this](AVPacket* p) { return Mux(video_, videoStream_, p); }))
+      rc = AVERROR(ENOMEM);
+  }
+  av_dict_free(&copies);
   if (rc < 0)
-    return Fail(std::string("cannot start the video encoder ") + name + ": " + AvError(rc));
+    return Fail(std::string("cannot start the video encoder ") + name + ": " +
+                (intra_ && !intra_->Error().empty() ? intra_->Error() : AvError(rc)));
   videoStream_ = avformat_new_stream(format_, nullptr);
   if (!videoStream_) return Fail("out of memory");
   videoStream_->time_base = video_->time_base;
@@ -282,13 +317,34 @@ bool FfmpegWriter::OpenVideo(const MediaSettings& s, const AVCodec* codec) {
   picture_->width = s.width;
   picture_->height = s.height;
   if (av_frame_get_buffer(picture_, 0) < 0) return Fail("out of memory");
-  if (!direct_) {
-    sws_ = sws_getContext(s.width, s.height, AV_PIX_FMT_BGR0, s.width, s.height, video_->pix_fmt,
-                          SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
-    if (!sws_) return Fail("no conversion to the video encoder's pixel format");
-    const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(sws_, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
-  }
+  // 4:2:0 is our own conversion (several times faster than the general one, and the same
+  // on every machine); any other format the encoder insists on goes through libswscale.
+  ownYuv_ = video_->pix_fmt == AV_PIX_FMT_YUV420P;
+  if (!direct_ && !ownYuv_) return OpenConversion(s);
+  return true;
+}
+
+bool FfmpegWriter::OpenConversion(const MediaSettings& s) {
+  // The colour conversion runs on every core: on one it is slower than the encoder.
+  sws_ = sws_alloc_context();
+  if (!sws_) return Fail("out of memory");
+  av_opt_set_int(sws_, "srcw", s.width, 0);
+  av_opt_set_int(sws_, "srch", s.height, 0);
+  av_opt_set_int(sws_, "src_format", AV_PIX_FMT_BGR0, 0);
+  av_opt_set_int(sws_, "dstw", s.width, 0);
+  av_opt_set_int(sws_, "dsth", s.height, 0);
+  av_opt_set_int(sws_, "dst_format", video_->pix_fmt, 0);
+  av_opt_set_int(sws_, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT, 0);
+  av_opt_set_int(sws_, "threads", std::min(Cores(), 8), 0);
+  if (sws_init_context(sws_, nullptr, nullptr) < 0)
+    return Fail("no conversion to the video encoder's pixel format");
+  const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
+  sws_setColorspaceDetails(sws_, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+  source_ = av_frame_alloc();
+  if (!source_) return Fail("out of memory");
+  source_->format = AV_PIX_FMT_BGR0;
+  source_->width = s.width;
+  source_->height = s.height;
   return true;
 }
 
@@ -357,27 +413,27 @@ bool FfmpegWriter::Send(AVCodecContext* ctx, AVStream* stream, AVFrame* frame) {
     rc = avcodec_receive_packet(ctx, packet_);
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
     if (rc < 0) return Fail("the encoder failed: " + AvError(rc));
-    av_packet_rescale_ts(packet_, ctx->time_base, stream->time_base);
-    packet_->stream_index = stream->index;
-    // Some encoders hand out packets in a buffer sized for the worst case (FFV1: several
-    // MiB a frame); the muxer holds packets while it interleaves, so those are kept small.
-    if (packet_->buf && packet_->buf->size > 2 * static_cast<size_t>(packet_->size) + 65536) {
-      AVBufferRef* exact =
-          av_buffer_alloc(static_cast<size_t>(packet_->size) + AV_INPUT_BUFFER_PADDING_SIZE);
-      if (!exact) return Fail("out of memory");
-      std::memcpy(exact->data, packet_->data, static_cast<size_t>(packet_->size));
-      std::memset(exact->data + packet_->size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-      av_buffer_unref(&packet_->buf);
-      packet_->buf = exact;
-      packet_->data = exact->data;
-    }
-    rc = av_interleaved_write_frame(format_, packet_);
-    if (rc < 0) return Fail("cannot write " + partPath_ + ": " + AvError(rc));
+    if (!Mux(ctx, stream, packet_)) return false;
   }
+}
+
+bool FfmpegWriter::Mux(AVCodecContext* ctx, AVStream* stream, AVPacket* packet) {
+  av_packet_rescale_ts(packet, ctx->time_base, stream->time_base);
+  packet->stream_index = stream->index;
+  if (!ShrinkPacketBuffer(packet)) return Fail("out of memory");
+  const int rc = av_interleaved_write_frame(format_, packet);
+  if (rc < 0) return Fail("cannot write " + partPath_ + ": " + AvError(rc));
+  return true;
 }
 
 bool FfmpegWriter::WriteVideo(const uint32_t* pixels) {
   if (!error_.empty() || !video_) return false;
+  if (intra_) {
+    havePicture_ = true;
+    return intra_->Encode(reinterpret_cast<const uint8_t*>(pixels), settings_.width * 4,
+                          nextVideoPts_++) ||
+           Fail(intra_->Error());
+  }
   if (av_frame_make_writable(picture_) < 0) return Fail("out of memory");
   const int w = settings_.width, h = settings_.height;
   if (direct_) {
@@ -385,11 +441,32 @@ bool FfmpegWriter::WriteVideo(const uint32_t* pixels) {
       std::copy(pixels + static_cast<size_t>(y) * w, pixels + static_cast<size_t>(y + 1) * w,
                 reinterpret_cast<uint32_t*>(picture_->data[0] +
                                             static_cast<ptrdiff_t>(y) * picture_->linesize[0]));
+  } else if (ownYuv_) {
+    ConvertToYuv420(pixels, w, h, w,
+                    YuvPlanes{picture_->data[0], picture_->linesize[0], picture_->data[1],
+                              picture_->linesize[1], picture_->data[2], picture_->linesize[2]});
   } else {
-    const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(pixels)};
-    const int srcStride[1] = {w * 4};
-    sws_scale(sws_, src, srcStride, 0, h, picture_->data, picture_->linesize);
+    // The caller's pixels, lent for the call: a frame without a buffer would be copied.
+    auto* data = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(pixels));
+    source_->buf[0] = av_buffer_create(data, static_cast<size_t>(w) * h * 4, LentBuffer, nullptr,
+                                       AV_BUFFER_FLAG_READONLY);
+    if (!source_->buf[0]) return Fail("out of memory");
+    source_->data[0] = data;
+    source_->linesize[0] = w * 4;
+    const int rc = sws_scale_frame(sws_, picture_, source_);
+    av_buffer_unref(&source_->buf[0]);
+    source_->data[0] = nullptr;
+    if (rc < 0) return Fail("cannot convert the picture: " + AvError(rc));
   }
+  havePicture_ = true;
+  picture_->pts = nextVideoPts_++;
+  return Send(video_, videoStream_, picture_);
+}
+
+bool FfmpegWriter::RepeatVideo() {
+  if (!error_.empty() || !video_ || !havePicture_) return false;
+  if (intra_) return intra_->Repeat(nextVideoPts_++) || Fail(intra_->Error());
+  // The encoder only reads the picture it was handed, so the same one goes again as it is.
   picture_->pts = nextVideoPts_++;
   return Send(video_, videoStream_, picture_);
 }
@@ -454,7 +531,8 @@ bool FfmpegWriter::Finish() {
     }
     ok = EncodeAudioFrom(true);
   }
-  if (ok && video_) ok = Send(video_, videoStream_, nullptr);
+  if (ok && intra_ && !intra_->Drain()) ok = Fail(intra_->Error());
+  if (ok && video_ && !intra_) ok = Send(video_, videoStream_, nullptr);
   if (ok && audio_) ok = Send(audio_, audioStream_, nullptr);
   if (ok) {
     const int rc = av_write_trailer(format_);
@@ -515,6 +593,7 @@ void FfmpegWriter::Abandon() {
 }
 
 void FfmpegWriter::Release() {
+  intra_.reset();
   CloseFile();
   if (!converted_.empty() && converted_[0]) av_freep(&converted_[0]);
   converted_.clear();
@@ -525,6 +604,7 @@ void FfmpegWriter::Release() {
   if (fifo_) av_audio_fifo_free(fifo_);
   fifo_ = nullptr;
   av_frame_free(&picture_);
+  av_frame_free(&source_);
   av_frame_free(&sound_);
   av_packet_free(&packet_);
   avcodec_free_context(&video_);

@@ -34,6 +34,9 @@ class MediaWriter {
   virtual ~MediaWriter() = default;
   // The next frame slot; `pixels` holds width x height pixels, row after row.
   virtual bool WriteVideo(const uint32_t* pixels) = 0;
+  // The next frame slot shows the same picture as the one before (which must exist): no
+  // conversion, and for an intra-only lossless codec no encoding either.
+  virtual bool RepeatVideo() = 0;
   // Interleaved left/right samples.
   virtual bool WriteAudio(const int16_t* samples, size_t frames) = 0;
   // Drains the encoders, completes the file and gives it its name. False with Error() set

@@ -87,7 +87,8 @@ void Recorder::Encode(Item& item) {
     const PixelLayout layout{16, 8, 0, 0};
     scaler_.Scale(item.frame.data(), kSourceWidth, kSourceHeight, kSourceWidth, scaled_.data(),
                   w * 4, w, h, rect, settings_.mode, layout);
-    for (int i = 0; i < item.slots && ok; ++i) ok = writer_->WriteVideo(scaled_.data());
+    ok = writer_->WriteVideo(scaled_.data());
+    for (int i = 1; i < item.slots && ok; ++i) ok = writer_->RepeatVideo();
   }
   if (ok && !item.sound.empty()) ok = writer_->WriteAudio(item.sound.data(), item.sound.size() / 2);
   if (!ok) {

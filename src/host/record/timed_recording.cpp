@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/ims.h"
@@ -77,20 +78,35 @@ void TimedRecording::FlushSound() {
   }
 }
 
+bool TimedRecording::SameAsLast(const uint16_t* pixels, int pitchPx) const {
+  if (!haveLast_) return false;
+  for (int y = 0; y < Recorder::kSourceHeight; ++y)
+    if (!std::equal(pixels + static_cast<size_t>(y) * pitchPx,
+                    pixels + static_cast<size_t>(y) * pitchPx + Recorder::kSourceWidth,
+                    last_.begin() + static_cast<size_t>(y) * Recorder::kSourceWidth))
+      return false;
+  return true;
+}
+
 void TimedRecording::Frame(uint64_t clockUs, const uint16_t* pixels, int pitchPx) {
   if (failed_) return;
   const uint64_t slot = SlotAt(clockUs);
+  // Most passes show what the last one did: that picture's slots are handed over together
+  // when it changes, or every half second, so the muxer never holds much sound waiting
+  // for the picture.
+  const bool same = SameAsLast(pixels, pitchPx);
   // A frame that came before the previous one's slot began replaces it (the window's clock
   // can do that; the virtual clock cannot).
-  HoldLastUntil(slot);
+  if (!same || slot >= slots_ + static_cast<uint64_t>(fps_ / 2 + 1)) HoldLastUntil(slot);
   ImsCatchUp();
   FlushSound();
   if (last_.empty())
     last_.resize(static_cast<size_t>(Recorder::kSourceWidth) * Recorder::kSourceHeight);
-  for (int y = 0; y < Recorder::kSourceHeight; ++y)
-    std::copy(pixels + static_cast<size_t>(y) * pitchPx,
-              pixels + static_cast<size_t>(y) * pitchPx + Recorder::kSourceWidth,
-              last_.begin() + static_cast<size_t>(y) * Recorder::kSourceWidth);
+  if (!same)
+    for (int y = 0; y < Recorder::kSourceHeight; ++y)
+      std::copy(pixels + static_cast<size_t>(y) * pitchPx,
+                pixels + static_cast<size_t>(y) * pitchPx + Recorder::kSourceWidth,
+                last_.begin() + static_cast<size_t>(y) * Recorder::kSourceWidth);
   haveLast_ = true;
   ++presented_;
   for (auto& r : recorders_)

@@ -54,6 +54,7 @@ class TimedRecording {
 
  private:
   uint64_t SlotAt(uint64_t clockUs) const;
+  bool SameAsLast(const uint16_t* pixels, int pitchPx) const;
   void HoldLastUntil(uint64_t slot);
   void TakeSound(const int16_t* frames, size_t count);
   void FlushSound();

@@ -1,0 +1,69 @@
+// Several copies of one intra-only video encoder (each frame coded alone, as FFV1 with one
+// frame a group), each on a thread of its own, taking the frames in turn. One encoder's
+// slices keep only a few cores busy at 640x480; whole frames in parallel keep them all
+// busy. Copies opened with the same settings give the same packet for the same picture, so
+// the file does not depend on how many there are.
+//
+// The packets leave through the sink in the order their frames came in, on the caller's
+// thread. A repeated picture is its predecessor's packet again. Memory is bounded: a frame
+// waits for its copy of the encoder to be free, and the packets before it are written
+// first.
+//
+// Not thread-safe: one thread calls everything. A failure (the encoder's, or the sink's)
+// is kept; every later call returns false and Error() says why.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+// Some encoders hand out packets in a buffer sized for the worst case (FFV1: several MiB a
+// frame); the muxer holds packets while it interleaves, so those are cut to their size.
+// False when there is no memory for the copy.
+bool ShrinkPacketBuffer(AVPacket* packet);
+
+class IntraEncoders {
+ public:
+  // Receives a packet with its timestamps in the encoder's time base; false on failure.
+  using Sink = std::function<bool(AVPacket*)>;
+
+  IntraEncoders();
+  ~IntraEncoders();
+  IntraEncoders(const IntraEncoders&) = delete;
+  IntraEncoders& operator=(const IntraEncoders&) = delete;
+
+  // `model` is an opened context of `codec` whose settings the copies take, with `options`;
+  // each copy codes its frame's slices on `threadsEach` threads.
+  bool Open(const AVCodec* codec, const AVCodecContext* model, const AVDictionary* options,
+            int count, int threadsEach, Sink sink);
+  // `pixels`: width x height pixels of the model's (packed) format, row after row.
+  bool Encode(const uint8_t* pixels, int bytesPerRow, int64_t pts);
+  bool Repeat(int64_t pts);
+  // Writes every packet still waiting.
+  bool Drain();
+  const std::string& Error() const { return error_; }
+
+ private:
+  struct Worker;
+  struct Pending {
+    Worker* worker;  // null: the packet before it again
+    int64_t pts;
+  };
+  bool Fail(const std::string& why);
+  bool WriteFront(bool wait);
+  static void Run(Worker* w);
+
+  std::vector<std::unique_ptr<Worker>> workers_;
+  size_t next_ = 0;
+  std::deque<Pending> pending_;
+  AVPacket* last_ = nullptr;
+  Sink sink_;
+  std::string error_;
+};
