@@ -6,10 +6,11 @@
 // VESA layer can be driven by a configured card. The card starts in text mode 3. Setting a
 // graphics mode opens the host's window; going back to a text mode closes it. The retrace
 // (after each frame the reader copied) hands the visible part of video memory to the host,
-// or, to a host that asks for them, its copy of that frame and what changed: rectangles,
-// and within them the tiles of each row. A frame copied in through the machine is compared
-// as it is written, so an unchanged frame costs one read and no write, and the retrace
-// needs no second compare; memory written any other way is compared at the retrace.
+// or, to a host that asks for them, that frame and what changed: rectangles, and within
+// them the tiles of each row. A frame copied in through the machine is compared as it is
+// written, so an unchanged frame costs one read and no write, and the retrace needs no
+// second compare; memory written any other way is compared, at the retrace, with a copy
+// the card keeps of the frame last shown.
 //
 // Failure modes: a refused call answers AX = 014Fh (or leaves AX alone with no VBE at all,
 // as a bare VGA BIOS does); nothing else is changed by a refused call.

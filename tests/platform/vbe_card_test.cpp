@@ -131,6 +131,45 @@ TEST(VbeCard, SettingModesOpensAndClosesTheWindow) {
   EXPECT_EQ(card.SetModeRequests(), (std::vector<uint16_t>{0xC111, 0x4111, 0x0003}));
 }
 
+// Memory the card has not seen written is left untouched by a mode set (it is zeros
+// already); once a copy, a banked window or a pointer handed out has written it, a mode set
+// clears it again.
+TEST(VbeCard, ModeSetsClearWhatWasWritten) {
+  struct Way {
+    const char* name;
+    void (*write)(Machine& pc, uint32_t lfb);
+  };
+  const Way ways[] = {
+      {"copy",
+       [](Machine& pc, uint32_t lfb) {
+         const uint8_t bytes[2] = {0x12, 0x34};
+         ASSERT_TRUE(pc.CopyToLinear(lfb + 700000, bytes, 2));
+       }},
+      {"banked window",
+       [](Machine& pc, uint32_t) {
+         pc.Conventional()[0xA0000 + 5] = 0x56;
+         Call(pc, 0x4F05, 0, 0, 1);  // leaving bank 0 writes its byte 5 through
+       }},
+      {"pointer", [](Machine& pc, uint32_t lfb) { pc.Linear(lfb, 1024 * 1024)[700000] = 0x78; }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Machine pc;
+    VbeCard card(pc);
+    const VbeCard& seen = card;
+    ASSERT_EQ(Call(pc, 0x4F02, 0x4111).ax(), 0x004F);
+    uint32_t lfb = 0;
+    ASSERT_TRUE(pc.DpmiMapPhysical(card.Settings().lfbPhysical, 1024 * 1024, &lfb));
+    way.write(pc, lfb);
+    auto written = [&] { return seen.VideoMemory()[700000] != 0 || seen.VideoMemory()[5] != 0; };
+    EXPECT_TRUE(written());
+    ASSERT_EQ(Call(pc, 0x4F02, 0xC111).ax(), 0x004F);  // keep memory
+    EXPECT_TRUE(written());
+    ASSERT_EQ(Call(pc, 0x4F02, 0x4111).ax(), 0x004F);
+    EXPECT_FALSE(written());
+  }
+}
+
 TEST(VbeCard, RefusedSetsChangeNothing) {
   Machine pc;
   VbeSettings s = VbeSettings::Banked();
