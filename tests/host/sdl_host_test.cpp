@@ -57,6 +57,15 @@ class SdlHostTest : public ::testing::Test {
     e.motion.y = y;
     Send(e);
   }
+  // Other tests' windows come and go under the X server's own pointer, so a Leave of it may
+  // arrive with our motion and show the cursor again; a motion after the Leave must hide it.
+  bool HiddenAfterMotion(int x, int y) {
+    for (int i = 0; i < 5; ++i) {
+      Motion(x, y);
+      if (SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE) return true;
+    }
+    return false;
+  }
   void Key(SDL_Keycode key, uint16_t mod, bool repeat = false) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
@@ -92,10 +101,9 @@ TEST_F(SdlHostTest, PointerMapsIntoTheScreenAndHidesOverIt) {
   HostOptions options;
   options.scale = 2;
   if (!Open(options)) return;
-  Motion(641, 481);
+  EXPECT_TRUE(HiddenAfterMotion(641, 481));
   EXPECT_EQ(driver_.X(), 320);
   EXPECT_EQ(driver_.Y(), 240);
-  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
   Motion(1279, 959);
   EXPECT_EQ(driver_.X(), 639);
   EXPECT_EQ(driver_.Y(), 479);
