@@ -35,6 +35,7 @@ target_link_libraries(vkmag_web_deps INTERFACE
 file(GLOB_RECURSE VKMAG_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 list(REMOVE_ITEM VKMAG_CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp
   ${CMAKE_SOURCE_DIR}/src/host/record/media_writer.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/record/intra_encoders.cpp
   ${CMAKE_SOURCE_DIR}/src/host/record/media_loader.cpp
   ${CMAKE_SOURCE_DIR}/src/host/settings_file.cpp)
 add_library(vkmag_core STATIC ${VKMAG_CORE_SOURCES})
