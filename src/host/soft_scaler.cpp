@@ -6,34 +6,17 @@
 
 #include "base/bit_runs.h"
 #include "base/rgb565.h"
+#include "host/vector_kernels.h"
 
-#if defined(__GNUC__) && defined(__x86_64__)
+#ifdef VKMAG_HAVE_AVX2_BUILD
 #include <immintrin.h>
-#define VKMAG_HAVE_AVX2_BUILD 1
 #endif
 
 namespace {
 
 constexpr int kRowSlack = 8;  // pixels a converted row may be read past its end
 
-// Expand565 eight at a time, in the compiler's vector types, so the loops vectorise at any
-// optimisation level and with either compiler. Each loop body is written once, inlined into
-// a plain and an AVX2 function; the AVX2 one runs it 256 bits wide. The choice is made once
-// through __builtin_cpu_supports rather than an ifunc, which sanitizer run-times cannot
-// resolve before they start.
-typedef uint16_t U16x8 __attribute__((vector_size(16)));
-typedef uint32_t U32x8 __attribute__((vector_size(32)));
-typedef int32_t I32x8 __attribute__((vector_size(32)));
-
-// Vector values pass between these helpers only once they are inlined into their caller, so
-// the calling convention a vector argument would have without AVX never comes about.
-#define VKMAG_INLINE inline __attribute__((always_inline))
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#elif defined(__clang__)
-#pragma clang diagnostic ignored "-Wpsabi"
-#endif
-
+// Expand565 eight at a time (host/vector_kernels.h).
 VKMAG_INLINE U32x8 Convert8(const uint16_t* src, int rs, int gs, int bs, uint32_t opaque) {
   U16x8 raw;
   std::memcpy(&raw, src, sizeof raw);
@@ -175,7 +158,6 @@ void BlendRowsPlain(const uint32_t* a, const uint32_t* b, uint32_t* dst, int n, 
 }
 
 #ifdef VKMAG_HAVE_AVX2_BUILD
-#define VKMAG_AVX2 __attribute__((target("avx2")))
 
 // Eight output pixels read at most eight neighbouring source pixels whenever the picture is
 // at least as wide as the screen: one load and two permutes then fetch them, far cheaper
@@ -309,11 +291,7 @@ const ScalerKernelTable kAvx2 = {
 
 const ScalerKernelTable* BestKernels() {
 #ifdef VKMAG_HAVE_AVX2_BUILD
-  static const ScalerKernelTable* best = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &kAvx2 : &kPlain;
-  }();
-  return best;
+  return CpuHasAvx2() ? &kAvx2 : &kPlain;
 #else
   return &kPlain;
 #endif

@@ -10,20 +10,6 @@ extern "C" {
 #include <libavutil/dict.h>
 }
 
-bool ShrinkPacketBuffer(AVPacket* packet) {
-  if (!packet->buf || packet->buf->size <= 2 * static_cast<size_t>(packet->size) + 65536)
-    return true;
-  AVBufferRef* exact =
-      av_buffer_alloc(static_cast<size_t>(packet->size) + AV_INPUT_BUFFER_PADDING_SIZE);
-  if (!exact) return false;
-  std::memcpy(exact->data, packet->data, static_cast<size_t>(packet->size));
-  std::memset(exact->data + packet->size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-  av_buffer_unref(&packet->buf);
-  packet->buf = exact;
-  packet->data = exact->data;
-  return true;
-}
-
 struct IntraEncoders::Worker {
   AVCodecContext* ctx = nullptr;
   AVFrame* frame = nullptr;
@@ -49,13 +35,11 @@ struct IntraEncoders::Worker {
   }
 };
 
-namespace {
-std::string AvText(int code) {
+std::string AvErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof(text));
   return text;
 }
-}  // namespace
 
 void IntraEncoders::Run(Worker* w) {
   for (;;) {
@@ -67,10 +51,7 @@ void IntraEncoders::Run(Worker* w) {
     std::string error;
     int rc = avcodec_send_frame(w->ctx, w->frame);
     if (rc >= 0) rc = avcodec_receive_packet(w->ctx, w->packet);
-    if (rc < 0)
-      error = "the encoder failed: " + AvText(rc);
-    else if (!ShrinkPacketBuffer(w->packet))
-      error = "out of memory";
+    if (rc < 0) error = "the encoder failed: " + AvErrorText(rc);
     {
       std::lock_guard<std::mutex> lock(w->mutex);
       w->busy = false;
@@ -123,7 +104,7 @@ bool IntraEncoders::Open(const AVCodec* codec, const AVCodecContext* model,
     av_dict_copy(&opts, options, 0);
     const int rc = avcodec_open2(c, codec, &opts);
     av_dict_free(&opts);
-    if (rc < 0) return Fail("cannot start the video encoder: " + AvText(rc));
+    if (rc < 0) return Fail("cannot start the video encoder: " + AvErrorText(rc));
     w->frame->format = c->pix_fmt;
     w->frame->width = c->width;
     w->frame->height = c->height;

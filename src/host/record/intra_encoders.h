@@ -24,10 +24,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-// Some encoders hand out packets in a buffer sized for the worst case (FFV1: several MiB a
-// frame); the muxer holds packets while it interleaves, so those are cut to their size.
-// False when there is no memory for the copy.
-bool ShrinkPacketBuffer(AVPacket* packet);
+// FFmpeg's words for one of its error codes.
+std::string AvErrorText(int code);
 
 class IntraEncoders {
  public:

@@ -83,10 +83,21 @@ const Defaults* ContainerFor(const std::string& path) {
   return nullptr;
 }
 
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof(text));
-  return text;
+// Some encoders hand out packets in a buffer sized for the worst case; the muxer holds
+// packets while it interleaves, so those are cut to their size. False when there is no
+// memory for the copy.
+bool ShrinkPacketBuffer(AVPacket* packet) {
+  if (!packet->buf || packet->buf->size <= 2 * static_cast<size_t>(packet->size) + 65536)
+    return true;
+  AVBufferRef* exact =
+      av_buffer_alloc(static_cast<size_t>(packet->size) + AV_INPUT_BUFFER_PADDING_SIZE);
+  if (!exact) return false;
+  std::memcpy(exact->data, packet->data, static_cast<size_t>(packet->size));
+  std::memset(exact->data + packet->size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+  av_buffer_unref(&packet->buf);
+  packet->buf = exact;
+  packet->data = exact->data;
+  return true;
 }
 
 void LentBuffer(void*, uint8_t*) {}
@@ -224,7 +235,7 @@ bool FfmpegWriter::Start(const MediaSettings& s, std::string* error) {
   rc = avformat_write_header(format_, &options);
   av_dict_free(&options);
   if (rc < 0) {
-    *error = "cannot write " + partPath_ + ": " + AvError(rc);
+    *error = "cannot write " + partPath_ + ": " + AvErrorText(rc);
     return false;
   }
   headerWritten_ = true;
@@ -301,7 +312,7 @@ bool FfmpegWriter::OpenVideo(const MediaSettings& s, const AVCodec* codec) {
   av_dict_free(&copies);
   if (rc < 0)
     return Fail(std::string("cannot start the video encoder ") + name + ": " +
-                (intra_ && !intra_->Error().empty() ? intra_->Error() : AvError(rc)));
+                (intra_ && !intra_->Error().empty() ? intra_->Error() : AvErrorText(rc)));
   videoStream_ = avformat_new_stream(format_, nullptr);
   if (!videoStream_) return Fail("out of memory");
   videoStream_->time_base = video_->time_base;
@@ -383,7 +394,7 @@ bool FfmpegWriter::OpenAudio(const MediaSettings& s, const AVCodec* codec) {
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   int rc = avcodec_open2(audio_, codec, nullptr);
   if (rc < 0)
-    return Fail(std::string("cannot start the audio encoder ") + name + ": " + AvError(rc));
+    return Fail(std::string("cannot start the audio encoder ") + name + ": " + AvErrorText(rc));
   audioFrameSize_ =
       (codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) || audio_->frame_size <= 0
           ? 4096
@@ -408,11 +419,11 @@ bool FfmpegWriter::OpenAudio(const MediaSettings& s, const AVCodec* codec) {
 
 bool FfmpegWriter::Send(AVCodecContext* ctx, AVStream* stream, AVFrame* frame) {
   int rc = avcodec_send_frame(ctx, frame);
-  if (rc < 0 && rc != AVERROR_EOF) return Fail("the encoder failed: " + AvError(rc));
+  if (rc < 0 && rc != AVERROR_EOF) return Fail("the encoder failed: " + AvErrorText(rc));
   for (;;) {
     rc = avcodec_receive_packet(ctx, packet_);
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
-    if (rc < 0) return Fail("the encoder failed: " + AvError(rc));
+    if (rc < 0) return Fail("the encoder failed: " + AvErrorText(rc));
     if (!Mux(ctx, stream, packet_)) return false;
   }
 }
@@ -422,7 +433,7 @@ bool FfmpegWriter::Mux(AVCodecContext* ctx, AVStream* stream, AVPacket* packet) 
   packet->stream_index = stream->index;
   if (!ShrinkPacketBuffer(packet)) return Fail("out of memory");
   const int rc = av_interleaved_write_frame(format_, packet);
-  if (rc < 0) return Fail("cannot write " + partPath_ + ": " + AvError(rc));
+  if (rc < 0) return Fail("cannot write " + partPath_ + ": " + AvErrorText(rc));
   return true;
 }
 
@@ -456,7 +467,7 @@ bool FfmpegWriter::WriteVideo(const uint32_t* pixels) {
     const int rc = sws_scale_frame(sws_, picture_, source_);
     av_buffer_unref(&source_->buf[0]);
     source_->data[0] = nullptr;
-    if (rc < 0) return Fail("cannot convert the picture: " + AvError(rc));
+    if (rc < 0) return Fail("cannot convert the picture: " + AvErrorText(rc));
   }
   havePicture_ = true;
   picture_->pts = nextVideoPts_++;
@@ -536,7 +547,7 @@ bool FfmpegWriter::Finish() {
   if (ok && audio_) ok = Send(audio_, audioStream_, nullptr);
   if (ok) {
     const int rc = av_write_trailer(format_);
-    if (rc < 0) ok = Fail("cannot write " + partPath_ + ": " + AvError(rc));
+    if (rc < 0) ok = Fail("cannot write " + partPath_ + ": " + AvErrorText(rc));
   }
   if (ok && fileOpen_) ok = CloseFile();
   if (ok && std::rename(partPath_.c_str(), settings_.path.c_str()) != 0)
@@ -573,7 +584,7 @@ bool FfmpegWriter::CloseFile() {
   bool ok = true;
   if (io) {
     avio_flush(io);
-    if (io->error < 0) ok = Fail("cannot write " + partPath_ + ": " + AvError(io->error));
+    if (io->error < 0) ok = Fail("cannot write " + partPath_ + ": " + AvErrorText(io->error));
     av_freep(&io->buffer);
     avio_context_free(&io);
     format_->pb = nullptr;

@@ -12,7 +12,6 @@ TimedRecording::TimedRecording(int fps, int sampleRate, bool waitForRoom)
   started_ = lastShown_ = std::chrono::steady_clock::now();
   // Until the first picture the screen is black, and that is what the file shows too.
   last_.assign(static_cast<size_t>(Recorder::kSourceWidth) * Recorder::kSourceHeight, 0);
-  haveLast_ = true;
 }
 
 TimedRecording::~TimedRecording() {
@@ -46,7 +45,7 @@ uint64_t TimedRecording::SlotAt(uint64_t clockUs) const {
 }
 
 void TimedRecording::HoldLastUntil(uint64_t slot) {
-  if (!haveLast_ || slot <= slots_ || failed_) return;
+  if (slot <= slots_ || failed_) return;
   const int count = static_cast<int>(slot - slots_);
   for (auto& r : recorders_) {
     if (!r->HasVideo()) continue;
@@ -79,7 +78,6 @@ void TimedRecording::FlushSound() {
 }
 
 bool TimedRecording::SameAsLast(const uint16_t* pixels, int pitchPx) const {
-  if (!haveLast_) return false;
   for (int y = 0; y < Recorder::kSourceHeight; ++y)
     if (!std::equal(pixels + static_cast<size_t>(y) * pitchPx,
                     pixels + static_cast<size_t>(y) * pitchPx + Recorder::kSourceWidth,
@@ -100,14 +98,11 @@ void TimedRecording::Frame(uint64_t clockUs, const uint16_t* pixels, int pitchPx
   if (!same || slot >= slots_ + static_cast<uint64_t>(fps_ / 2 + 1)) HoldLastUntil(slot);
   ImsCatchUp();
   FlushSound();
-  if (last_.empty())
-    last_.resize(static_cast<size_t>(Recorder::kSourceWidth) * Recorder::kSourceHeight);
   if (!same)
     for (int y = 0; y < Recorder::kSourceHeight; ++y)
       std::copy(pixels + static_cast<size_t>(y) * pitchPx,
                 pixels + static_cast<size_t>(y) * pitchPx + Recorder::kSourceWidth,
                 last_.begin() + static_cast<size_t>(y) * Recorder::kSourceWidth);
-  haveLast_ = true;
   ++presented_;
   for (auto& r : recorders_)
     if (r->Failed()) failed_ = true;

@@ -65,7 +65,6 @@ class TimedRecording {
   bool wait_;
   std::vector<std::unique_ptr<Recorder>> recorders_;
   std::vector<uint16_t> last_;
-  bool haveLast_ = false;
   uint64_t slots_ = 0;  // frame slots handed over
   int presented_ = 0;
   bool failed_ = false;

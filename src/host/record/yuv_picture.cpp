@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "host/vector_kernels.h"
+
 namespace {
 
 // BT.709 in 16-bit fixed point, scaled to the limited range (219 steps of luma, 224 of
@@ -15,17 +17,6 @@ constexpr int32_t kYOffset = (16 << 16) + (1 << 15);
 // Chroma is taken from the sum of four pixels: two bits more to shift away.
 constexpr int32_t kCOffset = (128 << 18) + (1 << 17);
 
-typedef uint32_t U32x8 __attribute__((vector_size(32)));
-typedef int32_t I32x8 __attribute__((vector_size(32)));
-typedef uint8_t U8x8 __attribute__((vector_size(8)));
-
-#define VKMAG_INLINE inline __attribute__((always_inline))
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#elif defined(__clang__)
-#pragma clang diagnostic ignored "-Wpsabi"
-#endif
-
 VKMAG_INLINE void Channels(const uint32_t* p, I32x8* r, I32x8* g, I32x8* b) {
   U32x8 v;
   std::memcpy(&v, p, sizeof v);
@@ -35,13 +26,8 @@ VKMAG_INLINE void Channels(const uint32_t* p, I32x8* r, I32x8* g, I32x8* b) {
 }
 
 VKMAG_INLINE I32x8 Pairs(I32x8 a, I32x8 b) {
-#if defined(__clang__)
   return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14) +
          __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
-#else
-  return __builtin_shuffle(a, b, I32x8{0, 2, 4, 6, 8, 10, 12, 14}) +
-         __builtin_shuffle(a, b, I32x8{1, 3, 5, 7, 9, 11, 13, 15});
-#endif
 }
 
 VKMAG_INLINE void Store8(uint8_t* to, I32x8 v) {
@@ -108,8 +94,7 @@ void ChromaRowPlain(const uint32_t* a, const uint32_t* b, uint8_t* u, uint8_t* v
 }
 const YuvKernelTable kPlain = {LumaRowPlain, ChromaRowPlain};
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#define VKMAG_AVX2 __attribute__((target("avx2")))
+#ifdef VKMAG_HAVE_AVX2_BUILD
 VKMAG_AVX2 void LumaRowAvx2(const uint32_t* src, uint8_t* y, int n) {
   LumaRowBody(src, y, n);
 }
@@ -120,15 +105,9 @@ VKMAG_AVX2 void ChromaRowAvx2(const uint32_t* a, const uint32_t* b, uint8_t* u, 
 const YuvKernelTable kAvx2 = {LumaRowAvx2, ChromaRowAvx2};
 #endif
 
-// Chosen once through __builtin_cpu_supports rather than an ifunc, which sanitizer
-// run-times cannot resolve before they start.
 const YuvKernelTable* Kernels(YuvKernels which) {
-#if defined(__GNUC__) && defined(__x86_64__)
-  static const YuvKernelTable* best = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &kAvx2 : &kPlain;
-  }();
-  return which == YuvKernels::Plain ? &kPlain : best;
+#ifdef VKMAG_HAVE_AVX2_BUILD
+  return which == YuvKernels::Best && CpuHasAvx2() ? &kAvx2 : &kPlain;
 #else
   (void)which;
   return &kPlain;
