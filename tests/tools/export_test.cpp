@@ -11,15 +11,20 @@
 namespace fs = std::filesystem;
 
 namespace {
-TEST(Export, APageForEveryDocumentPageAndEveryAreaLeadsSomewhere) {
-  MagazineFixture m;
-  m.Write();
+// The fixture's magazine exported into `out`, as the command does.
+void ExportInto(const MagazineFixture& m, const fs::path& out) {
   MagazineSource source;
   std::string error;
   ASSERT_TRUE(source.Open(m.folder.string(), &error)) << error;
   MagazineIndex index(source);
-  fs::path out = m.folder / "web";
   ASSERT_TRUE(ExportMagazine(index, out.string(), nullptr, &error)) << error;
+}
+
+TEST(Export, APageForEveryDocumentPageAndEveryAreaLeadsSomewhere) {
+  MagazineFixture m;
+  m.Write();
+  fs::path out = m.folder / "web";
+  ASSERT_NO_FATAL_FAILURE(ExportInto(m, out));
 
   int pages = 0;
   for (const auto& [name, doc] : m.documents) {
@@ -80,12 +85,8 @@ namespace {
 TEST(Export, TextUnderALinkIsALinkInThePagesText) {
   MagazineFixture m;
   m.Write();
-  MagazineSource source;
-  std::string error;
-  ASSERT_TRUE(source.Open(m.folder.string(), &error)) << error;
-  MagazineIndex index(source);
   fs::path out = m.folder / "web";
-  ASSERT_TRUE(ExportMagazine(index, out.string(), nullptr, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(ExportInto(m, out));
   std::string html = ReadText(out / (PageFileBase("mainmenu.vka", 1) + ".html"));
   size_t pre = html.find("<pre>");
   ASSERT_NE(pre, std::string::npos);

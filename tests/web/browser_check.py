@@ -259,6 +259,17 @@ def grab(page):
     return g["frame"], base64.b64decode(g["pixels"])
 
 
+def shows_within(page, want, rows, seconds=10):
+    """True once the canvas shows `want` on every row of `rows`, within `seconds`."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        page.pump(0.1)
+        _, pixels = grab(page)
+        if not differing_rows(pixels, want, rows):
+            return True
+    return False
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--web", required=True)
@@ -317,12 +328,7 @@ def main():
         # 2. A link turns to its document.
         page.click(*LINK)
         turned = page.wait_for(f"(() => {{ const g = window.vkmagTest.grab(); return g && g.frame; }})()", 1)
-        deadline = time.time() + 10
-        same = False
-        while time.time() < deadline and not same:
-            page.pump(0.1)
-            frame, pixels = grab(page)
-            same = not differing_rows(pixels, document, rows)
+        same = shows_within(page, document, rows)
         check(same and turned is not None, "a click on a link turns to its document")
 
         # 3. F1: a song, and the page's audio graph carries it.
@@ -374,13 +380,7 @@ def main():
         open_page(page, "file://" + os.path.join(edition, "live.html") + "?scaling=integer&nointro&noanim&sound=off")
         start_reading(page)
         page.mouse("mouseMoved", *NEUTRAL)
-        same = False
-        deadline = time.time() + 10
-        while time.time() < deadline and not same:
-            page.pump(0.1)
-            frame, pixels = grab(page)
-            same = not differing_rows(pixels, main_screen, rows)
-        check(same, "the one-file live edition reads the magazine from file://")
+        check(shows_within(page, main_screen, rows), "the one-file live edition reads the magazine from file://")
 
         # A tap is a click: a touch on the link turns to its document.
         page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
@@ -388,13 +388,7 @@ def main():
         page.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=point)
         page.pump(0.05)
         page.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
-        same = False
-        deadline = time.time() + 10
-        while time.time() < deadline and not same:
-            page.pump(0.1)
-            frame, pixels = grab(page)
-            same = not differing_rows(pixels, document, rows)
-        check(same, "a tap on a link turns to its document")
+        check(shows_within(page, document, rows), "a tap on a link turns to its document")
 
         page.pump(0.2)
         check(not page.errors, "no error in the page's console" + ("".join("\n     " + e for e in page.errors)))
