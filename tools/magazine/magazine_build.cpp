@@ -75,6 +75,11 @@ class Builder {
   void MakeEntries(bool documents);
   MarkupMagazine Surroundings() const;
   void Check(const std::string& path);
+  // The magazine's title, last in the archive, for the exports.
+  void AddTitle() {
+    std::vector<uint8_t> title(manifest_.title.begin(), manifest_.title.end());
+    made_.push_back({kTitleEntry, title, BuildHasher().Add(title).Hex()});
+  }
   void MapCheckProblem(const std::string& problem);
   const EntrySource* SourceOf(const std::string& entry) const;
   size_t Order(const std::string& entry) const;
@@ -401,6 +406,7 @@ bool Builder::Run() {
   // Documents were made last (they depend on the rest); the archive keeps manifest order.
   std::stable_sort(made_.begin(), made_.end(),
                    [&](const Made& a, const Made& b) { return Order(a.name) < Order(b.name); });
+  AddTitle();
   BuildHasher output;
   output.Add(options_.loose);
   for (const Made& m : made_) output.Add(m.name).Add(m.hash);
