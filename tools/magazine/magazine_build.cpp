@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "archive/archive_writer.h"
+#include "archive/packed_cache.h"
 #include "base/ascii.h"
 #include "base/integer.h"
 #include "cli/file_util.h"
@@ -33,6 +34,8 @@ namespace {
 constexpr char kStateFolder[] = ".vkmag-build";
 constexpr char kStateFile[] = "state";
 constexpr char kStateHeader[] = "vkmag-build 1";
+// packed_cache.h; longer than any entry name, so no entry kept beside it can take its name
+constexpr char kPackedFolder[] = "packed-entries";
 
 // FNV-1a, 64 bits: what an entry was made from, to tell whether it must be made again.
 class Hasher {
@@ -124,6 +127,7 @@ class Builder {
   void Entries(bool documents);
   MarkupMagazine Surroundings() const;
   bool Write(const std::vector<uint8_t>& archive, const std::string& outputHash);
+  std::vector<uint8_t> PackArchive(const std::vector<ArchiveInput>& inputs) const;
   void Check();
   // The magazine's title, last in the archive, for the exports.
   void AddTitle() {
@@ -313,6 +317,18 @@ void Builder::Entries(bool documents) {
   }
 }
 
+// Each entry is packed once for all builds: unchanged entries take their packed form from
+// the cache, so packing again costs what changed.
+std::vector<uint8_t> Builder::PackArchive(const std::vector<ArchiveInput>& inputs) const {
+  OutputFolder folder;
+  std::string ignored;
+  cacheFolder_.OpenFolder(kPackedFolder, &folder, &ignored);
+  PackedCache cache(std::move(folder));
+  std::vector<uint8_t> archive = BuildArchive(inputs, cache.Packer());
+  cache.ForgetUnused();
+  return archive;
+}
+
 bool Builder::Write(const std::vector<uint8_t>& archive, const std::string& outputHash) {
   std::string error;
   std::error_code ec;
@@ -447,7 +463,7 @@ bool Builder::Run() {
     return true;
   }
   std::vector<uint8_t> archive;
-  if (!options_.loose) archive = BuildArchive(inputs);
+  if (!options_.loose) archive = PackArchive(inputs);
   if (!Write(archive, outputHash)) return saveState(), false;
   Check();
   saveState();
