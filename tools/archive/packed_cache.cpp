@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "cli/file_util.h"
+#include "host/input_file.h"
 
 namespace fs = std::filesystem;
 
@@ -62,8 +62,7 @@ std::vector<uint8_t> PackedCache::Pack(const std::vector<uint8_t>& data) {
   }
   packed = LzoPack(data);
   ++packedAfresh;
-  std::string ignored;
-  if (!packed.empty() && !folder_.Path().empty()) folder_.Write(name, packed, &ignored);
+  if (!packed.empty() && !folder_.Path().empty()) folder_.Write(name, packed, &error);
   return packed;
 }
 
