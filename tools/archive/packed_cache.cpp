@@ -54,8 +54,10 @@ std::vector<uint8_t> PackedCache::Pack(const std::vector<uint8_t>& data) {
   std::string name = ContentKey(data) + kSuffix;
   used_.insert(name);
   std::vector<uint8_t> packed;
-  if (!folder_.Path().empty() &&
-      ReadWholeFile((fs::path(folder_.Path()) / name).string(), &packed) &&
+  std::string error;
+  // LZO1X's worst case, as LzoPack allows for it.
+  uint64_t largest = data.size() + data.size() / 16 + 64 + 3;
+  if (!folder_.Path().empty() && ReadFileInside(folder_.Path(), name, largest, &packed, &error) &&
       UnpacksTo(packed, data)) {
     ++found;
     return packed;
