@@ -158,18 +158,28 @@ void CVideo::SetSpriteRelative(int32_t id, const SpriteState& state) {
   if (s) StoreState(*s, state, Add(s->x, state.x), Add(s->y, state.y));
 }
 
-void CVideo::RedrawSpritePixels(int32_t id, uint32_t first, uint32_t last) {
+void CVideo::RedrawSpriteRows(int32_t id, int32_t top, int32_t bottom, int32_t step) {
   Sprite* s = FindSprite(id);
   if (!s || !(s->flags & SPRITE_VISIBLE)) return;
   const Rect whole = SpriteRect(s->x, s->y, s->picture);
   dirty.AddDirtyRect(whole);
-  const int32_t width = s->picture ? BtmWidth(s->picture) : 0;
-  if (width <= 0 || last < first) return;
-  const int64_t top = static_cast<int64_t>(whole.top) + first / static_cast<uint32_t>(width);
-  const int64_t bottom = static_cast<int64_t>(whole.top) + last / static_cast<uint32_t>(width);
-  const Rect rows{whole.left, static_cast<int32_t>(std::max<int64_t>(top, whole.top)), whole.right,
-                  static_cast<int32_t>(std::min<int64_t>(bottom, whole.bottom))};
-  changes_.AddDirtyRect(rows);
+  if (step < 1) step = 1;
+  // The first of the rows that lies on the screen, keeping their step.
+  int64_t first = static_cast<int64_t>(whole.top) + std::max(top, 0);
+  const int64_t from = std::max(whole.top, changes_.screen.top);
+  if (first < from) first += (from - first + step - 1) / step * step;
+  const int64_t last = std::min<int64_t>(static_cast<int64_t>(whole.top) + bottom,
+                                         std::min(whole.bottom, changes_.screen.bottom));
+  if (last < first) return;
+  const Rect rows{std::max(whole.left, changes_.screen.left), static_cast<int32_t>(first),
+                  std::min(whole.right, changes_.screen.right), static_cast<int32_t>(last)};
+  if (rows.right < rows.left) return;
+  if (step == 1 || band_.step != 0) {
+    // One band a pass; any other is composed as a whole rectangle.
+    changes_.AddDirtyRect(rows);
+    return;
+  }
+  band_ = RowBand{rows.left, rows.top, rows.right, rows.bottom, step};
 }
 
 SpriteState CVideo::GetSprite(int32_t id) const {
