@@ -86,8 +86,11 @@ int RunCheck(int argc, char** argv) {
   if (!OpenMagazine("check", argv[1], &source)) return 1;
   MagazineIndex magazine(source);
   std::vector<std::string> problems = CheckMagazine(magazine);
-  for (const std::string& p : problems)
+  bool sound = true;
+  for (const std::string& p : problems) {
     std::printf("%s\n", TerminalText(ExplainCheckProblem(p)).c_str());
-  if (problems.empty() && !quiet) std::fprintf(stderr, "check: %s is sound\n", argv[1]);
-  return problems.empty() ? 0 : 1;
+    sound = sound && IsCheckWarning(p);
+  }
+  if (sound && !quiet) std::fprintf(stderr, "check: %s is sound\n", argv[1]);
+  return sound ? 0 : 1;
 }
