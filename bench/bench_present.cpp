@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "host/sdl_host.h"
-#include "host/soft_scaler.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/vbe_card.h"
+#include "scale/soft_scaler.h"
 
 namespace {
 

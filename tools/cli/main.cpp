@@ -5,7 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/tool_error.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "assets/btm_convert.h"
 #include "base/integer.h"
 #include "cli/cp437_text.h"
-#include "cli/file_util.h"
+#include "files/whole_file.h"
 #include "pages/glass.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include "base/shell_quote.h"
 #include "cli/commands.h"
 #include "cli/tool_error.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
 #include "magazine/tour.h"
 
 namespace fs = std::filesystem;

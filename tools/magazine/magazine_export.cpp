@@ -9,7 +9,7 @@
 #include "app/music.h"
 #include "base/ascii.h"
 #include "cli/cp437_text.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
 #include "magazine/page_render.h"
 #include "magazine/page_text.h"
 #include "platform/ims.h"

@@ -1,10 +1,10 @@
-#include "host/record/yuv_picture.h"
+#include "record/yuv_picture.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
-#include "host/vector_kernels.h"
+#include "scale/vector_kernels.h"
 
 namespace {
 

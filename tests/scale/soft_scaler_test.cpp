@@ -1,4 +1,4 @@
-#include "host/soft_scaler.h"
+#include "scale/soft_scaler.h"
 
 #include <gtest/gtest.h>
 

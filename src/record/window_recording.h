@@ -1,5 +1,5 @@
 // The window's record key: a recording of what the window shows and what is heard, into
-// the capture folder (host/capture_folder.h) as vkmag-NNN.mp4, at the pass rate, on the wall
+// the capture folder (files/capture_folder.h) as vkmag-NNN.mp4, at the pass rate, on the wall
 // clock. Starting and stopping say where on standard error.
 //
 // The reader never waits for it: frames and sound are handed over without blocking, and
@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/scale_mode.h"
+#include "scale/scale_mode.h"
 
 class TimedRecording;
 

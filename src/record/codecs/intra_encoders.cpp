@@ -1,4 +1,4 @@
-#include "host/record/intra_encoders.h"
+#include "record/codecs/intra_encoders.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 // Settings in the web build. The page keeps the reader's options (its address and its
 // start screen), and the INI reader the desktop links has no web build here, so nothing
 // is read from or written to a settings file: the defaults and the command line decide.
-#include "host/settings_file.h"
+#include "files/settings_file.h"
 
 namespace {
 const char kNotKept[] = "settings files are not kept in the web build";

@@ -1,4 +1,4 @@
-#include "host/settings_file.h"
+#include "files/settings_file.h"
 
 #include <fcntl.h>
 #include <ini.h>

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/scale_mode.h"
+#include "scale/scale_mode.h"
 
 struct PixelRect {
   int x = 0, y = 0, w = 0, h = 0;

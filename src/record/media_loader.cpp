@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "host/record/media_writer.h"
 #include "platform/program_location.h"
+#include "record/media_writer.h"
 
 namespace {
 

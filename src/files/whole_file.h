@@ -1,4 +1,4 @@
-// The toolkit's one way of reading a whole file. Writing goes through host/output_file.h.
+// The toolkit's one way of reading a whole file. Writing goes through files/output_file.h.
 //
 // Failure modes: false with `error` (when given) saying what failed ("a.png: Permission
 // denied", "a.png: not a regular file"); `bytes` is then empty.

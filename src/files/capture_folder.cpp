@@ -1,4 +1,4 @@
-#include "host/capture_folder.h"
+#include "files/capture_folder.h"
 
 #include <sys/stat.h>
 

@@ -1,11 +1,11 @@
-#include "host/record/window_recording.h"
+#include "record/window_recording.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "host/capture_folder.h"
-#include "host/record/timed_recording.h"
+#include "files/capture_folder.h"
 #include "platform/ims.h"
+#include "record/timed_recording.h"
 
 WindowRecording::WindowRecording(int fps, int scale, ScaleMode mode)
     : fps_(fps > 0 ? fps : 60), scale_(scale), mode_(mode) {}

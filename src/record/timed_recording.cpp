@@ -1,4 +1,4 @@
-#include "host/record/timed_recording.h"
+#include "record/timed_recording.h"
 
 #include <unistd.h>
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/record/recorder.h"
+#include "record/recorder.h"
 
 class TimedRecording {
  public:

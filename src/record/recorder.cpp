@@ -1,4 +1,4 @@
-#include "host/record/recorder.h"
+#include "record/recorder.h"
 
 #include <algorithm>
 

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/record/media_writer.h"
-#include "host/soft_scaler.h"
+#include "record/media_writer.h"
+#include "scale/soft_scaler.h"
 
 struct RecordSettings {
   MediaSettings media;  // width/height: the scaled size; ignored for the sound alone

@@ -1,4 +1,4 @@
-#include "cli/file_util.h"
+#include "files/whole_file.h"
 
 #include <cerrno>
 #include <cstdio>

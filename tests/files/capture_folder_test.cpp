@@ -1,5 +1,5 @@
 // Where screenshots go: $VKMAG_SHOT_DIR, the pictures folder's vkmag/, or the current folder.
-#include "host/capture_folder.h"
+#include "files/capture_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The settings file as text: what libinih reads from it, what is reported by line, how a
 // value is written back among the user's own lines, and how the file is replaced.
-#include "host/settings_file.h"
+#include "files/settings_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
