@@ -19,7 +19,7 @@ seconds() {  # runs "$@" quietly; prints the wall time in seconds, or fails with
   start=$(date +%s.%N)
   "$@" >"$tmp/log" 2>&1 || { cat "$tmp/log" >&2; exit 1; }
   end=$(date +%s.%N)
-  echo "$end - $start" | bc
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
 }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
