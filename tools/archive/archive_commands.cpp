@@ -17,6 +17,7 @@
 #include "cli/tool_error.h"
 #include "cli/tool_print.h"
 #include "files/output_file.h"
+#include "files/whole_file.h"
 #include "resource/resource.h"
 
 namespace fs = std::filesystem;

@@ -9,6 +9,7 @@
 #include "cli/tool_error.h"
 #include "cli/tool_print.h"
 #include "files/output_file.h"
+#include "files/whole_file.h"
 #include "magazine/magazine_source.h"
 
 int RunDoc(int argc, char** argv) {

@@ -10,6 +10,7 @@
 #include "cli/tool_error.h"
 #include "cli/tool_print.h"
 #include "files/output_file.h"
+#include "files/whole_file.h"
 
 namespace {
 int Usage(const std::string& problem = "") {
