@@ -237,7 +237,7 @@ void MainLoopPass(ViewerState& s) {
     --s.exitCountdown;
   }
 
-  s.video.SetSprite(s.sprites[kSprPointer], s.scratchState);
+  s.video.SetSpriteOfFixedPictures(s.sprites[kSprPointer], s.scratchState);
   s.scratchPoint = Point{s.mouse.x, s.mouse.y};
   s.video.MoveSprite(s.sprites[kSprPointer], s.scratchPoint);
 

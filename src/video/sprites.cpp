@@ -33,14 +33,14 @@ Sprite* CVideo::FindSprite(int32_t id) const {
   return nullptr;
 }
 
-void CVideo::MarkMove(const Rect& before, const Rect& after) {
+void CVideo::MarkMove(const Rect& before, const Rect& after, bool changed) {
   Rect u{Min(before.left, after.left), Min(before.top, after.top), Max(before.right, after.right),
          Max(before.bottom, after.bottom)};
   if (Area(before) + Area(after) < Area(u)) {
-    Mark(before);
-    Mark(after);
+    Mark(before, changed);
+    Mark(after, changed);
   } else {
-    Mark(u);
+    Mark(u, changed);
   }
 }
 
@@ -100,7 +100,11 @@ void CVideo::MoveSprite(int32_t id, Point position) {
   Sprite* s = FindSprite(id);
   if (!s) return;
   if (s->flags & SPRITE_VISIBLE) {
-    MarkMove(SpriteRect(s->x, s->y, s->picture), SpriteRect(position.x, position.y, s->picture));
+    // A move to where the sprite is changes nothing on the screen (a redraw is asked for
+    // through its state, never through a move).
+    const bool moved = position.x != s->x || position.y != s->y;
+    MarkMove(SpriteRect(s->x, s->y, s->picture), SpriteRect(position.x, position.y, s->picture),
+             moved);
   }
   s->x = position.x;
   s->y = position.y;
@@ -151,6 +155,19 @@ void CVideo::StoreState(Sprite& sprite, const SpriteState& state, int32_t x, int
 void CVideo::SetSprite(int32_t id, const SpriteState& state) {
   Sprite* s = FindSprite(id);
   if (s) StoreState(*s, state, state.x, state.y);
+}
+
+void CVideo::SetSpriteOfFixedPictures(int32_t id, const SpriteState& state) {
+  Sprite* s = FindSprite(id);
+  if (!s) return;
+  const bool same = s->flags == state.flags && s->layer == state.layer && s->x == state.x &&
+                    s->y == state.y && s->picture == state.picture;
+  if (!same) {
+    StoreState(*s, state, state.x, state.y);
+    return;
+  }
+  // The state it has: the dirty list as a redraw marks it, and nothing changed.
+  if (s->flags & SPRITE_VISIBLE) Mark(SpriteRect(s->x, s->y, s->picture), false);
 }
 
 void CVideo::SetSpriteRelative(int32_t id, const SpriteState& state) {

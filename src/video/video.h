@@ -86,6 +86,10 @@ class CVideo {
   void ShowSprite(int32_t id);
   void HideSprite(int32_t id);
   void SetSprite(int32_t id, const SpriteState& state);
+  // SetSprite for a sprite whose pictures' pixels never change (the pointer's): the dirty
+  // list is marked as SetSprite marks it, but the pass composes it again only when the state
+  // differs, since then nothing on the screen can have changed.
+  void SetSpriteOfFixedPictures(int32_t id, const SpriteState& state);
   void SetSpriteRelative(int32_t id, const SpriteState& state);
   SpriteState GetSprite(int32_t id) const;
   Point GetSpritePos(int32_t id) const;
@@ -120,17 +124,19 @@ class CVideo {
  private:
   Sprite* FindSprite(int32_t id) const;
   // Marks old and new by the move rule: both, or their bounding rectangle alone.
-  void MarkMove(const Rect& before, const Rect& after);
+  void MarkMove(const Rect& before, const Rect& after, bool changed = true);
   // SetSprite and SetSpriteRelative once the new position is known.
   void StoreState(Sprite& sprite, const SpriteState& state, int32_t x, int32_t y);
+  // Marks the dirty list, and the changes too unless `changed` is false.
+  void Mark(const Rect& r, bool changed) {
+    dirty.AddDirtyRect(r);
+    if (changed) changes_.AddDirtyRect(r);
+  }
   void DrawSprite(const Sprite& sprite, DirtyList& area);
   void DrawSpriteRows(const Sprite& sprite, const RowBand& band);
   // One rectangle of the sprite, inside both the sprite and the screen.
   void DrawPart(const Sprite& sprite, const Rect& part);
-  void Mark(const Rect& r) {
-    dirty.AddDirtyRect(r);
-    changes_.AddDirtyRect(r);
-  }
+  void Mark(const Rect& r) { Mark(r, true); }
 
   // Display side.
   int initialised = 0;

@@ -184,6 +184,31 @@ TEST_F(Compose, ARowRedrawMarksTheDirtyListAsARedrawAndComposesOnlyItsRows) {
   EXPECT_EQ(rig.video.Band().bottom, 15);
 }
 
+TEST_F(Compose, AnUnchangedPointerMarksTheDirtyListButChangesNothing) {
+  BtmPicture bg = MakePicture(640, 480, 15, false);
+  BtmPicture arrow = MakePicture(16, 16, 16, true), hand = MakePicture(16, 16, 17, true);
+  rig.video.CreateCentredSprite(bg.data(), SPRITE_VISIBLE);
+  int32_t p =
+      rig.video.CreateSprite(arrow.data(), Point{100, 100}, 10, SPRITE_VISIBLE | SPRITE_KEYED);
+  rig.video.UpdateScreen();
+  SpriteState state = rig.video.GetSprite(p);
+  rig.video.SetSpriteOfFixedPictures(p, state);
+  rig.video.MoveSprite(p, Point{100, 100});
+  EXPECT_EQ(rig.video.Dirty().count, 1);  // as the DOS reader marked it
+  EXPECT_EQ(rig.video.Changes().count, 0);
+  rig.video.UpdateScreen();
+  state.picture = hand.data();  // a new shape is composed
+  rig.video.SetSpriteOfFixedPictures(p, state);
+  EXPECT_EQ(rig.video.Changes().count, 1);
+  rig.video.UpdateScreen();
+  rig.video.MoveSprite(p, Point{101, 100});  // and so is a move
+  EXPECT_EQ(rig.video.Changes().count, 1);
+  rig.video.UpdateScreen();
+  std::vector<uint16_t> expected(640 * 480, 0);
+  ReferenceDraw(expected, 640, 480, rig.video.Sprites(), rig.video.SpriteCount());
+  EXPECT_EQ(Screen(), expected);
+}
+
 // Any sequence of sprite operations over an opaque full-screen background leaves, after
 // each UpdateScreen, what a full redraw of the current sprites would show.
 TEST_F(Compose, RandomOperationsMatchAFullRedraw) {
