@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "host/script.h"
-#include "host/stop_signals.h"
 #include "platform/host_link.h"
+#include "process/stop_signals.h"
 
 class Machine;
 class MouseDriver;

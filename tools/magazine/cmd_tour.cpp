@@ -10,9 +10,9 @@
 #include "cli/commands.h"
 #include "cli/tool_error.h"
 #include "cli/tool_print.h"
-#include "host/output_file.h"
-#include "host/stop_signals.h"
+#include "files/output_file.h"
 #include "magazine/tour.h"
+#include "process/stop_signals.h"
 
 namespace fs = std::filesystem;
 
