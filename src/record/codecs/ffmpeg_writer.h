@@ -43,6 +43,7 @@ class FfmpegWriter : public MediaWriter {
   bool Send(AVCodecContext* ctx, AVStream* stream, AVFrame* frame);
   bool Mux(AVCodecContext* ctx, AVStream* stream, AVPacket* packet);
   bool EncodeAudioFrom(bool flush);
+  bool EndHeldVideo();
   void Release();
   bool OpenFile();
   bool CloseFile();
@@ -67,6 +68,7 @@ class FfmpegWriter : public MediaWriter {
   std::unique_ptr<IntraEncoders> intra_;
   bool ownYuv_ = false;
   bool havePicture_ = false;
+  bool held_ = false;  // the slots since the last picture sent repeat it
   int64_t nextVideoPts_ = 0;
 
   AVCodecContext* audio_ = nullptr;

@@ -91,6 +91,26 @@ bool ShrinkPacketBuffer(AVPacket* packet) {
   return true;
 }
 
+// Whether the container writes a header for a stream of this opened encoder, into memory.
+bool ContainerTakes(const AVOutputFormat* format, const AVCodecContext* ctx) {
+  AVFormatContext* probe = nullptr;
+  if (avformat_alloc_output_context2(&probe, format, nullptr, nullptr) < 0 || !probe) return true;
+  bool takes = true;
+  AVStream* stream = avformat_new_stream(probe, nullptr);
+  if (stream && avcodec_parameters_from_context(stream->codecpar, ctx) >= 0 &&
+      avio_open_dyn_buf(&probe->pb) >= 0) {
+    stream->time_base = ctx->time_base;
+    probe->flags |= AVFMT_FLAG_BITEXACT;
+    takes = avformat_write_header(probe, nullptr) != AVERROR_EXPERIMENTAL;
+    uint8_t* bytes = nullptr;
+    avio_close_dyn_buf(probe->pb, &bytes);
+    av_free(bytes);
+    probe->pb = nullptr;
+  }
+  avformat_free_context(probe);
+  return takes;
+}
+
 }  // namespace
 
 bool FfmpegWriter::Start(const MediaSettings& s, std::string* error) {
@@ -142,6 +162,14 @@ bool FfmpegWriter::Start(const MediaSettings& s, std::string* error) {
   if (s.video && !OpenVideo(s, videoCodec)) return *error = error_, false;
   if (!OpenAudio(s, audioCodec)) return *error = error_, false;
 
+  // A muxer may refuse a codec only when it writes its header (FLAC in MP4 is an
+  // experimental feature there): asked first, so the run does not start.
+  for (AVCodecContext* ctx : {video_, audio_}) {
+    if (!ctx || ContainerTakes(format, ctx)) continue;
+    *error = "cannot record to " + s.path + ": a " + container->extension + " file cannot hold " +
+             (ctx == video_ ? "video" : "audio") + " in \"" + ctx->codec->name + "\"";
+    return false;
+  }
   if (!OpenFile()) return *error = error_, false;
   int rc = 0;
   AVDictionary* options = nullptr;
@@ -295,6 +323,7 @@ bool FfmpegWriter::Finish() {
     ok = EncodeAudioFrom(true);
   }
   if (ok && intra_ && !intra_->Drain()) ok = Fail(intra_->Error());
+  if (ok) ok = EndHeldVideo();
   if (ok && video_ && !intra_) ok = Send(video_, videoStream_, nullptr);
   if (ok && audio_) ok = Send(audio_, audioStream_, nullptr);
   if (ok) {
