@@ -286,22 +286,37 @@ bool FfmpegWriter::WriteAudio(const int16_t* samples, size_t frames) {
 }
 
 bool FfmpegWriter::Send(AVCodecContext* ctx, AVStream* stream, AVFrame* frame) {
+  std::string why;
+  return Encode(ctx, stream, frame, packet_, &why) || Fail(why);
+}
+
+// The frame to the encoder (null: the end) and what it gives back to the file; on the
+// writer's thread or the video feeder's, so failures are told, not kept.
+bool FfmpegWriter::Encode(AVCodecContext* ctx, AVStream* stream, AVFrame* frame, AVPacket* packet,
+                          std::string* why) {
   int rc = avcodec_send_frame(ctx, frame);
-  if (rc < 0 && rc != AVERROR_EOF) return Fail("the encoder failed: " + AvErrorText(rc));
+  if (rc < 0 && rc != AVERROR_EOF) return *why = "the encoder failed: " + AvErrorText(rc), false;
   for (;;) {
-    rc = avcodec_receive_packet(ctx, packet_);
+    rc = avcodec_receive_packet(ctx, packet);
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
-    if (rc < 0) return Fail("the encoder failed: " + AvErrorText(rc));
-    if (!Mux(ctx, stream, packet_)) return false;
+    if (rc < 0) return *why = "the encoder failed: " + AvErrorText(rc), false;
+    if (!MuxPacket(ctx, stream, packet, why)) return false;
   }
 }
 
 bool FfmpegWriter::Mux(AVCodecContext* ctx, AVStream* stream, AVPacket* packet) {
+  std::string why;
+  return MuxPacket(ctx, stream, packet, &why) || Fail(why);
+}
+
+bool FfmpegWriter::MuxPacket(AVCodecContext* ctx, AVStream* stream, AVPacket* packet,
+                             std::string* why) {
   av_packet_rescale_ts(packet, ctx->time_base, stream->time_base);
   packet->stream_index = stream->index;
-  if (!ShrinkPacketBuffer(packet)) return Fail("out of memory");
+  std::lock_guard<std::mutex> lock(muxMutex_);
+  if (!ShrinkPacketBuffer(packet)) return *why = "out of memory", false;
   const int rc = av_interleaved_write_frame(format_, packet);
-  if (rc < 0) return Fail("cannot write " + partPath_ + ": " + AvErrorText(rc));
+  if (rc < 0) return *why = "cannot write " + partPath_ + ": " + AvErrorText(rc), false;
   return true;
 }
 
@@ -324,6 +339,7 @@ bool FfmpegWriter::Finish() {
   }
   if (ok && intra_ && !intra_->Drain()) ok = Fail(intra_->Error());
   if (ok) ok = EndHeldVideo();
+  if (ok && feeder_ && !feeder_->Drain()) ok = Fail(feeder_->Error());
   if (ok && video_ && !intra_) ok = Send(video_, videoStream_, nullptr);
   if (ok && audio_) ok = Send(audio_, audioStream_, nullptr);
   if (ok) {
@@ -386,6 +402,8 @@ void FfmpegWriter::Abandon() {
 
 void FfmpegWriter::Release() {
   intra_.reset();
+  feeder_.reset();
+  av_packet_free(&videoPacket_);
   CloseFile();
   if (!converted_.empty() && converted_[0]) av_freep(&converted_[0]);
   converted_.clear();
@@ -395,7 +413,6 @@ void FfmpegWriter::Release() {
   swr_free(&swr_);
   if (fifo_) av_audio_fifo_free(fifo_);
   fifo_ = nullptr;
-  av_frame_free(&picture_);
   av_frame_free(&source_);
   av_frame_free(&sound_);
   av_packet_free(&packet_);

@@ -111,12 +111,15 @@ bool FfmpegWriter::OpenVideo(const MediaSettings& s, const AVCodec* codec) {
   if (avcodec_parameters_from_context(videoStream_->codecpar, video_) < 0)
     return Fail("out of memory");
 
-  picture_ = av_frame_alloc();
-  if (!picture_) return Fail("out of memory");
-  picture_->format = video_->pix_fmt;
-  picture_->width = s.width;
-  picture_->height = s.height;
-  if (av_frame_get_buffer(picture_, 0) < 0) return Fail("out of memory");
+  if (!intra_) {
+    // Three pictures: one being converted, one with the encoder, one waiting.
+    feeder_ = std::make_unique<VideoFeeder>();
+    videoPacket_ = av_packet_alloc();
+    if (!videoPacket_ || !feeder_->Open(video_, 3, [this](AVFrame* picture, std::string* why) {
+          return Encode(video_, videoStream_, picture, videoPacket_, why);
+        }))
+      return Fail("out of memory");
+  }
   // 4:2:0 is our own conversion (several times faster than the general one, and the same
   // on every machine); any other format the encoder insists on goes through libswscale.
   ownYuv_ = video_->pix_fmt == AV_PIX_FMT_YUV420P;
@@ -156,17 +159,25 @@ bool FfmpegWriter::WriteVideo(const uint32_t* pixels) {
                           nextVideoPts_++) ||
            Fail(intra_->Error());
   }
-  if (av_frame_make_writable(picture_) < 0) return Fail("out of memory");
+  AVFrame* picture = feeder_->Take();
+  if (!picture) return Fail(feeder_->Error());
+  if (!ConvertInto(picture, pixels)) return false;
+  havePicture_ = true;
+  held_ = false;
+  return feeder_->Give(picture, nextVideoPts_++) || Fail(feeder_->Error());
+}
+
+bool FfmpegWriter::ConvertInto(AVFrame* picture, const uint32_t* pixels) {
   const int w = settings_.width, h = settings_.height;
   if (direct_) {
     for (int y = 0; y < h; ++y)
       std::copy(pixels + static_cast<size_t>(y) * w, pixels + static_cast<size_t>(y + 1) * w,
-                reinterpret_cast<uint32_t*>(picture_->data[0] +
-                                            static_cast<ptrdiff_t>(y) * picture_->linesize[0]));
+                reinterpret_cast<uint32_t*>(picture->data[0] +
+                                            static_cast<ptrdiff_t>(y) * picture->linesize[0]));
   } else if (ownYuv_) {
     ConvertToYuv420(pixels, w, h, w,
-                    YuvPlanes{picture_->data[0], picture_->linesize[0], picture_->data[1],
-                              picture_->linesize[1], picture_->data[2], picture_->linesize[2]});
+                    YuvPlanes{picture->data[0], picture->linesize[0], picture->data[1],
+                              picture->linesize[1], picture->data[2], picture->linesize[2]});
   } else {
     // The caller's pixels, lent for the call: a frame without a buffer would be copied.
     auto* data = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(pixels));
@@ -175,15 +186,12 @@ bool FfmpegWriter::WriteVideo(const uint32_t* pixels) {
     if (!source_->buf[0]) return Fail("out of memory");
     source_->data[0] = data;
     source_->linesize[0] = w * 4;
-    const int rc = sws_scale_frame(sws_, picture_, source_);
+    const int rc = sws_scale_frame(sws_, picture, source_);
     av_buffer_unref(&source_->buf[0]);
     source_->data[0] = nullptr;
     if (rc < 0) return Fail("cannot convert the picture: " + AvErrorText(rc));
   }
-  havePicture_ = true;
-  held_ = false;
-  picture_->pts = nextVideoPts_++;
-  return Send(video_, videoStream_, picture_);
+  return true;
 }
 
 bool FfmpegWriter::RepeatVideo() {
@@ -202,6 +210,5 @@ bool FfmpegWriter::RepeatVideo() {
 bool FfmpegWriter::EndHeldVideo() {
   if (!held_ || intra_ || !video_ || !havePicture_) return true;
   held_ = false;
-  picture_->pts = nextVideoPts_ - 1;
-  return Send(video_, videoStream_, picture_);
+  return feeder_->GiveLastAgain(nextVideoPts_ - 1) || Fail(feeder_->Error());
 }
