@@ -29,7 +29,7 @@ namespace {
 const char* const kFontKeys =
     "file, size, colour, shadow, matte, baseline, threshold, spacing, fit";
 const char* const kSections =
-    "[font1] [font2] [font3] [pictures] [songs] [documents] [text] [files]";
+    "[magazine] [font1] [font2] [font3] [pictures] [songs] [documents] [text] [files]";
 
 // Lines are handed to libinih one at a time, so the line it is working on is always the
 // last one read: that is how every value learns its line.
@@ -250,6 +250,11 @@ void ManifestReader::Value(const std::string& rawSection, const std::string& key
   if (section == "pictures" || section == "songs" || section == "documents" || section == "text" ||
       section == "files")
     return EntryValue(section, key, value);
+  // The name a shelf shows for the magazine; the magazine itself holds no such entry.
+  if (section == "magazine") {
+    if (AsciiLower(key) == "title") return;
+    return Problem(lines_.line, "unknown key '" + key + "' in [magazine] (known: title)");
+  }
   if (section.empty())
     return Problem(lines_.line, key + " before the first [section] (" + kSections + ")");
   // One report for the section, at its header.

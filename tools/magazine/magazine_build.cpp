@@ -11,6 +11,7 @@
 
 #include "archive/archive_writer.h"
 #include "base/ascii.h"
+#include "base/content_hash.h"
 #include "base/integer.h"
 #include "cli/file_util.h"
 #include "host/output_file.h"
@@ -34,30 +35,8 @@ constexpr char kStateFolder[] = ".vkmag-build";
 constexpr char kStateFile[] = "state";
 constexpr char kStateHeader[] = "vkmag-build 1";
 
-// FNV-1a, 64 bits: what an entry was made from, to tell whether it must be made again.
-class Hasher {
- public:
-  Hasher& Add(const void* data, size_t size) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) h_ = (h_ ^ p[i]) * 0x100000001b3ULL;
-    return Add8(size);
-  }
-  Hasher& Add(const std::vector<uint8_t>& b) { return Add(b.data(), b.size()); }
-  Hasher& Add(const std::string& s) { return Add(s.data(), s.size()); }
-  Hasher& Add(int64_t v) { return Add8(static_cast<uint64_t>(v)); }
-  std::string Hex() const {
-    char out[17];
-    std::snprintf(out, sizeof out, "%016" PRIx64, h_);
-    return out;
-  }
-
- private:
-  Hasher& Add8(uint64_t v) {
-    for (int i = 0; i < 8; ++i) h_ = (h_ ^ ((v >> (8 * i)) & 0xFF)) * 0x100000001b3ULL;
-    return *this;
-  }
-  uint64_t h_ = 0xcbf29ce484222325ULL;
-};
+// What an entry was made from, to tell whether it must be made again.
+using Hasher = ContentHash;
 
 // What the previous build left: the sources each entry was made from, and the output.
 struct BuildState {
