@@ -42,5 +42,12 @@ class ChildPool {
 // Runs one program to its end and returns its status.
 int RunChild(const std::vector<std::string>& args, const std::string& outputPath);
 
+// A new folder only this user may enter, under $TMPDIR (else /tmp), for files passed
+// between a program and its children; "" when none can be made.
+std::string MakePrivateTempFolder(const std::string& prefix);
+
+// Whether standard error is a terminal (where a progress line may be redrawn).
+bool StandardErrorIsTerminal();
+
 // How many processors this machine offers the program (at least 1).
 int ProcessorCount();

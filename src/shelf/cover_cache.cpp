@@ -1,7 +1,5 @@
 #include "shelf/cover_cache.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -85,10 +83,7 @@ CoverCache::CoverCache(std::string folder, std::string reader, int jobs)
       reader_(std::move(reader)),
       jobs_(std::max(1, jobs)) {
   // The shots are private to this run: a folder of our own under the system's temporary one.
-  std::string base = Env("TMPDIR");
-  if (base.empty()) base = "/tmp";
-  std::string pattern = base + "/vkmag-covers-XXXXXX";
-  if (mkdtemp(pattern.data())) work_ = pattern;
+  work_ = MakePrivateTempFolder("vkmag-covers");
 }
 
 CoverCache::~CoverCache() {

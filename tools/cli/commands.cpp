@@ -37,13 +37,17 @@ const ToolCommand kCommands[] = {
     {"render", "draw the main screen showing a page", "vkmag-tool render MAGAZINE DOC PAGE OUT.png",
      RunRender},
     {"export", "a static HTML edition of every page, and the reader itself beside it",
-     "vkmag-tool export MAGAZINE OUTDIR [--live [--single-file] [--web DIR]]\n"
+     "vkmag-tool export MAGAZINE|SHELF OUTDIR [--live [--single-file] [--web DIR]] [-j N]\n"
      "  --live: also OUTDIR/live/, the reader in a web page with the magazine, for any\n"
      "    static web server (the web build, make web, or the one --web DIR names)\n"
-     "  --single-file: also OUTDIR/live.html, all of it in one file that works from disk",
+     "  --single-file: also OUTDIR/live.html, all of it in one file that works from disk\n"
+     "  a SHELF (a folder of magazines at any depth): each into OUTDIR/<its path>/,\n"
+     "    N at once (default: one per processor), then a table of those that failed",
      RunExport},
     {"text", "the text of every page in reading order", "vkmag-tool text MAGAZINE", RunText},
-    {"check", "everything the reader asks for is there and sound", "vkmag-tool check MAGAZINE",
+    {"check", "everything the reader asks for is there and sound",
+     "vkmag-tool check MAGAZINE|SHELF [-j N]\n"
+     "  a SHELF: every magazine on it, N at once, then a table of those that are not sound",
      RunCheck},
     {"build", "make a magazine from a source folder, then check it",
      "vkmag-tool build SRC OUT [--loose]\n"
@@ -56,8 +60,9 @@ const ToolCommand kCommands[] = {
      "  at once: every entry with placeholder art at its size, each file saying what it is",
      RunNew},
     {"tour", "record a walk-through of every document, page and song to a video",
-     "vkmag-tool tour MAGAZINE OUT.mp4|.webm|.mkv [--seconds-per-page N] [--no-intro]\n"
-     "    [--scale N] [--scaling MODE] [--script-only]\n"
+     "vkmag-tool tour MAGAZINE|SHELF OUT.mp4|.webm|.mkv [--seconds-per-page N] [--no-intro]\n"
+     "    [--scale N] [--scaling MODE] [--script-only] [-j N]\n"
+     "  a SHELF: OUT/<each magazine's path>.mp4 (or OUT's extension), N at once;\n"
      "  writes OUT.script beside the video (edit it and record again with the reader);\n"
      "  N and MODE are handed to the reader as its --scale and --scaling (vkmag --help);\n"
      "  --script-only writes the script and records nothing",

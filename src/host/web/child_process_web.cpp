@@ -23,3 +23,11 @@ int RunChild(const std::vector<std::string>&, const std::string&) {
 int ProcessorCount() {
   return 1;
 }
+
+bool StandardErrorIsTerminal() {
+  return false;
+}
+
+std::string MakePrivateTempFolder(const std::string&) {
+  return "";
+}
