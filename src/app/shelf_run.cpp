@@ -63,6 +63,13 @@ int RunShelf(Machine& pc, const std::string& folder, const CommandLine& options,
   CoverCache covers(cache, OwnProgramPath(), ProcessorCount());
   ShelfTexts texts(cache);
   const std::string title = ShelfTitle(folder);
+  // A headless run is the same frames for the same input: every cover is there before the
+  // first frame instead of arriving when its process happens to end.
+  if (options.headless) {
+    for (const ShelfMagazine& m : shelf.magazines)
+      if (!covers.Find(m.hash)) covers.Want(m.hash, m.folder);
+    covers.Finish();
+  }
 
   // The sound set-up is chosen once, for the first magazine; the others start from it.
   SoundOptions each = sound;

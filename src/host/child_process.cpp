@@ -44,7 +44,7 @@ bool ChildPool::Start(int id, const std::vector<std::string>& args, const std::s
   // O_NOFOLLOW: a link put where the log goes is not written through.
   posix_spawn_file_actions_addopen(
       &actions, 1, out.c_str(),
-      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (outputPath.empty() ? 0 : O_NOFOLLOW), 0644);
+      O_WRONLY | O_CREAT | O_TRUNC | (outputPath.empty() ? 0 : O_NOFOLLOW), 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

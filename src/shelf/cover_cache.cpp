@@ -87,10 +87,10 @@ CoverCache::CoverCache(std::string folder, std::string reader, int jobs)
 }
 
 CoverCache::~CoverCache() {
-  // The shots' folder goes only once no child can still write into it.
-  int id = 0, status = 0;
-  while (pool_.Reap(true, &id, &status)) {
-  }
+  // Covers under way are still kept for the next run; the shots' folder goes only once no
+  // child can write into it.
+  queue_.clear();
+  Finish();
   if (!work_.empty()) {
     std::error_code ec;
     fs::remove_all(work_, ec);
