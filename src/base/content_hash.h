@@ -14,9 +14,13 @@ class ContentHash {
  public:
   // Each piece is followed by its length, so ("ab", "c") and ("a", "bc") differ.
   ContentHash& Add(const void* data, size_t size) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) h_ = (h_ ^ p[i]) * kPrime;
+    Stream(static_cast<const uint8_t*>(data), size);
     return Add8(size);
+  }
+  // Bytes as they come, with no length after them: a file read a piece at a time.
+  ContentHash& Stream(const uint8_t* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) h_ = (h_ ^ data[i]) * kPrime;
+    return *this;
   }
   ContentHash& Add(const std::vector<uint8_t>& b) { return Add(b.data(), b.size()); }
   ContentHash& Add(const std::string& s) { return Add(s.data(), s.size()); }

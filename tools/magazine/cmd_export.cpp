@@ -1,5 +1,6 @@
 // vkmag-tool export MAGAZINE OUTDIR [--live ...] | text MAGAZINE | check MAGAZINE
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,7 @@ int RunExport(int argc, char** argv) {
   options.magazinePath = path;
   options.outDir = outDir + "/live";
   if (single) options.singleFile = outDir + "/live.html";
-  options.title = "vkmag";
+  options.title = source.Title();
   if (!ExportLiveEdition(source, options, &error)) return ToolFail("export --live: " + error);
   std::fprintf(stderr, "export: %s/index.html written (the reader, for any static web server)\n",
                options.outDir.c_str());
@@ -90,13 +91,14 @@ int RunCheck(int argc, char** argv) {
   if (batch.IsShelf()) return batch.Run();
   argc = batch.Argc();
   argv = batch.Argv();
-  if (argc != 2) return ToolUsageError("check");
+  bool quiet = argc == 3 && std::strcmp(argv[2], "--quiet") == 0;
+  if (argc != 2 && !quiet) return ToolUsageError("check");
   MagazineSource source;
   if (!OpenMagazine("check", argv[1], &source)) return 1;
   MagazineIndex magazine(source);
   std::vector<std::string> problems = CheckMagazine(magazine);
   for (const std::string& p : problems)
     std::printf("%s\n", TerminalText(ExplainCheckProblem(p)).c_str());
-  if (problems.empty()) std::fprintf(stderr, "check: %s is sound\n", argv[1]);
+  if (problems.empty() && !quiet) std::fprintf(stderr, "check: %s is sound\n", argv[1]);
   return problems.empty() ? 0 : 1;
 }
