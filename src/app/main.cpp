@@ -277,7 +277,13 @@ int main(int argc, char** argv) {
   } else {
     ResumePlace storage;
     const std::string hash = places.save ? MagazineHash(options.dir) : std::string();
-    status = RunViewer(pc, options, sound, PlacesFor(places, hash, !options.noResume, &storage));
+    const ReadingPlaces reading =
+        PlacesFor(places, hash, ResumeChoice(options, Resume::kOffer), &storage);
+    if (reading.offered)
+      std::fprintf(stderr, "vkmag: F6 continues where you left this magazine (%s, page %d)\n",
+                   Cp437ToUtf8(reading.offered->document).c_str(),
+                   static_cast<int>(reading.offered->page));
+    status = RunViewer(pc, options, sound, reading);
   }
   if (recording) {
     headless->SetRecording(nullptr);

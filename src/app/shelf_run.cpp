@@ -40,11 +40,18 @@ std::string ShelfTitle(const std::string& folder) {
 
 }  // namespace
 
-ReadingPlaces PlacesFor(const PlaceStore& store, const std::string& hash, bool resume,
+Resume ResumeChoice(const CommandLine& options, Resume otherwise) {
+  if (options.noResume) return Resume::kNever;
+  if (options.resume) return Resume::kOpen;
+  return otherwise;
+}
+
+ReadingPlaces PlacesFor(const PlaceStore& store, const std::string& hash, Resume resume,
                         ResumePlace* storage) {
   ReadingPlaces places;
   if (!store.save || hash.empty()) return places;
-  if (resume && FindResumePlace(ReadPlaces(store), hash, storage)) places.openAt = storage;
+  if (resume != Resume::kNever && FindResumePlace(ReadPlaces(store), hash, storage))
+    (resume == Resume::kOpen ? places.openAt : places.offered) = storage;
   places.leftAt = [store, hash](const ResumePlace& place) { SavePlace(store, hash, place); };
   return places;
 }
@@ -104,8 +111,8 @@ int RunShelf(Machine& pc, const std::string& folder, const CommandLine& options,
       continue;
     }
     ResumePlace storage;
-    ReadingPlaces reading =
-        PlacesFor(store, m.hash, !choice.fromStart && !options.noResume, &storage);
+    const Resume resume = choice.fromStart ? Resume::kNever : ResumeChoice(options, Resume::kOpen);
+    ReadingPlaces reading = PlacesFor(store, m.hash, resume, &storage);
     ResumePlace found;
     if (choice.atPage) {
       // A search result opens at its page, with the main menu behind it.

@@ -20,9 +20,18 @@ struct PlaceStore {
   bool save = false;
 };
 
-// The magazine's reading places for one run: where it opens (per the command line) and
-// where its leaving is written down. `storage` keeps the place read for the run's length.
-ReadingPlaces PlacesFor(const PlaceStore& store, const std::string& hash, bool resume,
+// What a run does with the place a magazine was left at.
+enum class Resume {
+  kOpen,   // opens there (--resume; a magazine chosen on the shelf)
+  kOffer,  // opens at the start and offers it: F6 (a magazine named on the command line)
+  kNever,  // opens at the start (--no-resume; F2 on the shelf)
+};
+// The command line's choice, for a magazine named on it.
+Resume ResumeChoice(const CommandLine& options, Resume otherwise);
+
+// The magazine's reading places for one run: where it opens and where its leaving is
+// written down. `storage` keeps the place read for the run's length.
+ReadingPlaces PlacesFor(const PlaceStore& store, const std::string& hash, Resume resume,
                         ResumePlace* storage);
 
 // True when `folder` is not a magazine itself but holds at least one, at any depth.

@@ -1,10 +1,9 @@
 #include "app/shelf_screen.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "base/rgb565.h"
+#include "host/input_file.h"
 #include "host/output_file.h"
 #include "host/text_raster.h"
 #include "input/mouse.h"
@@ -370,13 +369,11 @@ const std::vector<MagazinePage>& ShelfTexts::Pages(const ShelfMagazine& m) {
   const std::string file = folder_.empty() || m.hash.empty() ? "" : folder_ + "/text/" + m.hash;
   bool cached = false;
   if (!file.empty()) {
-    std::ifstream in(file + ".tsv", std::ios::binary);
-    if (in) {
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (text.size() <= kTextFileLimit) {
-        pages = ParseTextFile(text);
-        cached = true;
-      }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (ReadRegularFile(file + ".tsv", kTextFileLimit, &bytes, &error)) {
+      pages = ParseTextFile(std::string(bytes.begin(), bytes.end()));
+      cached = true;
     }
   }
   if (!cached) {

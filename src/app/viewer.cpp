@@ -200,6 +200,15 @@ int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound
   LoadMainScreenPictures(s);
   CreateMainScreen(s);
   if (places.openAt) OpenAt(s, *places.openAt);
+  if (places.offered) {
+    s.continueReading = [&s, place = *places.offered] {
+      const bool atStart = s.docView.HistoryCount() == 0 && s.docView.CurrentPage() == 1 &&
+                           ResourceNamesMatch(s.docView.DocumentName(), kFirstDocument);
+      if (!atStart) return false;
+      OpenAt(s, place);
+      return true;
+    };
+  }
 
   // 15-16.
   ChooseFirstSong(pc, s.random, s.resources, &s.songIndex);

@@ -40,6 +40,8 @@ inline constexpr char kClosingTextName[] = "total.txt";
 // what to do with the place the run leaves from.
 struct ReadingPlaces {
   const ResumePlace* openAt = nullptr;  // null: the main menu's first page, as DOS did
+  // Offered instead: F6 opens it while the magazine is still on its first page.
+  const ResumePlace* offered = nullptr;
   std::function<void(const ResumePlace&)> leftAt;
 };
 

@@ -11,12 +11,9 @@
 
 namespace {
 
-// Fonts of Debian's fonts-dejavu-core and fonts-liberation, then any TTF under the
-// system's font folder.
+// Debian's fonts-dejavu-core, then any TTF under the system's font folder.
 const char* const kFontCandidates[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
-    "/usr/local/share/fonts/DejaVuSans.ttf",
 };
 
 std::vector<std::string> FontPaths() {

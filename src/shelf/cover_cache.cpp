@@ -4,9 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "host/input_file.h"
 #include "host/output_file.h"
 #include "video/btm.h"
 
@@ -17,10 +16,8 @@ namespace {
 constexpr int kScreenWidth = 640, kScreenHeight = 480;
 
 bool ReadFile(const std::string& path, size_t limit, std::vector<uint8_t>* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return bytes->size() <= limit;
+  std::string error;
+  return ReadRegularFile(path, limit, bytes, &error);
 }
 
 bool ReadCover(const std::string& path, Cover* cover) {

@@ -2,43 +2,36 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "base/ascii.h"
 #include "base/content_hash.h"
-#include "host/settings_file.h"
+#include "host/input_file.h"
 #include "resource/resource.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kManifestName[] = "magazine.ini";
-// Larger than any manifest a person writes; a bigger file is not read for a name.
-constexpr uintmax_t kManifestLimitBytes = 1 << 20;
-constexpr size_t kReadChunk = 1 << 16;
+// Longer than any title a shelf can show; a larger entry is not read for a name.
+constexpr uint64_t kTitleLimitBytes = 4096;
+// No archive the reader opens comes near this; a larger file is not a magazine's.
+constexpr uint64_t kHashedFileLimitBytes = 4ull << 30;
 
 bool IsDataFolderName(const std::string& name) {
   return EqualsIgnoringCase(name, "data");
 }
 
-// Adds the bytes of one file; false when it cannot be read.
-bool HashFile(const fs::path& path, ContentHash* hash) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::vector<char> chunk(kReadChunk);
-  uint64_t total = 0;
-  while (in) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    const std::streamsize got = in.gcount();
-    if (got <= 0) break;
-    hash->Add(chunk.data(), static_cast<size_t>(got));
-    total += static_cast<uint64_t>(got);
-  }
-  if (in.bad()) return false;
-  hash->Add(static_cast<int64_t>(total));
+// Adds the bytes of `relative` inside `folder`; false when it cannot be read (a pipe, a
+// device or a link in its place is not read).
+bool HashFile(const fs::path& folder, const std::string& relative, ContentHash* hash) {
+  uint64_t size = 0;
+  std::string error;
+  if (!ScanFileInside(
+          folder.string(), relative, kHashedFileLimitBytes,
+          [hash](const uint8_t* p, size_t n) { hash->Stream(p, n); }, &size, &error))
+    return false;
+  hash->Add(static_cast<int64_t>(size));
   return true;
 }
 
@@ -115,7 +108,7 @@ std::string MagazineHash(const std::string& folder) {
   std::error_code ec;
   if (fs::is_regular_file(dir / kArchiveName, ec)) {
     hash.Add(std::string(kArchiveName));
-    if (!HashFile(dir / kArchiveName, &hash)) return "";
+    if (!HashFile(dir, kArchiveName, &hash)) return "";
     any = true;
   }
   fs::path data;
@@ -126,15 +119,16 @@ std::string MagazineHash(const std::string& folder) {
       data = name;
   }
   if (!data.empty()) {
-    std::vector<fs::path> files;
+    std::vector<std::string> files;
     for (fs::directory_iterator it(dir / data, ec), end; !ec && it != end; it.increment(ec)) {
       std::error_code kind;
-      if (it->is_regular_file(kind)) files.push_back(it->path());
+      if (it->is_regular_file(kind) && !it->is_symlink(kind))
+        files.push_back(it->path().filename().string());
     }
     std::sort(files.begin(), files.end());
-    for (const fs::path& f : files) {
-      hash.Add(AsciiLower(f.filename().string()));
-      if (!HashFile(f, &hash)) return "";
+    for (const std::string& f : files) {
+      hash.Add(AsciiLower(f));
+      if (!HashFile(dir, (data / f).string(), &hash)) return "";
       any = true;
     }
   }
@@ -142,17 +136,16 @@ std::string MagazineHash(const std::string& folder) {
 }
 
 std::string MagazineName(const std::string& folder) {
-  const fs::path dir(folder.empty() ? "." : folder);
-  const fs::path manifest = dir / kManifestName;
-  std::error_code ec;
-  if (fs::is_regular_file(manifest, ec) && fs::file_size(manifest, ec) <= kManifestLimitBytes &&
-      !ec) {
-    const SettingsRead read = ReadSettingsFile(manifest.string());
-    for (const SettingLine& line : read.settings) {
-      if (EqualsIgnoringCase(line.section, "magazine") && EqualsIgnoringCase(line.key, "title") &&
-          !line.value.empty())
-        return line.value;
-    }
-  }
-  return FolderName(dir);
+  CResource resources;
+  resources.SetFolder(folder);
+  if (!resources.Open(kArchiveName)) resources.Open(nullptr);
+  int size = 0;
+  uint8_t* bytes = resources.ReadFromArchive(kTitleEntry, &size, kTitleLimitBytes);
+  if (!bytes) bytes = resources.ReadLooseFile(kTitleEntry, &size, kTitleLimitBytes);
+  std::string title;
+  for (int i = 0; bytes && i < size; ++i)
+    if (bytes[i] >= 0x20 && bytes[i] != 0x7F) title += static_cast<char>(bytes[i]);
+  delete[] bytes;
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  return title.empty() ? FolderName(fs::path(folder.empty() ? "." : folder)) : title;
 }

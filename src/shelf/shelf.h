@@ -13,7 +13,7 @@
 struct ShelfMagazine {
   std::string folder;    // the magazine's folder, as found under the shelf
   std::string relative;  // the folder relative to the shelf ("." for the shelf itself)
-  std::string name;      // [magazine] title of a magazine.ini beside it, else the folder's name
+  std::string name;      // its title entry (a manifest's [magazine] title), else the folder's name
   std::string hash;      // ContentHash of vk_nerol.dat and data/, 16 hex digits; "" = unreadable
 };
 

@@ -56,7 +56,7 @@ TEST(ShelfScan, TheHashFollowsTheContentNotThePlace) {
   fs::remove_all(root);
 }
 
-TEST(ShelfScan, NameIsTheManifestsTitleElseTheFolders) {
+TEST(ShelfScan, NameIsTheTitleEntryElseTheFolders) {
   const std::string root = MakeTempDir("vkmag-shelf");
   WriteArchive(StandardMagazine(false), root + "/plain");
   WriteArchive(StandardMagazine(false), root + "/titled");

@@ -116,20 +116,26 @@ TEST(ReadingPlaces, AWindowRunWritesWhereItWasLeftAndTheNextOneOpensThere) {
   const PlaceStore store{dir + "/vkmag.ini", true};
   const std::string hash = "0123456789abcdef";
   ResumePlace storage;
-  ReadingPlaces first = PlacesFor(store, hash, true, &storage);
+  ReadingPlaces first = PlacesFor(store, hash, Resume::kOpen, &storage);
   EXPECT_EQ(first.openAt, nullptr) << "never read before";
   ASSERT_TRUE(first.leftAt);
   first.leftAt(ResumePlace{"article.vka", 2, {{"mainmenu.vka", 1}}});
 
-  ReadingPlaces again = PlacesFor(store, hash, true, &storage);
+  ReadingPlaces again = PlacesFor(store, hash, Resume::kOpen, &storage);
   ASSERT_NE(again.openAt, nullptr);
   EXPECT_EQ(again.openAt->document, "article.vka");
   EXPECT_EQ(again.openAt->page, 2);
   EXPECT_EQ(again.openAt->history.size(), 1u);
 
-  EXPECT_EQ(PlacesFor(store, hash, false, &storage).openAt, nullptr) << "--no-resume";
+  ReadingPlaces offered = PlacesFor(store, hash, Resume::kOffer, &storage);
+  EXPECT_EQ(offered.openAt, nullptr) << "a magazine named on the command line";
+  ASSERT_NE(offered.offered, nullptr);
+  EXPECT_EQ(offered.offered->document, "article.vka");
+  ReadingPlaces never = PlacesFor(store, hash, Resume::kNever, &storage);
+  EXPECT_EQ(never.openAt, nullptr) << "--no-resume";
+  EXPECT_EQ(never.offered, nullptr);
   const PlaceStore headless{dir + "/vkmag.ini", false};
-  ReadingPlaces none = PlacesFor(headless, hash, true, &storage);
+  ReadingPlaces none = PlacesFor(headless, hash, Resume::kOpen, &storage);
   EXPECT_EQ(none.openAt, nullptr);
   EXPECT_FALSE(none.leftAt);
   fs::remove_all(dir);

@@ -69,6 +69,13 @@ const ToolCommand kCommands[] = {
      "  N and MODE are handed to the reader as its --scale and --scaling (vkmag --help);\n"
      "  --script-only writes the script and records nothing",
      RunTour},
+    {"shelf", "a web shelf of many magazines, searched by the text of their pages",
+     "vkmag-tool shelf SHELF OUTDIR [-j N] [--web DIR]\n"
+     "  SHELF: a folder of magazines at any depth; OUTDIR/index.html shows their covers,\n"
+     "    links to each one's static and live editions (OUTDIR/m/HASH/) and searches the\n"
+     "    text of every page from a prebuilt index (any static web server serves OUTDIR);\n"
+     "    each magazine is made once: run again, only new or changed ones are made",
+     RunWebShelf},
 };
 
 }  // namespace

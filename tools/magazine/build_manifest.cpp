@@ -286,11 +286,6 @@ void ManifestReader::Value(const std::string& rawSection, const std::string& key
   if (section == "pictures" || section == "songs" || section == "documents" || section == "text" ||
       section == "files")
     return EntryValue(section, key, value);
-  // The name a shelf shows for the magazine; the magazine itself holds no such entry.
-  if (section == "magazine") {
-    if (AsciiLower(key) == "title") return;
-    return Problem(lines_.line, "unknown key '" + key + "' in [magazine] (known: title)");
-  }
   if (section.empty())
     return Problem(lines_.line, key + " before the first [section] (" + kSections + ")");
   // One report for the section, at its header.
