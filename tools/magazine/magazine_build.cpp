@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cinttypes>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "archive/archive_writer.h"
+#include "archive/packed_cache.h"
 #include "base/ascii.h"
 #include "base/integer.h"
 #include "cli/cp437_text.h"
+#include "cli/tool_print.h"
 #include "host/input_file.h"
 #include "host/output_file.h"
 #include "magazine/build_compile.h"
@@ -32,6 +35,8 @@ bool HasErrors(const std::vector<BuildProblem>& problems) {
 
 namespace {
 
+constexpr char kPackedFolder[] = "packed";  // packed_cache.h
+
 struct Made {
   std::string name;
   std::vector<uint8_t> bytes;
@@ -49,8 +54,7 @@ class Builder {
 
  private:
   void Progress(const std::string& what) {
-    if (options_.progress)
-      std::fprintf(options_.progress, "build: %s\n", TerminalText(what).c_str());
+    if (options_.progress) ToolPrint(options_.progress, "build: %s\n", what.c_str());
   }
   void Problem(std::string file, int line, std::string what) {
     report_.problems.push_back({std::move(file), line, std::move(what), false});
@@ -68,6 +72,7 @@ class Builder {
   void Remember(Store store, const std::string& name, const std::string& hash,
                 const std::vector<uint8_t>& bytes);
   bool OpenFolders();
+  std::vector<uint8_t> PackArchive(const std::vector<ArchiveInput>& inputs) const;
   bool Publish(const std::vector<uint8_t>& archive, const std::string& outputHash);
   void KeepOutputOfBefore();
   void Fonts();
@@ -336,10 +341,28 @@ void Builder::Check(const std::string& path) {
   std::string error;
   if (!source.Open(path, &error)) return Problem("", 0, error);
   MagazineIndex index(source);
-  std::vector<std::string> problems = CheckMagazine(index);
-  for (const std::string& p : problems) MapCheckProblem(p);
-  report_.checked = problems.empty();
-  now_.checked = problems.empty();
+  bool sound = true;
+  for (std::string p : CheckMagazine(index)) {
+    bool warning = IsCheckWarning(p);
+    if (warning) p.erase(p.find(kWarning), std::strlen(kWarning));
+    MapCheckProblem(p);
+    report_.problems.back().warning = warning;
+    sound = sound && warning;
+  }
+  report_.checked = sound;
+  now_.checked = sound;
+}
+
+// Each entry is packed once for all builds: unchanged entries take their packed form from
+// the cache, so packing again costs what changed.
+std::vector<uint8_t> Builder::PackArchive(const std::vector<ArchiveInput>& inputs) const {
+  OutputFolder folder;
+  std::string ignored;
+  buildFolder_.OpenFolder(kPackedFolder, &folder, &ignored);
+  PackedCache cache(std::move(folder));
+  std::vector<uint8_t> archive = BuildArchive(inputs, cache.Packer());
+  cache.ForgetUnused();
+  return archive;
 }
 
 bool Builder::OpenFolders() {
@@ -423,7 +446,7 @@ bool Builder::Run() {
     return true;
   }
   std::vector<uint8_t> archive;
-  if (!options_.loose) archive = BuildArchive(inputs);
+  if (!options_.loose) archive = PackArchive(inputs);
   inputs.clear();
   bool ok = Publish(archive, outputHash);
   saveState();
