@@ -59,10 +59,10 @@ TEST(ShelfScan, TheHashFollowsTheContentNotThePlace) {
 TEST(ShelfScan, NameIsTheTitleEntryElseTheFolders) {
   const std::string root = MakeTempDir("vkmag-shelf");
   WriteArchive(StandardMagazine(false), root + "/plain");
-  WriteArchive(StandardMagazine(false), root + "/titled");
-  const std::string manifest =
-      "; a comment\n[font1]\nfile = x.ttf\n[magazine]\ntitle = Garden Notes 2\n";
-  WriteFile(root + "/titled/magazine.ini", Bytes(manifest.begin(), manifest.end()));
+  MagazineFiles titled = StandardMagazine(false);
+  const std::string title = "Garden Notes 2\n";
+  titled["title.txt"] = Bytes(title.begin(), title.end());
+  WriteArchive(titled, root + "/titled");
   EXPECT_EQ(MagazineName(root + "/plain"), "plain");
   EXPECT_EQ(MagazineName(root + "/titled"), "Garden Notes 2");
   fs::remove_all(root);
