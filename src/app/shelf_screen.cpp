@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/rgb565.h"
-#include "host/input_file.h"
-#include "host/output_file.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
 #include "host/text_raster.h"
 #include "input/mouse.h"
 #include "platform/keyboard.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/input_file.h"
-#include "host/output_file.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
 #include "video/btm.h"
 
 namespace fs = std::filesystem;

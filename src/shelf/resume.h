@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/settings_file.h"
+#include "files/settings_file.h"
 
 inline constexpr char kResumeSection[] = "resume";
 constexpr int kResumeSlots = 48;

@@ -6,7 +6,7 @@
 
 #include "base/ascii.h"
 #include "base/content_hash.h"
-#include "host/input_file.h"
+#include "files/input_file.h"
 #include "resource/resource.h"
 
 namespace fs = std::filesystem;

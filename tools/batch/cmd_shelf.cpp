@@ -10,10 +10,10 @@
 #include "cli/commands.h"
 #include "cli/cp437_text.h"
 #include "cli/tool_error.h"
-#include "host/child_process.h"
-#include "host/input_file.h"
-#include "host/output_file.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
 #include "magazine/live_export.h"
+#include "platform/child_process.h"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,8 @@
 #include "base/integer.h"
 #include "cli/cp437_text.h"
 #include "cli/tool_error.h"
-#include "host/child_process.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
+#include "platform/child_process.h"
 #include "shelf/shelf.h"
 
 namespace fs = std::filesystem;
