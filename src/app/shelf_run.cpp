@@ -8,7 +8,7 @@
 #include "app/main_screen.h"
 #include "app/shelf_screen.h"
 #include "files/settings_file.h"
-#include "platform/child_process.h"
+#include "process/child_process.h"
 #include "platform/ims.h"
 #include "platform/machine.h"
 #include "shelf/cover_cache.h"

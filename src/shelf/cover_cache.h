@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_process.h"
+#include "process/child_process.h"
 
 constexpr int kCoverWidth = 128, kCoverHeight = 96;
 constexpr int kCoverShrink = 5;  // 640x480 / 5

@@ -13,7 +13,7 @@
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "magazine/live_export.h"
-#include "platform/child_process.h"
+#include "process/child_process.h"
 
 namespace fs = std::filesystem;
 

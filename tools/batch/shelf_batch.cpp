@@ -10,7 +10,7 @@
 #include "cli/cp437_text.h"
 #include "cli/tool_error.h"
 #include "files/output_file.h"
-#include "platform/child_process.h"
+#include "process/child_process.h"
 #include "shelf/shelf.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 // Children in the web build: a page starts no programs, so a shelf is never offered there
 // and every start fails.
-#include "platform/child_process.h"
+#include "process/child_process.h"
 
 std::string OwnProgramPath() {
   return "";

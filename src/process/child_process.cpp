@@ -1,4 +1,4 @@
-#include "platform/child_process.h"
+#include "process/child_process.h"
 
 #include <fcntl.h>
 #include <spawn.h>
