@@ -8,9 +8,9 @@
 #include "app/main_screen.h"
 #include "app/shelf_screen.h"
 #include "files/settings_file.h"
-#include "process/child_process.h"
 #include "platform/ims.h"
 #include "platform/machine.h"
+#include "process/child_process.h"
 #include "shelf/cover_cache.h"
 #include "shelf/shelf.h"
 
