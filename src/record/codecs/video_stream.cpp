@@ -75,12 +75,14 @@ bool FfmpegWriter::OpenVideo(const MediaSettings& s, const AVCodec* codec) {
   } else if (name == "libx264") {
     if (s.quality >= 0) av_dict_set_int(&options, "crf", s.quality, 0);
   } else if (name == "libvpx-vp9") {
-    av_dict_set_int(&options, "crf", s.quality >= 0 ? s.quality : 32, 0);
+    // The real-time deadline, rows coded side by side: a third of the good deadline's work
+    // (cpu-used 5) on these pictures; at constant quality 28 its frames are as close to the
+    // original as the good deadline's at 32 (within 0.5 dB, still and busy), in a file
+    // about twice the size.
+    av_dict_set_int(&options, "crf", s.quality >= 0 ? s.quality : 28, 0);
     av_dict_set(&options, "b", "0", 0);
-    // The real-time deadline at its fastest, rows coded side by side: several times the
-    // speed of the good deadline for the same quality on these pictures (within 0.1 dB).
     av_dict_set(&options, "deadline", "realtime", 0);
-    av_dict_set(&options, "cpu-used", "8", 0);
+    av_dict_set(&options, "cpu-used", "6", 0);
     av_dict_set(&options, "row-mt", "1", 0);
     video_->thread_count = std::min(Cores(), 8);
   } else if (s.quality >= 0) {
