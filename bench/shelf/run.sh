@@ -87,5 +87,5 @@ if [ -n "$display" ]; then
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
     echo "reader shelf, window first frame, covers $state: $(( (first - start) / 1000 )) ms"
   done
-  [ -n "$xvfb" ] && kill "$xvfb"
+  if [ -n "$xvfb" ]; then kill "$xvfb"; fi
 fi
