@@ -51,7 +51,10 @@ int RunExport(int argc, char** argv) {
   if (live) {
     options.webBuild = WebBuildFolder(web);
     if (options.webBuild.empty())
-      return ToolFail("export: --live needs the web build (make web), or --web DIR naming it");
+      return ToolFail(
+          "export: --live needs the reader's web build (vkmag.wasm and its page), and this "
+          "vkmag-tool has none at hand: run `make web` in vkmag's source and name its "
+          "build-web/ with --web DIR (or VKMAG_WEB_BUILD)");
   }
   MagazineIndex magazine(source);
   std::string error;
