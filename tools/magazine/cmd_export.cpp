@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/cp437_text.h"
 #include "cli/tool_error.h"
+#include "cli/tool_print.h"
 #include "magazine/entry_guide.h"
 #include "magazine/export_folder.h"
 #include "magazine/live_export.h"
@@ -28,7 +29,7 @@ bool ExportEditions(MagazineSource& source, MagazineIndex& magazine, const std::
                     const std::string& outDir, bool live, bool single, LiveExportOptions* options,
                     std::string* error) {
   if (!ExportMagazine(magazine, outDir, stderr, error)) return *error = "export: " + *error, false;
-  std::fprintf(stderr, "export: %s/index.html written\n", outDir.c_str());
+  ToolPrint(stderr, "export: %s/index.html written\n", outDir.c_str());
   if (!live) return true;
   options->magazinePath = path;
   options->outDir = outDir + "/live";
@@ -36,9 +37,9 @@ bool ExportEditions(MagazineSource& source, MagazineIndex& magazine, const std::
   options->title = source.Title();
   if (!ExportLiveEdition(source, *options, error))
     return *error = "export --live: " + *error, false;
-  std::fprintf(stderr, "export: %s/index.html written (the reader, for any static web server)\n",
-               options->outDir.c_str());
-  if (single) std::fprintf(stderr, "export: %s written (one file)\n", options->singleFile.c_str());
+  ToolPrint(stderr, "export: %s/index.html written (the reader, for any static web server)\n",
+            options->outDir.c_str());
+  if (single) ToolPrint(stderr, "export: %s written (one file)\n", options->singleFile.c_str());
   return true;
 }
 }  // namespace
@@ -99,7 +100,7 @@ int RunText(int argc, char** argv) {
   if (!OpenMagazine("text", argv[1], &source)) return 1;
   MagazineIndex magazine(source);
   std::string text = MagazineText(magazine);
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  ToolPrintText(stdout, text);
   return 0;
 }
 
@@ -110,8 +111,11 @@ int RunCheck(int argc, char** argv) {
   if (!OpenMagazine("check", argv[1], &source)) return 1;
   MagazineIndex magazine(source);
   std::vector<std::string> problems = CheckMagazine(magazine);
-  for (const std::string& p : problems)
-    std::printf("%s\n", TerminalText(ExplainCheckProblem(p)).c_str());
-  if (problems.empty() && !quiet) std::fprintf(stderr, "check: %s is sound\n", argv[1]);
-  return problems.empty() ? 0 : 1;
+  bool sound = true;
+  for (const std::string& p : problems) {
+    ToolPrint(stdout, "%s\n", ExplainCheckProblem(p).c_str());
+    sound = sound && IsCheckWarning(p);
+  }
+  if (sound && !quiet) ToolPrint(stderr, "check: %s is sound\n", argv[1]);
+  return sound ? 0 : 1;
 }
