@@ -4,8 +4,8 @@
 #include <set>
 #include <vector>
 
-#include "cli/file_util.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
+#include "files/whole_file.h"
 
 namespace fs = std::filesystem;
 
