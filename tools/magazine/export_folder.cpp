@@ -14,12 +14,16 @@ namespace {
 const char kRecord[] = ".vkmag-export";
 
 // Every file, link or other non-folder under `dir`, as a path relative to it; links are
-// listed, never followed.
+// listed, never followed. A folder inside with a record of its own is another export's (a
+// shelf's magazines nest) and is left to it.
 bool FilesUnder(const std::string& dir, std::vector<std::string>* out, std::string* error) {
   std::error_code ec;
   fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) continue;
+    if (it->is_directory(ec) && !it->is_symlink(ec)) {
+      if (fs::exists(fs::symlink_status(it->path() / kRecord, ec))) it.disable_recursion_pending();
+      continue;
+    }
     out->push_back(it->path().lexically_relative(dir).generic_string());
   }
   if (ec) return *error = dir + ": " + ec.message(), false;
