@@ -37,7 +37,10 @@ file(GLOB_RECURSE VKMAG_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*
 list(REMOVE_ITEM VKMAG_CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp
   ${CMAKE_SOURCE_DIR}/src/record/media_loader.cpp
   ${CMAKE_SOURCE_DIR}/src/files/settings_file.cpp
-  ${CMAKE_SOURCE_DIR}/src/host/window_platform.cpp)
+  ${CMAKE_SOURCE_DIR}/src/host/window_platform.cpp
+  # The preview's side of the toolkit: a page has no folders to watch nor programs to run.
+  ${CMAKE_SOURCE_DIR}/src/files/folder_watch.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/child_process.cpp)
 list(FILTER VKMAG_CORE_SOURCES EXCLUDE REGEX "/src/record/codecs/")
 add_library(vkmag_core STATIC ${VKMAG_CORE_SOURCES})
 target_include_directories(vkmag_core PUBLIC ${CMAKE_SOURCE_DIR}/src)

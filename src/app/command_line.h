@@ -25,6 +25,7 @@ struct CommandLine {
   bool listAudioDevices = false;
   std::string config;  // the settings file; "" = the usual one
   bool headless = false;
+  bool preview = false;  // reload the document on the preview's signal
   std::string script;
   std::string record;                  // headless: the video file (.mp4, .webm, .mkv)
   std::string recordAudio;             // headless: the sound alone (.wav, .flac)

@@ -44,3 +44,4 @@ int RunCheck(int argc, char** argv);
 int RunBuild(int argc, char** argv);
 int RunNew(int argc, char** argv);
 int RunTour(int argc, char** argv);
+int RunPreview(int argc, char** argv);
