@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/reader_entries.h"
 #include "base/shell_quote.h"
@@ -338,7 +340,13 @@ TEST(Guide, EveryCommandInItWorks) {
   EXPECT_TRUE(ReadText(dir / "screen-map.png") ==
               ReadText(fs::path(VKMAG_SOURCE_DIR) / "docs" / "screen-map.png"))
       << "docs/screen-map.png is stale: copy " << (dir / "screen-map.png");
-  fs::remove_all(dir);
+  // The preview the guide ended removes its own folder as it goes.
+  std::error_code ec;
+  for (int i = 0; i < 100; ++i) {
+    fs::remove_all(dir, ec);
+    if (!ec) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 // A message that sends the author to a section of the guide sends them somewhere: every
