@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "app/random.h"
 #include "input/mouse.h"
@@ -75,4 +76,8 @@ struct ViewerState {
   int32_t songIndex = 0;
   bool preview = false;  // the port's: vkmag-tool preview drives this reader
   ProgramRandom random;
+
+  // The port's: opens the place the magazine was left at, when the reader offers it (F6);
+  // true when it turned the page.
+  std::function<bool()> continueReading;
 };

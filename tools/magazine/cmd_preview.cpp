@@ -23,8 +23,9 @@
 #include "files/output_file.h"
 #include "magazine/magazine_build.h"
 #include "magazine/reader_program.h"
-#include "platform/child_process.h"
 #include "platform/reload_signal.h"
+#include "process/child_process.h"
+#include "process/signalled_child.h"
 
 namespace fs = std::filesystem;
 
@@ -61,9 +62,8 @@ class Preview {
 };
 
 bool Preview::MakeTemp(std::string* error) {
-  std::string pattern = (fs::temp_directory_path() / "vkmag-preview-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return *error = "cannot make a temporary folder", false;
-  temp_ = pattern;
+  temp_ = MakePrivateTempFolder("vkmag-preview");
+  if (temp_.empty()) return *error = "cannot make a temporary folder", false;
   magazine_ = (fs::path(temp_) / "magazine").string();
   return tempFolder_.Open(magazine_, true, error);
 }

@@ -1,5 +1,6 @@
-// A program run beside this one, as the preview runs the reader: started with its own
-// arguments (no shell between), asked things by signal, waited for.
+// A program run beside this one for as long as it likes, as the preview runs the reader:
+// started with its own arguments (no shell between; its output is this program's), asked
+// things by signal, stopped. child_process.h runs children to their end instead.
 //
 // Failure modes: Start returns false with `error` when the program cannot be started.
 #pragma once

@@ -1,4 +1,4 @@
-#include "platform/child_process.h"
+#include "process/signalled_child.h"
 
 #include <signal.h>
 #include <spawn.h>
