@@ -104,6 +104,10 @@ std::string LineFor(const SettingLine& v) {
 
 }  // namespace
 
+bool SettingsFilesKept() {
+  return true;
+}
+
 SettingsRead ParseSettings(const std::string& text) {
   Reading reading;
   reading.text = &text;

@@ -24,6 +24,8 @@ struct SettingsRead {
   std::vector<std::string> problems;  // "line N: what is wrong"
 };
 
+// Whether this build keeps a settings file (the web build keeps its settings in the page).
+bool SettingsFilesKept();
 // Parses the text of a settings file.
 SettingsRead ParseSettings(const std::string& text);
 // Reads and parses the file at `path`.
