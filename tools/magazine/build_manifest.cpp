@@ -13,6 +13,8 @@
 #include "archive/archive_writer.h"
 #include "base/ascii.h"
 #include "base/integer.h"
+#include "cli/did_you_mean.h"
+#include "magazine/magazine_source.h"
 
 namespace fs = std::filesystem;
 
@@ -28,8 +30,11 @@ namespace {
 
 const char* const kFontKeys =
     "file, size, colour, shadow, matte, baseline, threshold, spacing, fit";
+const std::vector<std::string> kFontKeyList = {"file",    "size",  "colour",   "color",
+                                               "shadow",  "matte", "baseline", "threshold",
+                                               "spacing", "fit"};
 const char* const kSections =
-    "[font1] [font2] [font3] [pictures] [songs] [documents] [text] [files]";
+    "[magazine] [font1] [font2] [font3] [pictures] [songs] [documents] [text] [files]";
 
 // Lines are handed to libinih one at a time, so the line it is working on is always the
 // last one read: that is how every value learns its line.
@@ -92,9 +97,15 @@ class ManifestReader {
   LineReader& lines_;
   std::map<std::string, int> claimed_;  // lower-case entry name -> its line
   std::set<std::string> unknownSections_;
+  std::map<std::string, int> fontKeys_;  // "font1 size" -> its line, to refuse a second one
 };
 
 bool ManifestReader::Claim(const std::string& entry) {
+  if (EqualsIgnoringCase(entry, kTitleEntry))
+    return Problem(lines_.line, entry +
+                                    " holds the magazine's title, which build makes from "
+                                    "[magazine] title = TEXT"),
+           false;
   std::string problem = CheckArchiveName(entry);
   if (!problem.empty()) return Problem(lines_.line, entry + ": " + problem), false;
   auto [it, fresh] = claimed_.emplace(AsciiLower(entry), lines_.line);
@@ -169,7 +180,8 @@ void ManifestReader::FontValue(FontSource& f, int index, const std::string& key,
   } else if (key == "fit") {
     if (!ParseYesNo(value, &f.fit)) Problem(line, section + "fit = " + value + ": yes or no");
   } else {
-    Problem(line, "unknown key '" + key + "' in " + section + "(known: " + kFontKeys + ")");
+    Problem(line, "unknown key '" + key + "' in " + section + "(known: " + kFontKeys + ")" +
+                      DidYouMean(key, kFontKeyList));
   }
 }
 
@@ -245,7 +257,18 @@ void ManifestReader::Value(const std::string& rawSection, const std::string& key
       claimed_.emplace(base + ".vkf", lines_.line);
       claimed_.emplace(base + ".vks", lines_.line);
     }
+    std::string name = AsciiLower(key) == "color" ? "colour" : AsciiLower(key);
+    auto [first, fresh] = fontKeys_.emplace(section + " " + name, lines_.line);
+    if (!fresh)
+      return Problem(lines_.line, "[" + section + "] " + name + " is given twice (first on line " +
+                                      std::to_string(first->second) +
+                                      "); the reader would get only one of them, so keep one");
     return FontValue(f, i, AsciiLower(key), value);
+  }
+  if (section == "magazine") {
+    if (AsciiLower(key) == "title") return void(m_.title = value);
+    return Problem(lines_.line, "unknown key '" + key + "' in [magazine] (known: title)" +
+                                    DidYouMean(key, {"title"}));
   }
   if (section == "pictures" || section == "songs" || section == "documents" || section == "text" ||
       section == "files")
@@ -256,7 +279,9 @@ void ManifestReader::Value(const std::string& rawSection, const std::string& key
   if (!unknownSections_.insert(rawSection).second) return;
   auto header = lines_.sections.find(rawSection);
   Problem(header != lines_.sections.end() ? header->second : lines_.line,
-          "unknown section [" + rawSection + "] (known: " + kSections + ")");
+          "unknown section [" + rawSection + "] (known: " + kSections + ")" +
+              DidYouMean(rawSection, {"magazine", "font1", "font2", "font3", "pictures", "songs",
+                                      "documents", "text", "files"}));
 }
 
 void ManifestReader::Finish() {
@@ -271,6 +296,12 @@ void ManifestReader::Finish() {
                            false});
     else if (f.fileLine == 0)
       Problem(f.line, section + " names no file (file = TTF/OTF)");
+  }
+  if (m_.title.empty()) {
+    std::error_code ec;
+    fs::path folder = fs::absolute(m_.folder, ec).lexically_normal();
+    if (folder.filename().empty()) folder = folder.parent_path();
+    m_.title = folder.filename().string();
   }
   for (int line : lines_.tooLong)
     Problem(line, "line longer than " + std::to_string(ini_max_line - 3) + " characters");

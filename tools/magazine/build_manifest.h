@@ -64,6 +64,7 @@ struct Manifest {
   std::string name;    // "magazine.ini"
   std::array<FontSource, 3> fonts;
   std::vector<EntrySource> entries;  // every entry but the fonts, in manifest order
+  std::string title;                 // [magazine] title, else the source folder's name (UTF-8)
 };
 
 constexpr char kManifestName[] = "magazine.ini";

@@ -125,6 +125,11 @@ class Builder {
   MarkupMagazine Surroundings() const;
   bool Write(const std::vector<uint8_t>& archive, const std::string& outputHash);
   void Check();
+  // The magazine's title, last in the archive, for the exports.
+  void AddTitle() {
+    std::vector<uint8_t> title(manifest_.title.begin(), manifest_.title.end());
+    made_.push_back({kTitleEntry, title, Hasher().Add(title).Hex()});
+  }
   void MapCheckProblem(const std::string& problem);
   const EntrySource* SourceOf(const std::string& entry) const;
   size_t Order(const std::string& entry) const;
@@ -420,6 +425,7 @@ bool Builder::Run() {
   // Documents were made last (they depend on the rest); the archive keeps manifest order.
   std::stable_sort(made_.begin(), made_.end(),
                    [&](const Made& a, const Made& b) { return Order(a.name) < Order(b.name); });
+  AddTitle();
   Hasher output;
   output.Add(options_.loose);
   for (const Made& m : made_) output.Add(m.name).Add(m.hash);
