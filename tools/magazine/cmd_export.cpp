@@ -55,7 +55,8 @@ int RunExport(int argc, char** argv) {
   }
   MagazineIndex magazine(source);
   std::string error;
-  if (!ExportMagazine(magazine, outDir, stderr, &error)) return ToolFail("export: " + error);
+  if (!ExportMagazine(magazine, outDir, stderr, &error, live ? "live/index.html" : ""))
+    return ToolFail("export: " + error);
   std::fprintf(stderr, "export: %s/index.html written\n", outDir.c_str());
   if (!live) return 0;
   options.magazinePath = path;
