@@ -33,16 +33,23 @@ int RunBuild(int argc, char** argv) {
                       (options.loose ? std::string("/data") : std::string("/") + kArchiveName);
   if (quiet) {
     if (!ok && report.problems.empty())
-      std::fprintf(stderr, "build: stopped without making %s\n", where.c_str());
+      std::fprintf(stderr, "build: stopped without making %s\n", TerminalText(where).c_str());
   } else if (report.upToDate) {
-    std::fprintf(stderr, "build: nothing changed, %s is up to date\n", where.c_str());
+    std::fprintf(stderr, "build: nothing changed, %s is up to date\n", TerminalText(where).c_str());
   } else if (ok) {
     std::fprintf(stderr, "build: %s written (%d %s made, %d unchanged) and checked sound\n",
-                 where.c_str(), report.made, report.made == 1 ? "entry" : "entries", report.kept);
+                 TerminalText(where).c_str(), report.made, report.made == 1 ? "entry" : "entries",
+                 report.kept);
+  } else if (report.packed && !report.checked) {
+    std::fprintf(stderr, "build: %s\n",
+                 TerminalText("check found the problems above; " + std::string(paths[1]) +
+                              " is left as it was")
+                     .c_str());
   } else {
-    std::fprintf(
-        stderr, "build: %s\n",
-        report.packed ? "check found the problems above" : "stopped by the problems above");
+    std::fprintf(stderr, "build: stopped by the problems above%s\n",
+                 report.packed
+                     ? TerminalText("; " + std::string(paths[1]) + " is left as it was").c_str()
+                     : "");
   }
   return ok ? 0 : 1;
 }
