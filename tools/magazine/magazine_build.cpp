@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "archive/archive_writer.h"
+#include "archive/packed_cache.h"
 #include "base/ascii.h"
 #include "base/integer.h"
 #include "cli/cp437_text.h"
@@ -31,6 +32,8 @@ bool HasErrors(const std::vector<BuildProblem>& problems) {
 }
 
 namespace {
+
+constexpr char kPackedFolder[] = "packed";  // packed_cache.h
 
 struct Made {
   std::string name;
@@ -68,6 +71,7 @@ class Builder {
   void Remember(Store store, const std::string& name, const std::string& hash,
                 const std::vector<uint8_t>& bytes);
   bool OpenFolders();
+  std::vector<uint8_t> PackArchive(const std::vector<ArchiveInput>& inputs) const;
   bool Publish(const std::vector<uint8_t>& archive, const std::string& outputHash);
   void KeepOutputOfBefore();
   void Fonts();
@@ -342,6 +346,18 @@ void Builder::Check(const std::string& path) {
   now_.checked = problems.empty();
 }
 
+// Each entry is packed once for all builds: unchanged entries take their packed form from
+// the cache, so packing again costs what changed.
+std::vector<uint8_t> Builder::PackArchive(const std::vector<ArchiveInput>& inputs) const {
+  OutputFolder folder;
+  std::string ignored;
+  buildFolder_.OpenFolder(kPackedFolder, &folder, &ignored);
+  PackedCache cache(std::move(folder));
+  std::vector<uint8_t> archive = BuildArchive(inputs, cache.Packer());
+  cache.ForgetUnused();
+  return archive;
+}
+
 bool Builder::OpenFolders() {
   std::string error;
   if (!outFolder_.Open(out_.string(), true, &error) ||
@@ -423,7 +439,7 @@ bool Builder::Run() {
     return true;
   }
   std::vector<uint8_t> archive;
-  if (!options_.loose) archive = BuildArchive(inputs);
+  if (!options_.loose) archive = PackArchive(inputs);
   inputs.clear();
   bool ok = Publish(archive, outputHash);
   saveState();
