@@ -129,6 +129,13 @@ SettingsInUse LoadSettings(const std::vector<std::string>& args, CommandLine* op
   use.save = !options->headless;
   if (use.path.empty()) return use;
   const SettingsRead read = ReadSettingsFile(use.path);
+  if (!read.savable) {
+    // What cannot be read cannot be written back without losing the person's lines.
+    use.save = false;
+    std::fprintf(stderr, "vkmag: %s %s; left as it is, and nothing is saved to it\n",
+                 use.path.c_str(), read.problems.front().c_str());
+    return use;
+  }
   CommandLine merged;
   std::vector<std::string> problems = read.problems;
   ApplySettings(read.settings, &merged, &use.remembered, &problems);

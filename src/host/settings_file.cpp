@@ -9,15 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "host/input_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A settings file is a few hundred bytes; anything far larger is not one.
-constexpr size_t kMaxFileBytes = 64 * 1024;
+constexpr size_t kMaxFileBytes = kSettingsFileLimitBytes;
 
 std::string Trimmed(const std::string& text) {
   const size_t a = text.find_first_not_of(" \t\r\f\v");
@@ -88,6 +88,23 @@ int OnSetting(void* user, const char* section, const char* key, const char* valu
   return 1;
 }
 
+// The last of a key given twice in its section is the one that applies; the others are
+// told, so that the person knows which line to edit.
+void ReportKeysGivenTwice(SettingsRead* read) {
+  std::vector<std::string> reported;
+  for (size_t i = 0; i < read->settings.size(); ++i) {
+    const SettingLine& a = read->settings[i];
+    for (size_t j = i + 1; j < read->settings.size(); ++j) {
+      const SettingLine& b = read->settings[j];
+      if (a.section != b.section || a.key != b.key) continue;
+      read->problems.push_back("line " + std::to_string(a.line) + ": " + a.key +
+                               " is given again on line " + std::to_string(b.line) +
+                               ", which is the one used");
+      break;
+    }
+  }
+}
+
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
@@ -102,6 +119,20 @@ std::string LineFor(const SettingLine& v) {
   return v.key + " = " + v.value;
 }
 
+// " ; why" after a setting's value, as libinih reads one: a ';' after white space.
+std::string InlineComment(const std::string& line) {
+  const size_t eq = line.find_first_of("=:");
+  for (size_t i = eq == std::string::npos ? 0 : eq + 1; i < line.size(); ++i) {
+    if (line[i] != ';' || i == 0 || (line[i - 1] != ' ' && line[i - 1] != '\t')) continue;
+    size_t from = i;
+    while (from > 0 && (line[from - 1] == ' ' || line[from - 1] == '\t')) --from;
+    std::string comment = line.substr(from);
+    if (!comment.empty() && comment.back() == '\r') comment.pop_back();
+    return comment;
+  }
+  return "";
+}
+
 }  // namespace
 
 bool SettingsFilesKept() {
@@ -113,26 +144,25 @@ SettingsRead ParseSettings(const std::string& text) {
   reading.text = &text;
   ini_parse_stream(&ReadLine, &reading, &OnSetting, &reading);
   reading.CheckLastLine();
+  ReportKeysGivenTwice(&reading.result);
   return reading.result;
 }
 
 SettingsRead ReadSettingsFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    SettingsRead none;
-    if (errno != ENOENT)
-      none.problems.push_back(std::string("cannot be read: ") + std::strerror(errno));
-    return none;
+  SettingsRead read;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return read;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadRegularFile(path, kMaxFileBytes, &bytes, &error)) {
+    // The reason without the path, which the caller puts first.
+    const size_t colon = error.rfind(": ");
+    read.problems.push_back("cannot be read (" +
+                            (colon == std::string::npos ? error : error.substr(colon + 2)) + ")");
+    read.savable = false;
+    return read;
   }
-  std::string text(kMaxFileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  if (text.size() > kMaxFileBytes) {
-    SettingsRead none;
-    none.problems.push_back("larger than " + std::to_string(kMaxFileBytes) + " bytes; not read");
-    return none;
-  }
-  return ParseSettings(text);
+  return ParseSettings(std::string(bytes.begin(), bytes.end()));
 }
 
 std::string DefaultSettingsPath() {
@@ -151,6 +181,7 @@ std::string UpdateSettingsText(const std::string& text, const std::vector<Settin
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   std::vector<bool> written(values.size(), false);
+  std::vector<size_t> holder(values.size(), std::string::npos);  // the line each is on, last
   // Where each section's last setting or header is, to add what it does not hold yet.
   std::vector<std::pair<std::string, size_t>> ends;
   std::string section;
@@ -173,12 +204,13 @@ std::string UpdateSettingsText(const std::string& text, const std::vector<Settin
     const size_t eq = t.find_first_of("=:");
     if (eq == std::string::npos) continue;
     const std::string key = Trimmed(t.substr(0, eq));
-    for (size_t v = 0; v < values.size(); ++v) {
-      if (!written[v] && values[v].section == section && values[v].key == key) {
-        lines[i] = LineFor(values[v]);
-        written[v] = true;
-      }
-    }
+    for (size_t v = 0; v < values.size(); ++v)
+      if (values[v].section == section && values[v].key == key) holder[v] = i;
+  }
+  for (size_t v = 0; v < values.size(); ++v) {
+    if (holder[v] == std::string::npos) continue;
+    lines[holder[v]] = LineFor(values[v]) + InlineComment(lines[holder[v]]);
+    written[v] = true;
   }
   // Insert from the bottom up so that earlier positions stay right.
   std::vector<std::pair<size_t, std::string>> inserts;  // after line index (npos = at the top)
@@ -244,19 +276,32 @@ bool WriteSettingsFile(const std::string& path, const std::vector<SettingLine>& 
   std::string old;
   mode_t mode = 0600;
   const std::string name = file.filename().string();
-  const int in = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int in = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  const int openError = errno;
+  std::string refused;  // why the old file is kept as it is
+  if (in < 0 && openError != ENOENT) refused = std::strerror(openError);
   if (in >= 0) {
     struct stat st {};
-    if (fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+      refused = "not a regular file";
+    } else {
       mode = st.st_mode & 0777;
       char buffer[4096];
       ssize_t n;
       while ((n = read(in, buffer, sizeof buffer)) > 0 && old.size() <= kMaxFileBytes)
         old.append(buffer, static_cast<size_t>(n));
+      if (n < 0) refused = std::strerror(errno);
+      if (old.size() > kMaxFileBytes)
+        refused = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
     }
     close(in);
   }
-  const std::string text = UpdateSettingsText(old.size() <= kMaxFileBytes ? old : "", values);
+  if (!refused.empty()) {
+    *error = refused + "; left as it is";
+    close(dir);
+    return false;
+  }
+  const std::string text = UpdateSettingsText(old, values);
   const std::string temp = "." + name + ".new-" + std::to_string(getpid());
   unlinkat(dir, temp.c_str(), 0);  // left by a run that died while writing
   const int out =

@@ -99,6 +99,14 @@ TEST(SettingsFileTest, WritingBackKeepsTheUsersLines) {
        "x = 5\n[window]\nx = 1\n",
        {{0, "window", "x", "7"}},
        "x = 5\n[window]\nx = 7\n"},
+      {"a key given twice: the last one, which is used, is rewritten",
+       "[sound]\nrate = 8000\nbits = 8\nrate = 11025\n",
+       {{0, "sound", "rate", "22050"}},
+       "[sound]\nrate = 8000\nbits = 8\nrate = 22050\n"},
+      {"a comment after the value stays",
+       "fps = 30 ; for the old laptop\n[sound]\nrate = 8000\t; slow card\nbits = 16;no comment\n",
+       {{0, "", "fps", "60"}, {0, "sound", "rate", "44100"}, {0, "sound", "bits", "8"}},
+       "fps = 60 ; for the old laptop\n[sound]\nrate = 44100\t; slow card\nbits = 8\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(UpdateSettingsText(c.before, c.values), c.after) << c.name;
 }
@@ -150,13 +158,40 @@ TEST(SettingsFileTest, TheUsualPlaceFollowsXdgConfigHome) {
   if (!config.empty()) setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 }
 
-TEST(SettingsFileTest, AFileTooLargeOrUnreadableIsOneProblem) {
+TEST(SettingsFileTest, AFileTooLargeOrUnreadableIsOneProblemAndIsNeverReplaced) {
   const fs::path dir = MakeTempDir("vkmag-settings");
-  std::ofstream(dir / "big.ini") << std::string(70000, '#');
-  EXPECT_EQ(ReadSettingsFile((dir / "big.ini").string()).problems.size(), 1u);
+  const std::string big = std::string(70000, '#') + "\nfps = 30\n";
+  std::ofstream(dir / "big.ini") << big;
+  ASSERT_EQ(mkfifo((dir / "pipe.ini").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder.ini");
+  struct Case {
+    const char* name;
+    const char* says;
+  } cases[] = {{"big.ini", "more than the 65536"},
+               {"pipe.ini", "a named pipe, not a regular file"},
+               {"folder.ini", "a folder, not a regular file"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir / c.name).string();
+    const SettingsRead read = ReadSettingsFile(path);
+    ASSERT_EQ(read.problems.size(), 1u);
+    EXPECT_NE(read.problems[0].find(c.says), std::string::npos) << read.problems[0];
+    EXPECT_FALSE(read.savable);
+    std::string error;
+    EXPECT_FALSE(WriteSettingsFile(path, {{0, "window", "x", "1"}}, &error));
+    EXPECT_NE(error.find("left as it is"), std::string::npos) << error;
+  }
+  EXPECT_EQ(ReadText(dir / "big.ini"), big);
   EXPECT_TRUE(ReadSettingsFile((dir / "missing.ini").string()).problems.empty());
-  EXPECT_EQ(ReadSettingsFile(dir.string()).settings.size(), 0u);
+  EXPECT_TRUE(ReadSettingsFile((dir / "missing.ini").string()).savable);
   fs::remove_all(dir);
+}
+
+TEST(SettingsFileTest, AKeyGivenTwiceIsToldAtTheLineNotUsed) {
+  const SettingsRead r =
+      ParseSettings("fps = 30\n[sound]\nrate = 8000\nfps = 1\n[sound]\nrate = 1\n");
+  ASSERT_EQ(r.problems.size(), 1u) << ::testing::PrintToString(r.problems);
+  EXPECT_EQ(r.problems[0], "line 3: rate is given again on line 6, which is the one used");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "base/ascii.h"
 #include "base/integer.h"
 #include "cli/cp437_text.h"
+#include "cli/tool_print.h"
 #include "host/input_file.h"
 #include "host/output_file.h"
 #include "magazine/build_compile.h"
@@ -52,8 +53,7 @@ class Builder {
 
  private:
   void Progress(const std::string& what) {
-    if (options_.progress)
-      std::fprintf(options_.progress, "build: %s\n", TerminalText(what).c_str());
+    if (options_.progress) ToolPrint(options_.progress, "build: %s\n", what.c_str());
   }
   void Problem(std::string file, int line, std::string what) {
     report_.problems.push_back({std::move(file), line, std::move(what), false});
