@@ -14,13 +14,13 @@
 #include "app/main_screen.h"
 #include "app/viewer_state.h"
 #include "host/sdl_host.h"
-#include "host/soft_scaler.h"
 #include "live/peer_pass.h"
 #include "main_screen_rig.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/vbe_card.h"
 #include "resource/resource.h"
+#include "scale/soft_scaler.h"
 
 namespace {
 

@@ -32,14 +32,15 @@ target_link_libraries(vkmag_web_deps INTERFACE
 # The same sources as the desktop's core, but for those that belong to a desktop: recording
 # (the desktop's codecs, loaded as a module), the settings file (a page keeps its settings
 # in the browser's storage) and the page's address (a window has none). Their stand-ins in
-# src/host/web/ say so.
+# src/record/web/, src/files/web/ and src/host/web/ say so; the window host's page side is
+# src/host/web/web_page.cpp.
 file(GLOB_RECURSE VKMAG_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 list(REMOVE_ITEM VKMAG_CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp
-  ${CMAKE_SOURCE_DIR}/src/host/record/media_writer.cpp
-  ${CMAKE_SOURCE_DIR}/src/host/record/intra_encoders.cpp
-  ${CMAKE_SOURCE_DIR}/src/host/record/media_loader.cpp
-  ${CMAKE_SOURCE_DIR}/src/host/settings_file.cpp
+  ${CMAKE_SOURCE_DIR}/src/record/media_loader.cpp
+  ${CMAKE_SOURCE_DIR}/src/files/settings_file.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/window_platform.cpp
   ${CMAKE_SOURCE_DIR}/src/host/page_address.cpp)
+list(FILTER VKMAG_CORE_SOURCES EXCLUDE REGEX "/src/record/codecs/")
 add_library(vkmag_core STATIC ${VKMAG_CORE_SOURCES})
 target_include_directories(vkmag_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(vkmag_core PUBLIC vkmag_web_deps)

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "base/integer.h"
-#include "host/record/media_writer.h"
-#include "host/settings_file.h"
+#include "files/settings_file.h"
+#include "record/media_writer.h"
 
 namespace {
 

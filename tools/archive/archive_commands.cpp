@@ -14,10 +14,10 @@
 #include "base/names.h"
 #include "cli/commands.h"
 #include "cli/cp437_text.h"
-#include "cli/file_util.h"
 #include "cli/tool_error.h"
 #include "cli/tool_print.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
+#include "files/whole_file.h"
 #include "resource/resource.h"
 
 namespace fs = std::filesystem;

@@ -6,10 +6,10 @@
 #include "assets/markup.h"
 #include "cli/commands.h"
 #include "cli/cp437_text.h"
-#include "cli/file_util.h"
 #include "cli/tool_error.h"
 #include "cli/tool_print.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
+#include "files/whole_file.h"
 #include "magazine/magazine_source.h"
 
 int RunDoc(int argc, char** argv) {

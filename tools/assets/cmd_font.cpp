@@ -7,10 +7,10 @@
 #include "assets/font_builder.h"
 #include "base/integer.h"
 #include "cli/commands.h"
-#include "cli/file_util.h"
 #include "cli/tool_error.h"
 #include "cli/tool_print.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
+#include "files/whole_file.h"
 
 namespace {
 int Usage(const std::string& problem = "") {

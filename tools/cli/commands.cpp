@@ -34,7 +34,12 @@ const ToolCommand kCommands[] = {
      "    --fonts DIR: where font1.vks..font3.vks are (a folder of them, or a magazine:\n"
      "    a folder with vk_nerol.dat and/or data/, or an archive file)",
      RunDoc},
-    {"render", "draw the main screen showing a page", "vkmag-tool render MAGAZINE DOC PAGE OUT.png",
+    {"render", "draw the main screen showing a page, or the intro at a cover",
+     "vkmag-tool render MAGAZINE DOC PAGE OUT.png [--overlay]\n"
+     "vkmag-tool render MAGAZINE intro N OUT.png [--overlay]\n"
+     "  intro N: the intro once cover N (0-9) has come in\n"
+     "  --overlay: draw the layout over it: the text area and its numbered lines, each\n"
+     "    picture's bounds and name, each link's rectangle and where it leads",
      RunRender},
     {"export", "a static HTML edition of every page, and the reader itself beside it",
      "vkmag-tool export MAGAZINE OUTDIR [--live [--single-file] [--web DIR]]\n"

@@ -88,7 +88,11 @@ int RunCheck(int argc, char** argv) {
   if (!OpenMagazine("check", argv[1], &source)) return 1;
   MagazineIndex magazine(source);
   std::vector<std::string> problems = CheckMagazine(magazine);
-  for (const std::string& p : problems) ToolPrint(stdout, "%s\n", (ExplainCheckProblem(p)).c_str());
-  if (problems.empty() && !quiet) ToolPrint(stderr, "check: %s is sound\n", argv[1]);
-  return problems.empty() ? 0 : 1;
+  bool sound = true;
+  for (const std::string& p : problems) {
+    ToolPrint(stdout, "%s\n", ExplainCheckProblem(p).c_str());
+    sound = sound && IsCheckWarning(p);
+  }
+  if (sound && !quiet) ToolPrint(stderr, "check: %s is sound\n", argv[1]);
+  return sound ? 0 : 1;
 }

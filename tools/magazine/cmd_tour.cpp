@@ -10,7 +10,7 @@
 #include "cli/commands.h"
 #include "cli/tool_error.h"
 #include "cli/tool_print.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
 #include "magazine/tour.h"
 
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/cp437_text.h"
-#include "cli/file_util.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
+#include "files/whole_file.h"
 
 namespace fs = std::filesystem;
 

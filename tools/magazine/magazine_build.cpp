@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cinttypes>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -14,8 +15,8 @@
 #include "base/integer.h"
 #include "cli/cp437_text.h"
 #include "cli/tool_print.h"
-#include "host/input_file.h"
-#include "host/output_file.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
 #include "magazine/build_compile.h"
 #include "magazine/build_output.h"
 #include "magazine/build_state.h"
@@ -340,10 +341,16 @@ void Builder::Check(const std::string& path) {
   std::string error;
   if (!source.Open(path, &error)) return Problem("", 0, error);
   MagazineIndex index(source);
-  std::vector<std::string> problems = CheckMagazine(index);
-  for (const std::string& p : problems) MapCheckProblem(p);
-  report_.checked = problems.empty();
-  now_.checked = problems.empty();
+  bool sound = true;
+  for (std::string p : CheckMagazine(index)) {
+    bool warning = IsCheckWarning(p);
+    if (warning) p.erase(p.find(kWarning), std::strlen(kWarning));
+    MapCheckProblem(p);
+    report_.problems.back().warning = warning;
+    sound = sound && warning;
+  }
+  report_.checked = sound;
+  now_.checked = sound;
 }
 
 // Each entry is packed once for all builds: unchanged entries take their packed form from

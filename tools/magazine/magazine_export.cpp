@@ -10,7 +10,7 @@
 #include "base/ascii.h"
 #include "cli/cp437_text.h"
 #include "cli/tool_print.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
 #include "magazine/page_render.h"
 #include "magazine/page_text.h"
 #include "platform/ims.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "cli/file_util.h"
 #include "cli/tool_error.h"
+#include "files/whole_file.h"
 
 namespace fs = std::filesystem;
 

@@ -6,75 +6,14 @@
 #include "app/main_screen.h"
 #include "assets/font_builder.h"
 #include "assets/xm_writer.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
 #include "magazine/build_manifest.h"
 #include "magazine/entry_guide.h"
+#include "magazine/label_font.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Rgb {
-  uint8_t r, g, b;
-};
-
-// Placeholder pictures say what they are in their own pixels, in a small font built here.
-class Labeller {
- public:
-  bool Open(std::string* error) {
-    std::string ttf;
-    if (!FindSystemFont("DejaVuSans.ttf", &ttf))
-      return *error = "DejaVuSans.ttf is not installed (fonts-dejavu-core)", false;
-    FontLook look;
-    look.sizePx = 9;
-    look.colour = 0xFFFF;
-    return BuildFont(ttf, look, &font_, error);
-  }
-  // Text at (x, y) for its cells' top-left; returns the pen after it.
-  int Draw(RgbaImage& image, int x, int y, const std::string& ascii, Rgb colour) const {
-    for (unsigned char c : ascii) {
-      int g = CellIndex(c);
-      for (int row = 0; row < kCellHeight; ++row)
-        for (int col = 0; col < kCellWidth; ++col) {
-          size_t at = (static_cast<size_t>(g) * kCellWidth * kCellHeight + row * kCellWidth + col);
-          uint16_t v = static_cast<uint16_t>(font_.sheet[at * 2] | (font_.sheet[at * 2 + 1] << 8));
-          int px = x + col, py = y + row;
-          if (v == 0 || px < 0 || py < 0 || px >= image.width || py >= image.height) continue;
-          uint8_t* p = image.At(px, py);
-          int a = v >> 11;  // white text: the red channel is the coverage
-          p[0] = static_cast<uint8_t>((colour.r * a + p[0] * (31 - a)) / 31);
-          p[1] = static_cast<uint8_t>((colour.g * a + p[1] * (31 - a)) / 31);
-          p[2] = static_cast<uint8_t>((colour.b * a + p[2] * (31 - a)) / 31);
-          p[3] = 255;
-        }
-      x += font_.widths[static_cast<size_t>(g)];
-    }
-    return x;
-  }
-  int Width(const std::string& ascii) const {
-    int w = 0;
-    for (unsigned char c : ascii) w += font_.widths[static_cast<size_t>(CellIndex(c))];
-    return w;
-  }
-
- private:
-  BuiltFont font_;
-};
-
-void Fill(RgbaImage& image, int x0, int y0, int x1, int y1, Rgb c, uint8_t alpha = 255) {
-  for (int y = std::max(0, y0); y <= std::min(image.height - 1, y1); ++y)
-    for (int x = std::max(0, x0); x <= std::min(image.width - 1, x1); ++x) {
-      uint8_t* p = image.At(x, y);
-      p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = alpha;
-    }
-}
-
-void Frame(RgbaImage& image, int x0, int y0, int x1, int y1, Rgb c) {
-  Fill(image, x0, y0, x1, y0, c);
-  Fill(image, x0, y1, x1, y1, c);
-  Fill(image, x0, y0, x0, y1, c);
-  Fill(image, x1, y0, x1, y1, c);
-}
 
 const Rgb kGround{16, 20, 44}, kPanel{30, 38, 80}, kLine{120, 130, 190}, kText{235, 230, 210},
     kAmber{255, 190, 74}, kDark{8, 8, 16};
