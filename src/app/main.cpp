@@ -23,6 +23,7 @@
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/vbe_card.h"
+#include "process/stop_signals.h"
 #include "record/timed_recording.h"
 #include "resource/resource.h"
 
@@ -226,7 +227,11 @@ int main(int argc, char** argv) {
     SaveSettings(settings, SoundSetupLines(setup, device));
   };
   SdlHost* window = nullptr;
+  // A headless run stopped by a signal ends as its script's end would, its recording
+  // finished, and then by that signal.
+  std::unique_ptr<StopSignals> stopSignals;
   if (options.headless) {
+    stopSignals = std::make_unique<StopSignals>();
     std::vector<ScriptEvent> events;
     if (!options.script.empty() && !ReadScript(options.script, &events)) return 2;
     const int fps = options.fps > 0 ? options.fps : 60;
@@ -276,6 +281,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vkmag: %s\n", why.empty() ? "the recording failed" : why.c_str());
       status = 1;
     }
+  }
+  if (const int signal = StopSignals::Caught()) {
+    std::fprintf(stderr, "vkmag: stopped by %s after frame %d%s\n",
+                 StopSignals::Name(signal).c_str(), headless ? headless->FrameCount() : 0,
+                 recording && status == 0 ? "; the recording holds everything up to it" : "");
+    pc.SetHost(nullptr);
+    EndBySignal(signal);
   }
   if (headless && status == 0) TellScriptNotRun(*headless);
   if (window && window->LastPlace().known) SaveSettings(settings, WindowLines(window->LastPlace()));
