@@ -44,7 +44,9 @@ const ToolCommand kCommands[] = {
     {"export", "a static HTML edition of every page, and the reader itself beside it",
      "vkmag-tool export MAGAZINE|SHELF OUTDIR [--live [--single-file] [--web DIR]] [-j N]\n"
      "  --live: also OUTDIR/live/, the reader in a web page with the magazine, for any\n"
-     "    static web server (the web build, make web, or the one --web DIR names)\n"
+     "    static web server; needs the reader's web build, which the package does not\n"
+     "    hold: make web in vkmag's source (found beside a build's toolkit), --web DIR\n"
+     "    or VKMAG_WEB_BUILD naming it, or one copied to share/vkmag/web/\n"
      "  --single-file: also OUTDIR/live.html, all of it in one file that works from disk\n"
      "  a SHELF (a folder of magazines at any depth): each into OUTDIR/<its path>/,\n"
      "    N at once (default: one per processor), then a table of those that failed",
@@ -66,6 +68,14 @@ const ToolCommand kCommands[] = {
      "  writes a source folder (DIR must be new or empty) that builds into a whole magazine\n"
      "  at once: every entry with placeholder art at its size, each file saying what it is",
      RunNew},
+    {"preview", "the magazine a source folder makes, in the reader, shown again on every save",
+     "vkmag-tool preview SRC [READER OPTIONS]\n"
+     "  builds SRC into a temporary folder and opens the reader on it (without the intro;\n"
+     "  READER OPTIONS such as --scale 1 go to it); each saved change to SRC is rebuilt and\n"
+     "  the reader shows the new version of its page; a source that does not build keeps\n"
+     "  the last good version on screen, its problem in the window's title. Ctrl+C or\n"
+     "  closing the reader ends it",
+     RunPreview},
     {"tour", "record a walk-through of every document, page and song to a video",
      "vkmag-tool tour MAGAZINE|SHELF OUT.mp4|.webm|.mkv [--seconds-per-page N] [--no-intro]\n"
      "    [--scale N] [--scaling MODE] [--script-only] [-j N]\n"

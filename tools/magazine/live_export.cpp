@@ -174,6 +174,7 @@ std::string WebBuildFolder(const std::string& given) {
     fs::path folder = self.parent_path();
     candidates.push_back((folder.parent_path() / "build-web").string());
     candidates.push_back((folder / "web").string());
+    candidates.push_back((folder.parent_path() / "share" / "vkmag" / "web").string());
   }
   for (const std::string& c : candidates) {
     std::string found = PageFilesIn(c);
