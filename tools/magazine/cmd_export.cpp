@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/shelf_batch.h"
 #include "cli/commands.h"
 #include "cli/cp437_text.h"
 #include "cli/tool_error.h"
@@ -26,6 +27,11 @@ bool OpenMagazine(const char* command, const char* path, MagazineSource* source)
 // --live adds the reader itself beside it in OUTDIR/live/ (and OUTDIR/live.html, one file
 // that works from the disk, with --single-file).
 int RunExport(int argc, char** argv) {
+  ShelfBatch batch({"export", {"--web"}, true, false}, argc, argv);
+  if (batch.UsageProblem()) return batch.UsageProblem();
+  if (batch.IsShelf()) return batch.Run();
+  argc = batch.Argc();
+  argv = batch.Argv();
   std::vector<std::string> plain;
   bool live = false, single = false;
   std::string web;
@@ -81,6 +87,11 @@ int RunText(int argc, char** argv) {
 }
 
 int RunCheck(int argc, char** argv) {
+  ShelfBatch batch({"check", {}, false, false}, argc, argv);
+  if (batch.UsageProblem()) return batch.UsageProblem();
+  if (batch.IsShelf()) return batch.Run();
+  argc = batch.Argc();
+  argv = batch.Argv();
   bool quiet = argc == 3 && std::strcmp(argv[2], "--quiet") == 0;
   if (argc != 2 && !quiet) return ToolUsageError("check");
   MagazineSource source;
