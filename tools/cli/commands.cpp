@@ -44,7 +44,9 @@ const ToolCommand kCommands[] = {
     {"export", "a static HTML edition of every page, and the reader itself beside it",
      "vkmag-tool export MAGAZINE|SHELF OUTDIR [--live [--single-file] [--web DIR]] [-j N]\n"
      "  --live: also OUTDIR/live/, the reader in a web page with the magazine, for any\n"
-     "    static web server (the web build, make web, or the one --web DIR names)\n"
+     "    static web server; needs the reader's web build, which the package does not\n"
+     "    hold: make web in vkmag's source (found beside a build's toolkit), --web DIR\n"
+     "    or VKMAG_WEB_BUILD naming it, or one copied to share/vkmag/web/\n"
      "  --single-file: also OUTDIR/live.html, all of it in one file that works from disk\n"
      "  a SHELF (a folder of magazines at any depth): each into OUTDIR/<its path>/,\n"
      "    N at once (default: one per processor), then a table of those that failed",

@@ -1,6 +1,7 @@
 // vkmag-tool export MAGAZINE OUTDIR [--live ...] | text MAGAZINE | check MAGAZINE
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "cli/tool_error.h"
 #include "cli/tool_print.h"
 #include "magazine/entry_guide.h"
+#include "magazine/export_folder.h"
 #include "magazine/live_export.h"
 #include "magazine/magazine_check.h"
 #include "magazine/magazine_export.h"
@@ -20,6 +22,26 @@ bool OpenMagazine(const char* command, const char* path, MagazineSource* source)
   if (source->Open(path, &error)) return true;
   ToolFail(std::string(command) + ": " + error);
   return false;
+}
+
+// The static edition, then with `live` the reader's beside it; false with `error` the
+// message to print.
+bool ExportEditions(MagazineSource& source, MagazineIndex& magazine, const std::string& path,
+                    const std::string& outDir, bool live, bool single, LiveExportOptions* options,
+                    std::string* error) {
+  if (!ExportMagazine(magazine, outDir, stderr, error)) return *error = "export: " + *error, false;
+  ToolPrint(stderr, "export: %s/index.html written\n", outDir.c_str());
+  if (!live) return true;
+  options->magazinePath = path;
+  options->outDir = outDir + "/live";
+  if (single) options->singleFile = outDir + "/live.html";
+  options->title = source.Title();
+  if (!ExportLiveEdition(source, *options, error))
+    return *error = "export --live: " + *error, false;
+  ToolPrint(stderr, "export: %s/index.html written (the reader, for any static web server)\n",
+            options->outDir.c_str());
+  if (single) ToolPrint(stderr, "export: %s written (one file)\n", options->singleFile.c_str());
+  return true;
 }
 }  // namespace
 
@@ -58,22 +80,24 @@ int RunExport(int argc, char** argv) {
   if (live) {
     options.webBuild = WebBuildFolder(web);
     if (options.webBuild.empty())
-      return ToolFail("export: --live needs the web build (make web), or --web DIR naming it");
+      return ToolFail(
+          "export: --live needs the reader's web build (vkmag.wasm and its page), and this "
+          "vkmag-tool has none at hand: run `make web` in vkmag's source and name its "
+          "build-web/ with --web DIR (or VKMAG_WEB_BUILD)");
   }
   MagazineIndex magazine(source);
   std::string error;
-  if (!ExportMagazine(magazine, outDir, stderr, &error)) return ToolFail("export: " + error);
-  ToolPrint(stderr, "export: %s/index.html written\n", outDir.c_str());
-  if (!live) return 0;
-  options.magazinePath = path;
-  options.outDir = outDir + "/live";
-  if (single) options.singleFile = outDir + "/live.html";
-  options.title = source.Title();
-  if (!ExportLiveEdition(source, options, &error)) return ToolFail("export --live: " + error);
-  ToolPrint(stderr, "export: %s/index.html written (the reader, for any static web server)\n",
-            options.outDir.c_str());
-  if (single) ToolPrint(stderr, "export: %s written (one file)\n", options.singleFile.c_str());
-  return 0;
+  if (!CheckExportFolder(outDir, &error)) return ToolFail("export: " + error);
+  const bool written =
+      ExportEditions(source, magazine, path, outDir, live, single, &options, &error);
+  // What was written is the export's, a part-written folder too, so the export can be run
+  // again into it.
+  std::string recordError;
+  std::error_code ec;
+  if (std::filesystem::is_directory(outDir, ec) && !RecordExportFolder(outDir, &recordError) &&
+      written)
+    return ToolFail("export: " + recordError);
+  return written ? 0 : ToolFail(error);
 }
 
 int RunText(int argc, char** argv) {
