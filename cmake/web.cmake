@@ -37,7 +37,9 @@ file(GLOB_RECURSE VKMAG_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*
 list(REMOVE_ITEM VKMAG_CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp
   ${CMAKE_SOURCE_DIR}/src/record/media_loader.cpp
   ${CMAKE_SOURCE_DIR}/src/files/settings_file.cpp
-  ${CMAKE_SOURCE_DIR}/src/host/window_platform.cpp)
+  ${CMAKE_SOURCE_DIR}/src/host/window_platform.cpp
+  ${CMAKE_SOURCE_DIR}/src/process/child_process.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/text_raster.cpp)
 list(FILTER VKMAG_CORE_SOURCES EXCLUDE REGEX "/src/record/codecs/")
 add_library(vkmag_core STATIC ${VKMAG_CORE_SOURCES})
 target_include_directories(vkmag_core PUBLIC ${CMAKE_SOURCE_DIR}/src)

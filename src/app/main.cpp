@@ -11,6 +11,7 @@
 #include "app/magazine_path.h"
 #include "app/main_screen.h"
 #include "app/settings.h"
+#include "app/shelf_run.h"
 #include "app/viewer.h"
 #include "base/byte_reader.h"
 #include "files/settings_file.h"
@@ -26,6 +27,7 @@
 #include "process/stop_signals.h"
 #include "record/timed_recording.h"
 #include "resource/resource.h"
+#include "shelf/shelf.h"
 
 namespace {
 
@@ -206,9 +208,15 @@ int main(int argc, char** argv) {
       options.dir = sample;
     }
   }
-  if (!CheckMagazinePath(options.path.empty() ? options.dir : options.path, &options.dir, &error)) {
-    std::fprintf(stderr, "vkmag: %s\n", error.c_str());
-    return 1;
+  // A folder that is no magazine but holds some is a shelf.
+  const std::string given = options.path.empty() ? options.dir : options.path;
+  bool shelf = false;
+  if (!CheckMagazinePath(given, &options.dir, &error)) {
+    shelf = IsShelfFolder(given);
+    if (!shelf) {
+      std::fprintf(stderr, "vkmag: %s\n", error.c_str());
+      return 1;
+    }
   }
 
   Machine pc;
@@ -250,7 +258,8 @@ int main(int argc, char** argv) {
     }
   } else {
     HostOptions hostOptions;
-    hostOptions.title = WindowTitle(options.dir);
+    hostOptions.title = WindowTitle(shelf ? given : options.dir);
+    hostOptions.keepWindow = shelf;
     hostOptions.scale = options.scale;
     hostOptions.scaling = options.scaling;
     hostOptions.fullscreen = options.fullscreen;
@@ -272,7 +281,22 @@ int main(int argc, char** argv) {
     sound.outputs = &audioOutputs;
   }
   pc.SetHost(host.get());
-  int status = RunViewer(pc, options, sound);
+  // Reading places are the desktop's: a headless run neither resumes nor remembers.
+  const PlaceStore places{settings.path, settings.save && !options.headless};
+  int status = 0;
+  if (shelf) {
+    status = RunShelf(pc, given, options, sound, places);
+  } else {
+    ResumePlace storage;
+    const std::string hash = places.save ? MagazineHash(options.dir) : std::string();
+    const ReadingPlaces reading =
+        PlacesFor(places, hash, ResumeChoice(options, Resume::kOffer), &storage);
+    if (reading.offered)
+      std::fprintf(stderr, "vkmag: F6 continues where you left this magazine (%s, page %d)\n",
+                   Cp437ToUtf8(reading.offered->document).c_str(),
+                   static_cast<int>(reading.offered->page));
+    status = RunViewer(pc, options, sound, reading);
+  }
   if (recording) {
     headless->SetRecording(nullptr);
     const bool fellShort = recording->Failed();

@@ -154,6 +154,8 @@ bool ActOnKey(ViewerState& s) {
       }
       break;
     }
+    // Not a key of the DOS reader: the port's offer to continue where the magazine was left.
+    if (scan == kScanF6 && s.continueReading && s.continueReading()) DocumentRedraw(s);
     return false;
   }
   if (byte == kKeyBackspace) {

@@ -23,10 +23,18 @@ const MediaModule& Module() {
   static std::once_flag once;
   std::call_once(once, [] {
     const char* name = "vkmag_media.so";
-    // Beside the running program, where the build and the package put it.
+    // Beside the running program, where the build puts it, else where the install tree
+    // does, relative to the program's folder.
     const std::string folder = ProgramFolder();
-    void* handle =
-        folder.empty() ? nullptr : dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = nullptr;
+    if (!folder.empty()) {
+      handle = dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+#ifdef VKMAG_MEDIA_FROM_BIN
+      if (!handle)
+        handle =
+            dlopen((folder + "/" VKMAG_MEDIA_FROM_BIN "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+    }
     if (!handle) handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       const char* why = dlerror();

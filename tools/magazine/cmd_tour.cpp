@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/shell_quote.h"
+#include "batch/shelf_batch.h"
 #include "cli/commands.h"
 #include "cli/tool_error.h"
 #include "cli/tool_print.h"
@@ -30,6 +31,12 @@ std::string ReaderPath() {
 }  // namespace
 
 int RunTour(int argc, char** argv) {
+  ShelfBatch batch({"tour", {"--seconds-per-page", "--scale", "--scaling"}, true, true}, argc,
+                   argv);
+  if (batch.UsageProblem()) return batch.UsageProblem();
+  if (batch.IsShelf()) return batch.Run();
+  argc = batch.Argc();
+  argv = batch.Argv();
   std::string magazinePath, out, scale, scaling;
   bool scriptOnly = false;
   TourOptions options;

@@ -143,7 +143,7 @@ std::vector<uint8_t> Song(const std::string& name, int note) {
 
 const char kManifest[] =
     R"(; magazine.ini: what `vkmag-tool build` makes every entry of the magazine from.
-; Paths are relative to this folder. docs/making-a-magazine.md explains every entry; the
+; Paths are relative to this folder. The guide explains every entry (@GUIDE@); the
 ; placeholder pictures in art/ say their own size and purpose too: paint over them.
 ;   vkmag-tool build . OUT     makes OUT/vk_nerol.dat and checks it
 ;   vkmag OUT                  reads it
@@ -233,7 +233,7 @@ dulvaset.xm = songs/dulvaset.xm
 tinko.xm = songs/tinko.xm
 
 [documents]
-; the markup of docs/markup.md. mainmenu opens first and on MENU; the HELP and MUSIC
+; the markup of @MARKUP@. mainmenu opens first and on MENU; the HELP and MUSIC
 ; buttons open help and music, the corner opens credits
 mainmenu.vka = docs/mainmenu.txt
 help.vka = docs/help.txt
@@ -305,14 +305,24 @@ const char kReadme[] = R"(A magazine source folder, made by `vkmag-tool new`.
   magazine.ini   the manifest: which file makes which entry of the magazine
   art/           the pictures (PNG); each placeholder shows its entry, size and purpose
   songs/         the songs (XM): intro.xm times the intro, the other four are F1-F4
-  docs/          the documents, in the markup of docs/markup.md
+  docs/          the documents, in the markup of @MARKUP@
   total.txt      the closing text, printed when the reader ends
 
   vkmag-tool build . OUT    make OUT/vk_nerol.dat (only what changed is made again)
   vkmag OUT                 read it; vkmag-tool export OUT WEB makes a web edition
 
-The guide, docs/making-a-magazine.md, has the screen's map and every entry's size.
+The guide, @GUIDE@, has the screen's map and every entry's size.
 )";
+
+// The template's text with the documentation's paths filled in.
+std::string WithDocPaths(std::string text) {
+  const std::pair<const char*, std::string> kPaths[] = {
+      {"@GUIDE@", DocPath("making-a-magazine.md")}, {"@MARKUP@", DocPath("markup.md")}};
+  for (const auto& [mark, path] : kPaths)
+    for (size_t at = 0; (at = text.find(mark, at)) != std::string::npos; at += path.size())
+      text.replace(at, std::string(mark).size(), path);
+  return text;
+}
 
 }  // namespace
 
@@ -369,8 +379,10 @@ bool WriteMagazineTemplate(const std::string& dir, std::string* error) {
     std::vector<uint8_t> png;
     if (!EncodePng(image, &png, error) || !write(name, png)) return false;
   }
-  for (const auto& [name, text] : texts)
-    if (!write(name, std::vector<uint8_t>(text.begin(), text.end()))) return false;
+  for (const auto& [name, text] : texts) {
+    const std::string filled = WithDocPaths(text);
+    if (!write(name, std::vector<uint8_t>(filled.begin(), filled.end()))) return false;
+  }
   for (const auto& [name, note] : songs)
     if (!write("songs/" + std::string(name) + ".xm", Song(name, note))) return false;
   return true;
