@@ -11,12 +11,13 @@
 #     cover cache empty and full, and in a window under Xvfb (the covers arrive after it).
 #
 #   bench/shelf/run.sh [BUILD_DIR]     (COUNT=1000 SUBSET=100 WORK=/tmp/vkmag-shelf-bench
-#                                       SHELF_DISPLAY=:97; needs the web build for the shelf)
+#                                       SHELF_DISPLAY=:97 starts an Xvfb there, else $DISPLAY;
+#                                       needs the web build for the shelf)
 set -euo pipefail
 build=$(realpath "${1:-build}")
 count=${COUNT:-1000}
 work=${WORK:-/tmp/vkmag-shelf-bench}
-display=${SHELF_DISPLAY:-:97}
+display=${SHELF_DISPLAY:-}
 tool=$build/vkmag-tool
 reader=$build/vkmag
 here=$(dirname "$(realpath "$0")")
@@ -65,10 +66,15 @@ t=$(now); "$reader" --headless --script "$work/first.script" "$shelf" >/dev/null
 t=$(now); "$reader" --headless --script "$work/first.script" "$shelf" >/dev/null; echo "reader shelf, headless first frame, covers cached: $(since "$t") s"
 
 # In a window: from launch to the first frame handed to the window system.
-if command -v Xvfb >/dev/null; then
+xvfb=
+if [ -n "$display" ]; then
   Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb=$!
   sleep 1
+else
+  display=${DISPLAY:-}
+fi
+if [ -n "$display" ]; then
   for state in uncached cached; do
     [ $state = uncached ] && rm -rf "$XDG_CACHE_HOME"
     log=$work/frames-$state.log
@@ -81,5 +87,5 @@ if command -v Xvfb >/dev/null; then
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
     echo "reader shelf, window first frame, covers $state: $(( (first - start) / 1000 )) ms"
   done
-  kill "$xvfb"
+  if [ -n "$xvfb" ]; then kill "$xvfb"; fi
 fi

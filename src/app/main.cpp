@@ -199,8 +199,10 @@ int main(int argc, char** argv) {
   const SettingsInUse settings = LoadSettings(args, &options);
 
   // Started from a menu or a plain terminal with no magazine at hand, an installed reader
-  // opens the sample installed with it rather than refusing the empty current folder.
-  if (options.path.empty() && options.dir.empty() && !CheckMagazinePath("", &options.dir, &error)) {
+  // opens the sample installed with it rather than refusing the empty current folder (a
+  // current folder that is a shelf is opened as one).
+  if (options.path.empty() && options.dir.empty() && !CheckMagazinePath("", &options.dir, &error) &&
+      !IsShelfFolder("")) {
     std::string sample = InstalledSampleFolder();
     if (!sample.empty()) {
       std::fprintf(stderr, "vkmag: no magazine in the current folder; opening the sample in %s\n",

@@ -47,6 +47,35 @@ struct Pending {
   std::string why;
 };
 
+// Every live edition carries the same reader (its .wasm alone is megabytes): each file of it
+// in `live` that is byte for byte the one kept in `shared` becomes a hard link to that one,
+// so a shelf of a thousand magazines holds the reader once. A file that differs (another
+// web build) stays as it is; the first one seen is kept as the shared copy.
+void ShareReaderFiles(const fs::path& live, const fs::path& shared) {
+  static const char* const kReaderFiles[] = {"vkmag.wasm", "vkmag.js", "vkmag-page.js",
+                                             "vkmag.css"};
+  std::error_code ec;
+  fs::create_directories(shared, ec);
+  for (const char* name : kReaderFiles) {
+    const fs::path own = live / name, kept = shared / name;
+    if (!fs::is_regular_file(own, ec) || fs::is_symlink(own, ec)) continue;
+    if (!fs::exists(kept, ec)) {
+      fs::create_hard_link(own, kept, ec);
+      continue;
+    }
+    std::vector<uint8_t> a, b;
+    std::string why;
+    if (!ReadRegularFile(own.string(), 64u << 20, &a, &why) ||
+        !ReadRegularFile(kept.string(), 64u << 20, &b, &why) || a != b)
+      continue;
+    const fs::path next = live / (std::string(name) + kPartSuffix);
+    fs::remove(next, ec);
+    fs::create_hard_link(kept, next, ec);
+    if (!ec) fs::rename(next, own, ec);
+    if (ec) fs::remove(next, ec);
+  }
+}
+
 // Removes what belongs to magazines no longer on the shelf, and unfinished folders.
 void Prune(const std::string& folder, const std::map<std::string, bool>& kept) {
   std::error_code ec;
@@ -148,6 +177,7 @@ int RunWebShelf(int argc, char** argv) {
       p.failed = true, p.why = why;
     std::error_code ec;
     const fs::path final = fs::path(mFolder) / m.hash;
+    if (!p.failed) ShareReaderFiles(fs::path(partOf(i)) / "live", fs::path(out.Path()) / "reader");
     if (!p.failed) {
       fs::remove_all(final, ec);
       fs::rename(partOf(i), final, ec);

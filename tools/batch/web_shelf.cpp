@@ -140,7 +140,12 @@ async function show(query) {
   status.textContent = hits.length === 0 ? "No page holds these words" :
       hits.length + (hits.length === 1 ? " page" : " pages") + (hits.length > kShown ? ", the first " + kShown + " shown" : "");
   const wanted = words(query);
-  for (const [m, p] of hits.slice(0, kShown)) {
+  const shown = hits.slice(0, kShown);
+  // The pages' text of every magazine shown, fetched at once.
+  const bodiesOf = await Promise.all(shown.map(([m]) => text(m)));
+  if (mine !== asked) return;
+  for (let i = 0; i < shown.length; ++i) {
+    const [m, p] = shown[i];
     const mag = shelf.magazines[m];
     const [doc, page] = mag.pages[p];
     const li = document.createElement("li");
@@ -149,8 +154,7 @@ async function show(query) {
     a.className = "hit";
     a.textContent = mag.name + " \u2014 " + doc + ", page " + page;
     li.appendChild(a);
-    const bodies = await text(m);
-    if (mine !== asked) return;
+    const bodies = bodiesOf[i];
     const ctx = document.createElement("div");
     ctx.className = "context";
     ctx.appendChild(marked(context(bodies[p] || "", wanted), wanted));
