@@ -38,6 +38,7 @@ list(REMOVE_ITEM VKMAG_CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp
   ${CMAKE_SOURCE_DIR}/src/host/record/intra_encoders.cpp
   ${CMAKE_SOURCE_DIR}/src/host/record/media_loader.cpp
   ${CMAKE_SOURCE_DIR}/src/host/settings_file.cpp)
+list(FILTER VKMAG_CORE_SOURCES EXCLUDE REGEX "_win\\.cpp$")
 add_library(vkmag_core STATIC ${VKMAG_CORE_SOURCES})
 target_include_directories(vkmag_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(vkmag_core PUBLIC vkmag_web_deps)

@@ -23,6 +23,7 @@
 #include "platform/ims.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
+#include "platform/process_console.h"
 #include "platform/vbe_card.h"
 #include "resource/resource.h"
 
@@ -150,6 +151,7 @@ void SaveSettings(const SettingsInUse& use, const std::vector<SettingLine>& line
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareConsole(true);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   CommandLine options;
   std::string error;
