@@ -21,26 +21,28 @@ run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target vkmag vkmag-tool magazine
 	$(BUILD)/vkmag $(BUILD)/magazine $(ARGS)
 
+# With no display set, on an Xvfb of its own (when Xvfb is installed), so every test runs.
 test: build
-	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS) || status=$$?; \
+	@status=0; scripts/with-display ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS) || status=$$?; \
 	  scripts/skip-reasons $(BUILD); exit $$status
 
 # The reader for the browser, in build-web/ (the libraries are built once into a cache).
 web: build
-	@VKMAG_WEB_DEPS=1 scripts/install-deps
+	@scripts/install-deps web
 	@JOBS=$(JOBS) NATIVE_BUILD=$(BUILD) scripts/web-build build-web
 
 # The reader and the toolkit for 64-bit Windows, in build-win/: the programs, a zip and an
 # installer (the libraries are cross-built once into a cache).
 windows: build
-	@VKMAG_WIN_DEPS=1 scripts/install-deps
+	@scripts/install-deps windows
 	@JOBS=$(JOBS) NATIVE_BUILD=$(BUILD) scripts/win-build build-win
 
 clean:
 	rm -rf $(BUILD)
 
 # A Debian package of the install tree (build-deb/vkmag_<version>_<arch>.deb).
-deb: deps
+deb:
+	@scripts/install-deps build deb
 	@cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DVKMAG_BENCH=OFF -DVKMAG_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-deb -j $(JOBS)

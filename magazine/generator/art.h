@@ -12,7 +12,7 @@
 using Picture = std::pair<std::string, RgbaImage>;
 using Pictures = std::vector<Picture>;
 
-// Where the DejaVu fonts are (fonts-dejavu-core).
+// Where the DejaVu fonts are (fonts-dejavu-core and fonts-dejavu-extra).
 struct ArtFonts {
   std::string sans, sansBold, serif, serifItalic, condensedBold;
 };

@@ -62,12 +62,25 @@ int main(int argc, char** argv) {
   }
   fs::path source = argv[1], out = argv[2];
   fs::path fontDir = argc > 3 ? argv[3] : "/usr/share/fonts/truetype/dejavu";
-  ArtFonts fonts{(fontDir / "DejaVuSans.ttf").string(), (fontDir / "DejaVuSans-Bold.ttf").string(),
-                 (fontDir / "DejaVuSerif.ttf").string(),
-                 (fontDir / "DejaVuSerif-Italic.ttf").string(),
-                 (fontDir / "DejaVuSansCondensed-Bold.ttf").string()};
-  for (const std::string& f : {fonts.sans, fonts.sansBold, fonts.serifItalic, fonts.condensedBold})
-    if (!fs::exists(f)) return Fail(f + " is missing (install fonts-dejavu-core)"), 1;
+  // Each font with the Debian package that holds it, so a missing one names what to install.
+  struct FontFile {
+    const char* name;
+    const char* package;
+    std::string ArtFonts::*slot;
+  };
+  const FontFile kFontFiles[] = {
+      {"DejaVuSans.ttf", "fonts-dejavu-core", &ArtFonts::sans},
+      {"DejaVuSans-Bold.ttf", "fonts-dejavu-core", &ArtFonts::sansBold},
+      {"DejaVuSerif.ttf", "fonts-dejavu-core", &ArtFonts::serif},
+      {"DejaVuSerif-Italic.ttf", "fonts-dejavu-extra", &ArtFonts::serifItalic},
+      {"DejaVuSansCondensed-Bold.ttf", "fonts-dejavu-extra", &ArtFonts::condensedBold},
+  };
+  ArtFonts fonts;
+  for (const FontFile& f : kFontFiles) {
+    fonts.*f.slot = (fontDir / f.name).string();
+    if (!fs::exists(fonts.*f.slot))
+      return Fail(fonts.*f.slot + " is missing (install " + f.package + ")"), 1;
+  }
 
   Pictures pictures;
   MakeMainScreen(fonts, &pictures);

@@ -148,6 +148,17 @@ void SaveSettings(const SettingsInUse& use, const std::vector<SettingLine>& line
                  error.c_str());
 }
 
+// A script that asked for more than the run lived to do says what it did not get (a run
+// that failed has said why already).
+void TellScriptNotRun(const HeadlessHost& headless) {
+  const ScriptEvent* left = headless.FirstEventNotRun();
+  if (!left) return;
+  std::fprintf(stderr,
+               "vkmag: the reader ended after frame %d, before script line %d (\"%s\") ran; it "
+               "and the lines after it did nothing\n",
+               headless.FrameCount(), left->line, left->text.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,6 +272,7 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
+  if (headless && status == 0) TellScriptNotRun(*headless);
   if (window && window->LastPlace().known) SaveSettings(settings, WindowLines(window->LastPlace()));
   pc.SetHost(nullptr);
   // A shot the script asked for and did not get is a failed run, though the run went on.

@@ -153,3 +153,13 @@ void HeadlessHost::TakeShotsOf(int frame) {
     }
   }
 }
+
+const ScriptEvent* HeadlessHost::FirstEventNotRun() const {
+  const ScriptEvent* first = nullptr;
+  for (const std::vector<ScriptEvent>* list : {&inputs_, &shots_}) {
+    size_t next = list == &inputs_ ? nextInput_ : nextShot_;
+    for (size_t i = next; i < list->size(); ++i)
+      if (!first || (*list)[i].line < first->line) first = &(*list)[i];
+  }
+  return first;
+}

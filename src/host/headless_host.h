@@ -42,6 +42,9 @@ class HeadlessHost : public HostLink {
   // that fails ends the run as a `close` would.
   void SetRecording(TimedRecording* recording) { recording_ = recording; }
   int LastScriptFrame() const { return lastScriptFrame_; }
+  // The first line of the script (in file order) that has not run yet, or null when every
+  // line has: after the run, what the reader ending by itself left undone.
+  const ScriptEvent* FirstEventNotRun() const;
 
   // For tests.
   int FrameCount() const { return frames_; }

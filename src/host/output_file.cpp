@@ -1,5 +1,6 @@
 #include "host/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,8 +54,15 @@ bool MakeFolders(const std::string& path) {
 // A device, a pipe or a terminal already there: written in place, never created.
 bool WriteInPlace(int dirFd, const std::string& name, const std::string& shown, const void* data,
                   size_t size, std::string* error) {
-  int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  // Opened without waiting: a pipe nobody reads would hold the program for ever.
+  int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0 && errno == ENXIO) {
+    *error = shown + ": a named pipe that nobody reads";
+    return false;
+  }
   if (fd < 0) return Failed(shown, errno, error);
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   bool ok = WriteAll(fd, data, size);
   int code = errno;
   if (::close(fd) != 0 && ok) ok = false, code = errno;
@@ -119,11 +127,11 @@ bool OutputFolder::Open(const std::string& path, bool create, std::string* error
   return true;
 }
 
-bool OutputFolder::OpenFolder(const std::string& name, OutputFolder* folder,
-                              std::string* error) const {
+bool OutputFolder::OpenFolder(const std::string& name, OutputFolder* folder, std::string* error,
+                              bool create) const {
   std::string shown = Joined(path_, name);
   if (!PlainName(name)) return Failed(shown, EINVAL, error);
-  if (::mkdirat(fd_, name.c_str(), 0777) != 0 && errno != EEXIST)
+  if (create && ::mkdirat(fd_, name.c_str(), 0777) != 0 && errno != EEXIST)
     return Failed(shown, errno, error);
   int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
@@ -146,6 +154,49 @@ bool OutputFolder::Write(const std::string& name, const void* data, size_t size,
   if (fd_ < 0) return Failed(shown, EBADF, error);
   if (!PlainName(name)) return Failed(shown, EINVAL, error);
   return WriteBesideAndRename(fd_, name, shown, data, size, error);
+}
+
+bool OutputFolder::Replace(const std::string& name, const std::string& text,
+                           std::string* error) const {
+  struct stat st;
+  if (fd_ >= 0 && PlainName(name) && ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode) && !Remove(name, error))
+    return false;
+  return Write(name, text, error);
+}
+
+bool OutputFolder::Remove(const std::string& name, std::string* error) const {
+  std::string shown = Joined(path_, name);
+  if (fd_ < 0) return Failed(shown, EBADF, error);
+  if (!PlainName(name)) return Failed(shown, EINVAL, error);
+  if (::unlinkat(fd_, name.c_str(), 0) != 0 && errno != ENOENT) return Failed(shown, errno, error);
+  return true;
+}
+
+bool OutputFolder::MoveTo(const std::string& name, const OutputFolder& to,
+                          const std::string& toName, std::string* error) const {
+  std::string shown = Joined(to.path_, toName);
+  if (fd_ < 0 || to.fd_ < 0) return Failed(shown, EBADF, error);
+  if (!PlainName(name) || !PlainName(toName)) return Failed(shown, EINVAL, error);
+  if (::renameat(fd_, name.c_str(), to.fd_, toName.c_str()) != 0)
+    return Failed(shown, errno, error);
+  return true;
+}
+
+std::vector<std::string> OutputFolder::Names() const {
+  std::vector<std::string> names;
+  int fd = fd_ >= 0 ? ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (!dir) {
+    if (fd >= 0) ::close(fd);
+    return names;
+  }
+  while (const dirent* e = ::readdir(dir)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  ::closedir(dir);
+  return names;
 }
 
 bool WriteOutputFile(const std::string& path, const void* data, size_t size, std::string* error) {

@@ -30,8 +30,10 @@ class OutputFolder {
 
   // The folder `path` names, made (with its parents) when `create` and it is missing.
   bool Open(const std::string& path, bool create, std::string* error);
-  // The folder `name` inside this one, made when missing; a link there is refused.
-  bool OpenFolder(const std::string& name, OutputFolder* folder, std::string* error) const;
+  // The folder `name` inside this one, made when missing (when `create`); a link there is
+  // refused.
+  bool OpenFolder(const std::string& name, OutputFolder* folder, std::string* error,
+                  bool create = true) const;
   // `name` is a plain file name (no '/'); the file gets ordinary permissions (0666 less
   // the umask).
   bool Write(const std::string& name, const void* data, size_t size, std::string* error) const;
@@ -41,6 +43,17 @@ class OutputFolder {
   bool Write(const std::string& name, const std::string& text, std::string* error) const {
     return Write(name, text.data(), text.size(), error);
   }
+  // Writes as Write does, except that whatever stands at `name` (a pipe, a device) is
+  // replaced too: for files that are the program's own.
+  bool Replace(const std::string& name, const std::string& text, std::string* error) const;
+  // Removes the file or link `name` in this folder (never what a link points to, never a
+  // folder); one that is not there is no failure.
+  bool Remove(const std::string& name, std::string* error) const;
+  // Renames `name` here to `toName` in `to` (on the same disk), replacing what is there.
+  bool MoveTo(const std::string& name, const OutputFolder& to, const std::string& toName,
+              std::string* error) const;
+  // The names in this folder, "." and ".." left out.
+  std::vector<std::string> Names() const;
   const std::string& Path() const { return path_; }
 
  private:

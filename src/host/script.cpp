@@ -155,6 +155,7 @@ bool ParseScript(const std::string& text, const std::string& fileName,
     if (Trim(content).empty()) continue;
     ScriptEvent ev;
     ev.line = lineNo;
+    ev.text = std::string(Trim(content));
     std::string what;
     if (!ParseLine(Trim(content), &ev, &what)) {
       if (error) *error = fileName + ":" + std::to_string(lineNo) + ": " + what;

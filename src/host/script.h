@@ -25,6 +25,7 @@ struct ScriptEvent {
   uint8_t code = 0;       // Key
   std::string path;       // Shot
   int line = 0;           // where it stands in the file, 1-based
+  std::string text;       // the line as written, without its comment
 };
 
 // Parses the whole text. On success returns true with the events in file order. On the

@@ -113,6 +113,7 @@ TEST_F(Template, NewBuildReadCheckExport) {
                              Quote(dir / "web"));
   ASSERT_EQ(web.status, 0) << web.err;
   std::string index = ReadText(dir / "web" / "index.html");
+  EXPECT_NE(index.find("<title>My first magazine</title>"), std::string::npos) << index;
   EXPECT_NE(index.find("(help.vka, 1 page)"), std::string::npos) << index;
   EXPECT_NE(index.find("(mainmenu.vka, 2 pages)"), std::string::npos) << index;
   EXPECT_TRUE(fs::exists(dir / "web" / "mainmenu-2.png"));
@@ -191,6 +192,17 @@ TEST_F(Template, ManifestFaultsNameTheirFileAndLine) {
       {"picture in the wrong section", "magazine.ini", "[songs]", "[songs]\nlogo.btm = art/a01.png",
        "logo.btm: a song ends in .xm", "logo.btm"},
       {"unknown section", "magazine.ini", "[text]", "[txt]", "unknown section [txt]", "[txt]"},
+      {"a misspelt key", "magazine.ini", "colour = ffbe4a", "colour = ffbe4a\nsise = 12",
+       "unknown key 'sise' in [font2] (known: file, size, colour, shadow, matte, baseline, "
+       "threshold, spacing, fit) (did you mean 'size'?)",
+       "sise"},
+      {"a misspelt section", "magazine.ini", "[text]", "[pictres]",
+       "unknown section [pictres] (known: [magazine] [font1] [font2] [font3] [pictures] [songs] "
+       "[documents] [text] [files]) (did you mean 'pictures'?)",
+       "[pictres]"},
+      {"a font key given twice", "magazine.ini", "colour = ffbe4a",
+       "colour = ffbe4a\ncolor = 000000", "[font2] colour is given twice (first on line ",
+       "color = 000000"},
       {"entry given twice", "magazine.ini", "[text]", "[text]\nHELP.vka = docs/help.txt",
        "HELP.vka is given twice", "HELP.vka"},
       {"text outside the page", "docs/music.txt", "{f2}The music room",
@@ -315,6 +327,24 @@ TEST(Guide, EveryCommandInItWorks) {
               ReadText(fs::path(VKMAG_SOURCE_DIR) / "docs" / "screen-map.png"))
       << "docs/screen-map.png is stale: copy " << (dir / "screen-map.png");
   fs::remove_all(dir);
+}
+
+// A message that sends the author to a section of the guide sends them somewhere: every
+// section the toolkit names is a heading of the guide, and no source file names one by hand.
+TEST(Guide, EverySectionAMessageNamesExists) {
+  std::string guide = GuideText();
+  for (const char* title : kGuideSectionTitles)
+    EXPECT_NE(guide.find(std::string("\n## ") + title + "\n"), std::string::npos) << title;
+  EXPECT_NE(GuideSee(GuideSection::kFonts).find("docs/making-a-magazine.md, \"Fonts\""),
+            std::string::npos);
+  for (const char* folder : {"src", "tools"})
+    for (const auto& f : fs::recursive_directory_iterator(fs::path(VKMAG_SOURCE_DIR) / folder)) {
+      if (!f.is_regular_file()) continue;
+      std::string text = ReadText(f.path());
+      for (size_t at = 0; (at = text.find("making-a-magazine.md, \\\"", at)) != std::string::npos;
+           ++at)
+        ADD_FAILURE() << f.path() << " names a guide section by hand; use GuideSee";
+    }
 }
 
 TEST(Guide, ItsTableOfEntriesIsTheToolkits) {

@@ -217,6 +217,21 @@ TEST_F(ReaderE2E, EscThenExitButtonQuits) {
   EXPECT_EQ(FirstDifference(Read(11), Compose({{Pic("endcov.btm"), 0, 0, false}})), "");
 }
 
+// A script whose lines lie past the end the reader reached by itself is told so, on one line
+// naming the first that never ran; the exit status is the run's own.
+TEST_F(ReaderE2E, AScriptLongerThanTheRunNamesItsFirstLineNotRun) {
+  std::string script = "1 key esc\n2 key esc\n# the end picture lasts 6 s\n99999 shot " +
+                       Shot(99999) + "\n99999 key x\n";
+  ReaderRun run = RunReaderHeadless(dir_, script, {"/nointro", "/noanim"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("before script line 4 (\"99999 shot " + Shot(99999) + "\") ran"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("line 5"), std::string::npos) << "one line, for the first only";
+  ReaderRun whole = RunReaderHeadless(dir_, "1 key esc\n2 key esc\n", {"/nointro", "/noanim"});
+  EXPECT_EQ(whole.err.find("before script line"), std::string::npos) << whole.err;
+}
+
 TEST_F(ReaderE2E, SameScriptGivesIdenticalShots) {
   std::string script =
       "1 move 150 70\n3 click left\n5 move 600 300\n7 key right\n" + ShotLines(1, 10);

@@ -24,7 +24,8 @@ std::string Text(const fs::path& path) {
 fs::path FakeWebBuild(const fs::path& at) {
   fs::create_directories(at);
   std::ofstream(at / "index.html")
-      << "<html><head><link rel=\"stylesheet\" href=\"vkmag.css\"></head><body>"
+      << "<html><head><title>vkmag</title><link rel=\"stylesheet\" href=\"vkmag.css\">"
+         "</head><body><h1>vkmag</h1>"
          "<script src=\"vkmag-page.js\"></script></body></html>";
   std::ofstream(at / "vkmag-page.js") << "var page = 1;";
   std::ofstream(at / "vkmag.css") << "body{}";
@@ -44,6 +45,7 @@ TEST(LiveExport, ThePageTheReaderAndTheMagazineForAStaticServerAndInOneFile) {
   options.webBuild = FakeWebBuild(m.folder / "webbuild").string();
   options.outDir = (m.folder / "out" / "live").string();
   options.singleFile = (m.folder / "out" / "live.html").string();
+  options.title = "Winter & Spring";
   ASSERT_TRUE(ExportLiveEdition(source, options, &error)) << error;
 
   fs::path live = options.outDir;
@@ -55,6 +57,11 @@ TEST(LiveExport, ThePageTheReaderAndTheMagazineForAStaticServerAndInOneFile) {
     EXPECT_NE(list.find("data/" + name + "\n"), std::string::npos) << name << " in " << list;
     EXPECT_EQ(fs::file_size(live / "magazine" / "data" / name), bytes.size()) << name;
   }
+
+  // The start screen and the window are named after the magazine, not the program.
+  std::string index = Text(live / "index.html");
+  EXPECT_NE(index.find("<title>Winter &amp; Spring</title>"), std::string::npos) << index;
+  EXPECT_NE(index.find("<h1>Winter &amp; Spring</h1>"), std::string::npos) << index;
 
   std::string one = Text(options.singleFile);
   EXPECT_NE(one.find("window.VKMAG_EMBEDDED"), std::string::npos);

@@ -42,7 +42,9 @@ MagazineFixture::MagazineFixture() {
   folder = fs::temp_directory_path() / ("vkmag_magazine_" + std::to_string(std::random_device()()) +
                                         "_" + std::to_string(serial++));
   for (const ReaderEntry& e : ReaderEntries()) {
-    if (e.kind == EntryKind::kPicture) entries[e.name] = Picture(8, 6, 0x1234);
+    if (e.kind == EntryKind::kPicture)
+      entries[e.name] =
+          e.rule == SizeRule::kExact ? Picture(e.width, e.height, 0x1234) : Picture(8, 6, 0x1234);
     if (e.kind == EntryKind::kSong) entries[e.name] = TestLoopSong(e.name);
   }
   entries["intro.xm"] = TestIntroSong();  // its patterns must hold the intro's rows

@@ -23,7 +23,8 @@ std::vector<uint8_t> LzoPack(const std::vector<uint8_t>& data) {
   return out;
 }
 
-std::vector<RawArchiveEntry> PrepareArchiveEntries(const std::vector<ArchiveInput>& inputs) {
+std::vector<RawArchiveEntry> PrepareArchiveEntries(const std::vector<ArchiveInput>& inputs,
+                                                   const EntryPacker& pack) {
   std::vector<RawArchiveEntry> entries;
   entries.reserve(inputs.size());
   for (const ArchiveInput& input : inputs) {
@@ -31,7 +32,7 @@ std::vector<RawArchiveEntry> PrepareArchiveEntries(const std::vector<ArchiveInpu
     entry.name = input.name.substr(0, kNameLength);
     entry.size = static_cast<uint32_t>(input.data.size());
     std::vector<uint8_t> packed;
-    if (input.compress != 0) packed = LzoPack(input.data);
+    if (input.compress != 0) packed = pack(input.data);
     bool usePacked = input.compress == 1 ? !packed.empty()
                                          : !packed.empty() && packed.size() < input.data.size();
     if (usePacked) {
@@ -69,8 +70,9 @@ std::vector<uint8_t> BuildRawArchive(const std::vector<RawArchiveEntry>& entries
   return out;
 }
 
-std::vector<uint8_t> BuildArchive(const std::vector<ArchiveInput>& inputs) {
-  return BuildRawArchive(PrepareArchiveEntries(inputs));
+std::vector<uint8_t> BuildArchive(const std::vector<ArchiveInput>& inputs,
+                                  const EntryPacker& pack) {
+  return BuildRawArchive(PrepareArchiveEntries(inputs, pack));
 }
 
 std::string CheckArchiveName(const std::string& name) {

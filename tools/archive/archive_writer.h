@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,12 +32,18 @@ struct RawArchiveEntry {
 // A raw LZO1X stream of `data` (lzo1x_999_compress); empty only if the library fails.
 std::vector<uint8_t> LzoPack(const std::vector<uint8_t>& data);
 
+// What packs an entry: LzoPack, or one that remembers what it packed before
+// (packed_cache.h). An empty result stores the entry plain.
+using EntryPacker = std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)>;
+
 // The records BuildArchive would write for `inputs`.
-std::vector<RawArchiveEntry> PrepareArchiveEntries(const std::vector<ArchiveInput>& inputs);
+std::vector<RawArchiveEntry> PrepareArchiveEntries(const std::vector<ArchiveInput>& inputs,
+                                                   const EntryPacker& pack = LzoPack);
 // The archive file's bytes; `count` overrides the entry count written at offset 0.
 std::vector<uint8_t> BuildRawArchive(const std::vector<RawArchiveEntry>& entries,
                                      std::optional<int32_t> count = std::nullopt);
-std::vector<uint8_t> BuildArchive(const std::vector<ArchiveInput>& inputs);
+std::vector<uint8_t> BuildArchive(const std::vector<ArchiveInput>& inputs,
+                                  const EntryPacker& pack = LzoPack);
 
 // "" when `name` can be an entry the reader finds (1 to 12 characters, a plain file
 // name), else what is wrong with it.

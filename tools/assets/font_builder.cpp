@@ -9,6 +9,7 @@
 
 #include "base/byte_reader.h"
 #include "cli/cp437_text.h"
+#include "cli/file_util.h"
 
 namespace {
 struct FtLibrary {
@@ -59,8 +60,11 @@ bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font
                std::string* error) {
   FtLibrary ft;
   if (FT_Init_FreeType(&ft.lib)) return *error = "FreeType cannot start", false;
+  // Read here, bounded, so that FreeType never opens a pipe or a device.
+  std::vector<uint8_t> ttf;
+  if (!ReadWholeFile(ttfPath, &ttf, error, kFontFileLimitBytes)) return false;
   FtFace face;
-  if (FT_New_Face(ft.lib, ttfPath.c_str(), 0, &face.face))
+  if (FT_New_Memory_Face(ft.lib, ttf.data(), static_cast<FT_Long>(ttf.size()), 0, &face.face))
     return *error = ttfPath + ": not a font FreeType can read", false;
   if (look.sizePx < 4 || look.sizePx > 40 || FT_Set_Pixel_Sizes(face.face, 0, look.sizePx))
     return *error = "size " + std::to_string(look.sizePx) + " px refused", false;

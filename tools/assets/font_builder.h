@@ -48,6 +48,9 @@ struct BuiltFont {
   std::vector<CutGlyph> cut;    // every drawn glyph that lost ink, by code
 };
 
+// The largest font file read: outline fonts with every script in them stay well below.
+inline constexpr uint64_t kFontFileLimitBytes = 64u << 20;
+
 bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font,
                std::string* error);
 

@@ -43,12 +43,15 @@ const ToolCommand kCommands[] = {
      "  --single-file: also OUTDIR/live.html, all of it in one file that works from disk",
      RunExport},
     {"text", "the text of every page in reading order", "vkmag-tool text MAGAZINE", RunText},
-    {"check", "everything the reader asks for is there and sound", "vkmag-tool check MAGAZINE",
+    {"check", "everything the reader asks for is there and sound",
+     "vkmag-tool check MAGAZINE [--quiet]\n"
+     "  --quiet: print the problems only, not that the magazine is sound",
      RunCheck},
     {"build", "make a magazine from a source folder, then check it",
-     "vkmag-tool build SRC OUT [--loose]\n"
+     "vkmag-tool build SRC OUT [--loose] [--quiet]\n"
      "  makes the magazine SRC/magazine.ini describes into OUT/vk_nerol.dat (--loose:\n"
-     "  OUT/data/), then checks it; only what changed since the last build is made again",
+     "  OUT/data/), then checks it; only what changed since the last build is made again\n"
+     "  --quiet: print the problems only, not what is made nor that it is sound",
      RunBuild},
     {"new", "a source folder to start a magazine from",
      "vkmag-tool new DIR\n"

@@ -6,7 +6,6 @@
 #include "assets/btm_convert.h"
 #include "base/integer.h"
 #include "cli/cp437_text.h"
-#include "cli/file_util.h"
 #include "pages/glass.h"
 
 namespace fs = std::filesystem;
@@ -37,7 +36,8 @@ bool Picture(const Manifest& m, const EntrySource& e, std::vector<uint8_t>* out,
   RgbaImage image;
   std::string error;
   bool hasAlpha = false;
-  if (!ReadPng(e.file, &image, &error, &hasAlpha))
+  std::vector<uint8_t> png;
+  if (!ReadSource(m, e, &png, &error) || !DecodePng(png, e.written, &image, &error, &hasAlpha))
     return Add(problems, m.name, e.line, e.entry + ": " + error), false;
   if (e.keyed && !e.keyColour && !hasAlpha)
     return Add(problems, m.name, e.line,
@@ -62,7 +62,8 @@ bool LensMap(const Manifest& m, const EntrySource& e, std::vector<uint8_t>* out,
              std::vector<BuildProblem>* problems) {
   RgbaImage image;
   std::string error;
-  if (!ReadPng(e.file, &image, &error))
+  std::vector<uint8_t> png;
+  if (!ReadSource(m, e, &png, &error) || !DecodePng(png, e.written, &image, &error))
     return Add(problems, m.name, e.line, e.entry + ": " + error), false;
   if (image.width != kLensColumns || image.height != kLensRows)
     return Add(problems, m.name, e.line,
@@ -78,8 +79,9 @@ bool LensMap(const Manifest& m, const EntrySource& e, std::vector<uint8_t>* out,
 
 bool Song(const Manifest& m, const EntrySource& e, std::vector<uint8_t>* out,
           std::vector<BuildProblem>* problems) {
-  if (!ReadWholeFile(e.file, out))
-    return Add(problems, m.name, e.line, e.entry + ": cannot read " + e.written), false;
+  std::string error;
+  if (!ReadSource(m, e, out, &error))
+    return Add(problems, m.name, e.line, e.entry + ": cannot read " + error), false;
   if (out->size() < 60 || std::memcmp(out->data(), kXmSignature, std::strlen(kXmSignature)) != 0)
     return Add(problems, m.name, e.line,
                e.entry + ": " + e.written + " is not an XM song (no \"Extended Module\" header)"),
@@ -91,8 +93,9 @@ bool Song(const Manifest& m, const EntrySource& e, std::vector<uint8_t>* out,
 bool ClosingText(const Manifest& m, const EntrySource& e, std::vector<uint8_t>* out,
                  std::vector<BuildProblem>* problems) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(e.file, &bytes))
-    return Add(problems, m.name, e.line, e.entry + ": cannot read " + e.written), false;
+  std::string error;
+  if (!ReadSource(m, e, &bytes, &error))
+    return Add(problems, m.name, e.line, e.entry + ": cannot read " + error), false;
   std::string utf8(bytes.begin(), bytes.end());
   std::string path = SourcePath(m, e.file);
   out->clear();
@@ -156,10 +159,12 @@ bool CompileEntrySource(const Manifest& m, const EntrySource& e, std::vector<uin
       return Song(m, e, out, problems);
     case SourceKind::kClosingText:
       return ClosingText(m, e, out, problems);
-    case SourceKind::kFile:
-      if (!ReadWholeFile(e.file, out))
-        return Add(problems, m.name, e.line, e.entry + ": cannot read " + e.written), false;
+    case SourceKind::kFile: {
+      std::string error;
+      if (!ReadSource(m, e, out, &error))
+        return Add(problems, m.name, e.line, e.entry + ": cannot read " + error), false;
       return true;
+    }
     case SourceKind::kFont:
     case SourceKind::kDocument:
       break;
@@ -171,19 +176,20 @@ bool CompileDocumentSource(const Manifest& m, const EntrySource& e, const FontWi
                            const MarkupMagazine& magazine, std::vector<uint8_t>* out,
                            std::vector<BuildProblem>* problems) {
   std::vector<uint8_t> text;
-  if (!ReadWholeFile(e.file, &text))
-    return Add(problems, m.name, e.line, e.entry + ": cannot read " + e.written), false;
+  std::string error;
+  if (!ReadSource(m, e, &text, &error))
+    return Add(problems, m.name, e.line, e.entry + ": cannot read " + error), false;
   std::vector<std::string> errors;
   if (CompileMarkup(std::string(text.begin(), text.end()), fonts, out, &errors, &magazine))
     return true;
   std::string path = SourcePath(m, e.file);
-  for (const std::string& error : errors) {
+  for (const std::string& fault : errors) {
     // The compiler's messages are "LINE: what".
-    size_t colon = error.find(": ");
+    size_t colon = fault.find(": ");
     int line = 0;
     if (colon != std::string::npos)
-      ParseInteger(error.substr(0, colon), IntegerForm::kDigits, 1, INT32_MAX, &line);
-    Add(problems, path, line, line > 0 ? error.substr(colon + 2) : error);
+      ParseInteger(fault.substr(0, colon), IntegerForm::kDigits, 1, INT32_MAX, &line);
+    Add(problems, path, line, line > 0 ? fault.substr(colon + 2) : fault);
   }
   return false;
 }

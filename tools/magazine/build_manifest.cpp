@@ -13,6 +13,12 @@
 #include "archive/archive_writer.h"
 #include "base/ascii.h"
 #include "base/integer.h"
+#include "cli/did_you_mean.h"
+#include "cli/file_util.h"
+#include "host/input_file.h"
+#include "magazine/magazine_source.h"
+#include "resource/resource.h"
+#include "video/btm.h"
 
 namespace fs = std::filesystem;
 
@@ -28,8 +34,11 @@ namespace {
 
 const char* const kFontKeys =
     "file, size, colour, shadow, matte, baseline, threshold, spacing, fit";
+const std::vector<std::string> kFontKeyList = {"file",    "size",  "colour",   "color",
+                                               "shadow",  "matte", "baseline", "threshold",
+                                               "spacing", "fit"};
 const char* const kSections =
-    "[font1] [font2] [font3] [pictures] [songs] [documents] [text] [files]";
+    "[magazine] [font1] [font2] [font3] [pictures] [songs] [documents] [text] [files]";
 
 // Lines are handed to libinih one at a time, so the line it is working on is always the
 // last one read: that is how every value learns its line.
@@ -85,16 +94,22 @@ class ManifestReader {
   bool Claim(const std::string& entry);
   // The path a relative file name names inside the source folder; false (with a problem)
   // when it leaves the folder or is not there.
-  bool Resolve(const std::string& written, bool font, std::string* path);
+  bool Resolve(const std::string& written, SourceKind kind, std::string* path);
 
   Manifest& m_;
   std::vector<BuildProblem>& problems_;
   LineReader& lines_;
   std::map<std::string, int> claimed_;  // lower-case entry name -> its line
   std::set<std::string> unknownSections_;
+  std::map<std::string, int> fontKeys_;  // "font1 size" -> its line, to refuse a second one
 };
 
 bool ManifestReader::Claim(const std::string& entry) {
+  if (EqualsIgnoringCase(entry, kTitleEntry))
+    return Problem(lines_.line, entry +
+                                    " holds the magazine's title, which build makes from "
+                                    "[magazine] title = TEXT"),
+           false;
   std::string problem = CheckArchiveName(entry);
   if (!problem.empty()) return Problem(lines_.line, entry + ": " + problem), false;
   auto [it, fresh] = claimed_.emplace(AsciiLower(entry), lines_.line);
@@ -105,8 +120,9 @@ bool ManifestReader::Claim(const std::string& entry) {
   return true;
 }
 
-bool ManifestReader::Resolve(const std::string& written, bool font, std::string* path) {
+bool ManifestReader::Resolve(const std::string& written, SourceKind kind, std::string* path) {
   fs::path p(written);
+  bool font = kind == SourceKind::kFont;
   if (written.empty()) return Problem(lines_.line, "no file named"), false;
   bool leaves = p.is_absolute();
   for (const fs::path& part : p)
@@ -118,7 +134,13 @@ bool ManifestReader::Resolve(const std::string& written, bool font, std::string*
            false;
   std::error_code ec;
   fs::path full = fs::path(m_.folder) / p;
-  if (fs::is_regular_file(full, ec)) return *path = full.string(), true;
+  if (fs::exists(fs::symlink_status(full, ec))) {
+    uint64_t size = 0;
+    std::string error;
+    if (!ScanFileInside(m_.folder, written, SourceLimitBytes(kind), {}, &size, &error))
+      return Problem(lines_.line, error), false;
+    return *path = full.string(), true;
+  }
   if (font && !p.has_parent_path() && FindSystemFont(written, path)) return true;
   Problem(lines_.line, "no such file " + written +
                            (font ? " (in the source folder or the system's font folders)" : ""));
@@ -148,7 +170,9 @@ void ManifestReader::FontValue(FontSource& f, int index, const std::string& key,
   if (key == "file") {
     f.fileLine = line;
     f.file.clear();
-    Resolve(value, true, &f.file);
+    f.written = value;
+    if (Resolve(value, SourceKind::kFont, &f.file))
+      f.system = !fs::exists(fs::symlink_status(fs::path(m_.folder) / value));
   } else if (key == "size") {
     f.sizeLine = line;
     number(4, 40, &f.look.sizePx);
@@ -169,7 +193,8 @@ void ManifestReader::FontValue(FontSource& f, int index, const std::string& key,
   } else if (key == "fit") {
     if (!ParseYesNo(value, &f.fit)) Problem(line, section + "fit = " + value + ": yes or no");
   } else {
-    Problem(line, "unknown key '" + key + "' in " + section + "(known: " + kFontKeys + ")");
+    Problem(line, "unknown key '" + key + "' in " + section + "(known: " + kFontKeys + ")" +
+                      DidYouMean(key, kFontKeyList));
   }
 }
 
@@ -224,7 +249,7 @@ void ManifestReader::EntryValue(const std::string& section, const std::string& k
                                     ? " (a picture takes keyed, opaque or key-colour RRGGBB)"
                                     : ""));
   if (!Claim(key)) return;
-  if (!Resolve(e.written, false, &e.file)) return;
+  if (!Resolve(e.written, e.kind, &e.file)) return;
   m_.entries.push_back(e);
 }
 
@@ -245,7 +270,18 @@ void ManifestReader::Value(const std::string& rawSection, const std::string& key
       claimed_.emplace(base + ".vkf", lines_.line);
       claimed_.emplace(base + ".vks", lines_.line);
     }
+    std::string name = AsciiLower(key) == "color" ? "colour" : AsciiLower(key);
+    auto [first, fresh] = fontKeys_.emplace(section + " " + name, lines_.line);
+    if (!fresh)
+      return Problem(lines_.line, "[" + section + "] " + name + " is given twice (first on line " +
+                                      std::to_string(first->second) +
+                                      "); the reader would get only one of them, so keep one");
     return FontValue(f, i, AsciiLower(key), value);
+  }
+  if (section == "magazine") {
+    if (AsciiLower(key) == "title") return void(m_.title = value);
+    return Problem(lines_.line, "unknown key '" + key + "' in [magazine] (known: title)" +
+                                    DidYouMean(key, {"title"}));
   }
   if (section == "pictures" || section == "songs" || section == "documents" || section == "text" ||
       section == "files")
@@ -256,7 +292,9 @@ void ManifestReader::Value(const std::string& rawSection, const std::string& key
   if (!unknownSections_.insert(rawSection).second) return;
   auto header = lines_.sections.find(rawSection);
   Problem(header != lines_.sections.end() ? header->second : lines_.line,
-          "unknown section [" + rawSection + "] (known: " + kSections + ")");
+          "unknown section [" + rawSection + "] (known: " + kSections + ")" +
+              DidYouMean(rawSection, {"magazine", "font1", "font2", "font3", "pictures", "songs",
+                                      "documents", "text", "files"}));
 }
 
 void ManifestReader::Finish() {
@@ -272,6 +310,12 @@ void ManifestReader::Finish() {
     else if (f.fileLine == 0)
       Problem(f.line, section + " names no file (file = TTF/OTF)");
   }
+  if (m_.title.empty()) {
+    std::error_code ec;
+    fs::path folder = fs::absolute(m_.folder, ec).lexically_normal();
+    if (folder.filename().empty()) folder = folder.parent_path();
+    m_.title = folder.filename().string();
+  }
   for (int line : lines_.tooLong)
     Problem(line, "line longer than " + std::to_string(ini_max_line - 3) + " characters");
 }
@@ -282,6 +326,30 @@ int Handle(void* user, const char* section, const char* name, const char* value)
 }
 
 }  // namespace
+
+uint64_t SourceLimitBytes(SourceKind kind) {
+  switch (kind) {
+    case SourceKind::kPicture:
+    case SourceKind::kLensMap:
+      return 4ull * kBtmMaxSide * kBtmMaxSide + (32u << 20);
+    case SourceKind::kFont:
+      return kFontFileLimitBytes;
+    default:
+      return kEntryLimitBytes;
+  }
+}
+
+bool ReadSource(const Manifest& manifest, const EntrySource& entry, std::vector<uint8_t>* bytes,
+                std::string* error) {
+  return ReadFileInside(manifest.folder, entry.written, SourceLimitBytes(entry.kind), bytes, error);
+}
+
+bool ReadFontSource(const Manifest& manifest, const FontSource& font, std::vector<uint8_t>* bytes,
+                    std::string* error) {
+  const uint64_t limit = SourceLimitBytes(SourceKind::kFont);
+  if (font.system) return ReadWholeFile(font.file, bytes, error, limit);
+  return ReadFileInside(manifest.folder, font.written, limit, bytes, error);
+}
 
 bool FindSystemFont(const std::string& name, std::string* path) {
   for (const char* root : {"/usr/share/fonts", "/usr/local/share/fonts"}) {
@@ -302,19 +370,19 @@ bool ReadManifest(const std::string& folder, Manifest* manifest,
                   std::vector<BuildProblem>* problems) {
   manifest->folder = folder;
   manifest->name = kManifestName;
-  std::string path = (fs::path(folder) / kManifestName).string();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadFileInside(folder, kManifestName, kManifestLimitBytes, &bytes, &error)) {
+    std::error_code ec;
+    bool missing = !fs::exists(fs::symlink_status(fs::path(folder) / kManifestName, ec));
     problems->push_back({kManifestName, 0,
-                         "cannot be read: a source folder holds magazine.ini (vkmag-tool new "
-                         "DIR makes one)",
+                         missing ? "cannot be read: a source folder holds magazine.ini (vkmag-tool "
+                                   "new DIR makes one)"
+                                 : "cannot be read: " + error,
                          false});
     return false;
   }
-  std::string text;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-  std::fclose(file);
+  std::string text(bytes.begin(), bytes.end());
 
   LineReader lines;
   lines.in.str(text);

@@ -13,8 +13,10 @@
 //   [text]                    total.txt = UTF-8 text (the closing text)
 //   [files]                   ENTRY = any file, stored as it is
 //
-// Paths are relative to the manifest's folder. A font file not found there is looked for
-// in the system's font folders (/usr/share/fonts and below), by its file name.
+// Paths are relative to the manifest's folder, and every file is read inside it: a
+// symbolic link on the way, a pipe, a device or a folder is refused by name, and so is a
+// file larger than its kind may be (SourceLimitBytes). A font file not found there is
+// looked for in the system's font folders (/usr/share/fonts and below), by its file name.
 //
 // Failure modes: ReadManifest returns false when the manifest cannot be read; every fault
 // in it is one Problem (file, line, what) in `problems`, and the entries that are sound
@@ -22,6 +24,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,7 +46,9 @@ struct FontSource {
   int line = 0;      // the section's line
   int fileLine = 0;  // the line of `file =`
   int sizeLine = 0;
-  std::string file;  // as resolved: the path that will be read
+  std::string file;     // as resolved: the path that will be read
+  std::string written;  // the path as the manifest wrote it
+  bool system = false;  // found in the system's font folders, not the source folder
   FontLook look;
   bool fit = false;
 };
@@ -64,9 +69,21 @@ struct Manifest {
   std::string name;    // "magazine.ini"
   std::array<FontSource, 3> fonts;
   std::vector<EntrySource> entries;  // every entry but the fonts, in manifest order
+  std::string title;                 // [magazine] title, else the source folder's name (UTF-8)
 };
 
 constexpr char kManifestName[] = "magazine.ini";
+inline constexpr uint64_t kManifestLimitBytes = 1u << 20;
+
+// The largest source file of each kind a build reads: what the reader takes as one entry,
+// a picture's PNG with room for the largest picture stored uncompressed, an outline font.
+uint64_t SourceLimitBytes(SourceKind kind);
+
+// The bytes of an entry's or a font's source file, read as above.
+bool ReadSource(const Manifest& manifest, const EntrySource& entry, std::vector<uint8_t>* bytes,
+                std::string* error);
+bool ReadFontSource(const Manifest& manifest, const FontSource& font, std::vector<uint8_t>* bytes,
+                    std::string* error);
 
 bool ReadManifest(const std::string& folder, Manifest* manifest,
                   std::vector<BuildProblem>* problems);

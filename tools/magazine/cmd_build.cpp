@@ -1,4 +1,4 @@
-// vkmag-tool build SRC OUT [--loose]
+// vkmag-tool build SRC OUT [--loose] [--quiet]
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,9 +13,12 @@ int RunBuild(int argc, char** argv) {
   BuildOptions options;
   options.progress = stderr;
   std::vector<const char*> paths;
+  bool quiet = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--loose") == 0)
       options.loose = true;
+    else if (std::strcmp(argv[i], "--quiet") == 0)
+      quiet = true, options.progress = nullptr;
     else if (argv[i][0] == '-' && argv[i][1] == '-')
       return ToolUsageError("build", std::string("unknown option ") + argv[i]);
     else
@@ -28,15 +31,25 @@ int RunBuild(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", TerminalText(FormatProblem(p)).c_str());
   std::string where = std::string(paths[1]) +
                       (options.loose ? std::string("/data") : std::string("/") + kArchiveName);
-  if (report.upToDate) {
-    std::fprintf(stderr, "build: nothing changed, %s is up to date\n", where.c_str());
+  if (quiet) {
+    if (!ok && report.problems.empty())
+      std::fprintf(stderr, "build: stopped without making %s\n", TerminalText(where).c_str());
+  } else if (report.upToDate) {
+    std::fprintf(stderr, "build: nothing changed, %s is up to date\n", TerminalText(where).c_str());
   } else if (ok) {
     std::fprintf(stderr, "build: %s written (%d %s made, %d unchanged) and checked sound\n",
-                 where.c_str(), report.made, report.made == 1 ? "entry" : "entries", report.kept);
+                 TerminalText(where).c_str(), report.made, report.made == 1 ? "entry" : "entries",
+                 report.kept);
+  } else if (report.packed && !report.checked) {
+    std::fprintf(stderr, "build: %s\n",
+                 TerminalText("check found the problems above; " + std::string(paths[1]) +
+                              " is left as it was")
+                     .c_str());
   } else {
-    std::fprintf(
-        stderr, "build: %s\n",
-        report.packed ? "check found the problems above" : "stopped by the problems above");
+    std::fprintf(stderr, "build: stopped by the problems above%s\n",
+                 report.packed
+                     ? TerminalText("; " + std::string(paths[1]) + " is left as it was").c_str()
+                     : "");
   }
   return ok ? 0 : 1;
 }

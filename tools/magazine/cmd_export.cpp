@@ -1,5 +1,6 @@
 // vkmag-tool export MAGAZINE OUTDIR [--live ...] | text MAGAZINE | check MAGAZINE
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,7 @@ int RunExport(int argc, char** argv) {
   options.magazinePath = path;
   options.outDir = outDir + "/live";
   if (single) options.singleFile = outDir + "/live.html";
-  options.title = "vkmag";
+  options.title = source.Title();
   if (!ExportLiveEdition(source, options, &error)) return ToolFail("export --live: " + error);
   std::fprintf(stderr, "export: %s/index.html written (the reader, for any static web server)\n",
                options.outDir.c_str());
@@ -79,13 +80,14 @@ int RunText(int argc, char** argv) {
 }
 
 int RunCheck(int argc, char** argv) {
-  if (argc != 2) return ToolUsageError("check");
+  bool quiet = argc == 3 && std::strcmp(argv[2], "--quiet") == 0;
+  if (argc != 2 && !quiet) return ToolUsageError("check");
   MagazineSource source;
   if (!OpenMagazine("check", argv[1], &source)) return 1;
   MagazineIndex magazine(source);
   std::vector<std::string> problems = CheckMagazine(magazine);
   for (const std::string& p : problems)
     std::printf("%s\n", TerminalText(ExplainCheckProblem(p)).c_str());
-  if (problems.empty()) std::fprintf(stderr, "check: %s is sound\n", argv[1]);
+  if (problems.empty() && !quiet) std::fprintf(stderr, "check: %s is sound\n", argv[1]);
   return problems.empty() ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "app/main_screen.h"
 #include "app/main_sprites.h"
+#include "app/reader_entries.h"
 #include "base/ascii.h"
 
 namespace {
@@ -107,8 +108,10 @@ std::vector<EntryGuide> MakeGuides() {
   for (const Button& b : buttons) {
     std::string purpose =
         std::string("the ") + b.label + " button pressed, at " + At(b.picture) + "; " + b.action;
-    g.push_back(Picture("", purpose.c_str(), b.w, 12, false,
-                        (std::to_string(b.w) + "x12 covers the face").c_str()));
+    const ReaderEntry* e = FindReaderEntry(kFixedPictureNames[b.picture]);
+    std::string size = "at most " + std::to_string(e->width) + "x" + std::to_string(e->height) +
+                       " (" + std::to_string(b.w) + "x12 covers the sample's face)";
+    g.push_back(Picture("", purpose.c_str(), b.w, 12, false, size.c_str()));
     g.back().name = kFixedPictureNames[b.picture];
   }
   const ButtonArea& credits = ButtonHitTable[kButtonCount - 1];
@@ -116,8 +119,11 @@ std::vector<EntryGuide> MakeGuides() {
                       ", over the credits button (" + std::to_string(credits.left) + "-" +
                       std::to_string(credits.right) + ", " + std::to_string(credits.top) + "-" +
                       std::to_string(credits.bottom) + ")";
+  const ReaderEntry* first = FindReaderEntry(kFrameNames[0]);
+  std::string frameSize = "at most " + std::to_string(first->width) + "x" +
+                          std::to_string(first->height) + " (94x32 in the sample)";
   for (const char* name : kFrameNames) {
-    g.push_back(Picture("", frame.c_str(), 94, 32, false, "94x32"));
+    g.push_back(Picture("", frame.c_str(), 94, 32, false, frameSize.c_str()));
     g.back().name = name;
   }
   g.push_back(Picture("balls.btm",
@@ -179,17 +185,29 @@ std::string EntryFix(const EntryGuide& g) {
     how = "add '" + g.name + " = TEXT' to [documents]";
   else
     how = "add '" + g.name + " = TEXT' to [text]";
-  return how + ": " + g.purpose + " (" + g.kind + ", " + g.size + "); see " + kGuidePath +
-         ", \"Entries\"";
+  return how + ": " + g.purpose + " (" + g.kind + ", " + g.size + "); " +
+         GuideSee(GuideSection::kEntries);
+}
+
+const char* const kGuideSectionTitles[static_cast<int>(GuideSection::kCount)] = {
+    "Every entry the reader asks for", "Pictures and keying", "Fonts",
+    "Documents, links, songs and page turns", "The source folder"};
+
+std::string GuideSee(GuideSection section) {
+  return std::string("see ") + kGuidePath + ", \"" +
+         kGuideSectionTitles[static_cast<int>(section)] + "\"";
 }
 
 std::string ExplainCheckProblem(const std::string& problem) {
   std::string where = problem.substr(0, problem.find(": "));
   const EntryGuide* g = FindEntryGuide(where.substr(0, where.find(' ')));
   if (!g) return problem;
-  std::string source = "[" + g->section + "]";
-  return problem + " (fix: " + g->name + " is " + g->purpose + "; " + g->kind + ", " + g->size +
-         "; made from " + source + " of magazine.ini; see " + kGuidePath + ", \"Entries\")";
+  bool missing = problem.find(" missing") != std::string::npos;
+  if (missing) return problem + "; " + EntryFix(*g);
+  std::string made = g->section.rfind("font", 0) == 0 ? "[" + g->section + "]"
+                                                      : "its line in [" + g->section + "]";
+  return problem + " (" + g->name + ": " + g->purpose + "; " + g->kind + ", " + g->size +
+         "; made by " + made + " of magazine.ini; " + GuideSee(GuideSection::kEntries) + ")";
 }
 
 std::string EntryTableMarkdown() {

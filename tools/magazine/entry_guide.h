@@ -22,8 +22,8 @@ struct EntryGuide {
 const std::vector<EntryGuide>& EntryGuides();
 // The row of `name` (case ignored), or null for an entry the reader never asks for.
 const EntryGuide* FindEntryGuide(const std::string& name);
-// "add bgrnd.btm = PNG to [pictures]: the main screen's background (picture, 640x480); see
-// docs/making-a-magazine.md, 'Entries'".
+// "add 'bgrnd.btm = PNG' to [pictures]: the main screen's background (picture, 640x480); see
+// docs/making-a-magazine.md, "Every entry the reader asks for"".
 std::string EntryFix(const EntryGuide& guide);
 
 // A line of `check` with what to do about it: a problem with an entry the reader asks for
@@ -35,3 +35,9 @@ std::string ExplainCheckProblem(const std::string& problem);
 std::string EntryTableMarkdown();
 
 constexpr char kGuidePath[] = "docs/making-a-magazine.md";
+// The guide's sections that messages send an author to; each is a "## " heading of the
+// guide (a test reads them there). Messages name them only through GuideSee.
+enum class GuideSection { kEntries, kPictures, kFonts, kDocuments, kSourceFolder, kCount };
+extern const char* const kGuideSectionTitles[static_cast<int>(GuideSection::kCount)];
+// "see docs/making-a-magazine.md, "Fonts"".
+std::string GuideSee(GuideSection section);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "cli/cp437_text.h"
 #include "cli/file_util.h"
 #include "host/output_file.h"
 
@@ -88,6 +89,20 @@ bool CollectMagazine(MagazineSource& magazine, const std::string& path,
   return true;
 }
 
+// The page says whose magazine it reads: the magazine's title in the window's title and on
+// the start screen, where the web build says "vkmag".
+void NameThePage(std::vector<uint8_t>* index, const std::string& title) {
+  std::string html(index->begin(), index->end());
+  for (const char* tag : {"title", "h1"}) {
+    std::string generic = std::string("<") + tag + ">vkmag</" + tag + ">";
+    size_t at = html.find(generic);
+    if (at != std::string::npos)
+      html.replace(at, generic.size(),
+                   std::string("<") + tag + ">" + HtmlEscape(title) + "</" + tag + ">");
+  }
+  index->assign(html.begin(), html.end());
+}
+
 std::string SelfContainedPage(const std::vector<std::vector<uint8_t>>& page,
                               const std::vector<MagazineFile>& files, const std::string& title,
                               std::string* error) {
@@ -144,6 +159,7 @@ bool ExportLiveEdition(MagazineSource& magazine, const LiveExportOptions& option
   std::vector<MagazineFile> files;
   if (!CollectMagazine(magazine, options.magazinePath, &files, error)) return false;
 
+  NameThePage(&page[0], options.title);
   OutputFolder out, magazineOut, dataOut;
   if (!out.Open(options.outDir, true, error)) return false;
   for (size_t i = 0; i < page.size(); ++i)

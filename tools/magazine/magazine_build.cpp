@@ -4,17 +4,20 @@
 #include <array>
 #include <cinttypes>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "archive/archive_writer.h"
+#include "archive/packed_cache.h"
 #include "base/ascii.h"
 #include "base/integer.h"
-#include "cli/file_util.h"
+#include "cli/cp437_text.h"
+#include "host/input_file.h"
 #include "host/output_file.h"
 #include "magazine/build_compile.h"
+#include "magazine/build_output.h"
+#include "magazine/build_state.h"
 #include "magazine/entry_guide.h"
 #include "magazine/magazine_check.h"
 #include "magazine/page_text.h"
@@ -30,68 +33,7 @@ bool HasErrors(const std::vector<BuildProblem>& problems) {
 
 namespace {
 
-constexpr char kStateFolder[] = ".vkmag-build";
-constexpr char kStateFile[] = "state";
-constexpr char kStateHeader[] = "vkmag-build 1";
-
-// FNV-1a, 64 bits: what an entry was made from, to tell whether it must be made again.
-class Hasher {
- public:
-  Hasher& Add(const void* data, size_t size) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) h_ = (h_ ^ p[i]) * 0x100000001b3ULL;
-    return Add8(size);
-  }
-  Hasher& Add(const std::vector<uint8_t>& b) { return Add(b.data(), b.size()); }
-  Hasher& Add(const std::string& s) { return Add(s.data(), s.size()); }
-  Hasher& Add(int64_t v) { return Add8(static_cast<uint64_t>(v)); }
-  std::string Hex() const {
-    char out[17];
-    std::snprintf(out, sizeof out, "%016" PRIx64, h_);
-    return out;
-  }
-
- private:
-  Hasher& Add8(uint64_t v) {
-    for (int i = 0; i < 8; ++i) h_ = (h_ ^ ((v >> (8 * i)) & 0xFF)) * 0x100000001b3ULL;
-    return *this;
-  }
-  uint64_t h_ = 0xcbf29ce484222325ULL;
-};
-
-// What the previous build left: the sources each entry was made from, and the output.
-struct BuildState {
-  std::map<std::string, std::string> entries;  // lower-case entry name -> source hash
-  std::string output;                          // hash of what was written
-  bool checked = false;                        // and check found it sound
-  std::vector<std::string> written;            // loose files written under data/
-};
-
-BuildState ReadState(const fs::path& file) {
-  BuildState s;
-  std::ifstream in(file);
-  std::string line;
-  if (!std::getline(in, line) || line != kStateHeader) return {};
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string what, a, b;
-    words >> what >> a >> b;
-    if (what == "entry" && !b.empty()) s.entries[a] = b;
-    if (what == "output") s.output = a;
-    if (what == "checked") s.checked = a == "yes";
-    if (what == "loose" && !a.empty()) s.written.push_back(a);
-  }
-  return s;
-}
-
-std::string StateText(const BuildState& s) {
-  std::string t = std::string(kStateHeader) + "\n";
-  for (const auto& [name, hash] : s.entries) t += "entry " + name + " " + hash + "\n";
-  if (!s.output.empty()) t += "output " + s.output + "\n";
-  t += std::string("checked ") + (s.checked ? "yes" : "no") + "\n";
-  for (const std::string& n : s.written) t += "loose " + n + "\n";
-  return t;
-}
+constexpr char kPackedFolder[] = "packed";  // packed_cache.h
 
 struct Made {
   std::string name;
@@ -103,38 +45,55 @@ class Builder {
  public:
   Builder(const std::string& source, const std::string& out, const BuildOptions& options,
           BuildReport* report)
-      : out_(out), options_(options), report_(*report), cache_(fs::path(out) / kStateFolder) {
+      : out_(out), options_(options), report_(*report) {
     manifest_.folder = source;
   }
   bool Run();
 
  private:
   void Progress(const std::string& what) {
-    if (options_.progress) std::fprintf(options_.progress, "build: %s\n", what.c_str());
+    if (options_.progress)
+      std::fprintf(options_.progress, "build: %s\n", TerminalText(what).c_str());
   }
   void Problem(std::string file, int line, std::string what) {
     report_.problems.push_back({std::move(file), line, std::move(what), false});
   }
-  // The entry remembered under `hash`, when it is still there.
-  bool Kept(const std::string& name, const std::string& hash, std::vector<uint8_t>* bytes);
-  void Remember(const std::string& name, const std::string& hash,
+  // Where a cached entry or cut lives, and what the state says of it.
+  struct Store {
+    const OutputFolder* folder;
+    std::map<std::string, BuildState::Kept> BuildState::*kept;
+  };
+  Store Entries() const { return {&entriesFolder_, &BuildState::entries}; }
+  Store Cuts() const { return {&cutsFolder_, &BuildState::cuts}; }
+  // The entry remembered under `hash`, when it is still there as it was written.
+  bool Kept(Store store, const std::string& name, const std::string& hash,
+            std::vector<uint8_t>* bytes);
+  void Remember(Store store, const std::string& name, const std::string& hash,
                 const std::vector<uint8_t>& bytes);
+  bool OpenFolders();
+  std::vector<uint8_t> PackArchive(const std::vector<ArchiveInput>& inputs) const;
+  bool Publish(const std::vector<uint8_t>& archive, const std::string& outputHash);
+  void KeepOutputOfBefore();
   void Fonts();
   void CutGlyphsInUse();
-  void Entries(bool documents);
+  void MakeEntries(bool documents);
   MarkupMagazine Surroundings() const;
-  bool Write(const std::vector<uint8_t>& archive, const std::string& outputHash);
-  void Check();
+  void Check(const std::string& path);
+  // The magazine's title, last in the archive, for the exports.
+  void AddTitle() {
+    std::vector<uint8_t> title(manifest_.title.begin(), manifest_.title.end());
+    made_.push_back({kTitleEntry, title, BuildHasher().Add(title).Hex()});
+  }
   void MapCheckProblem(const std::string& problem);
   const EntrySource* SourceOf(const std::string& entry) const;
   size_t Order(const std::string& entry) const;
   int PageLine(const EntrySource& doc, int page) const;
 
   fs::path out_;
-  OutputFolder outFolder_, cacheFolder_;  // written without following links
+  // written without following links
+  OutputFolder outFolder_, buildFolder_, entriesFolder_, cutsFolder_;
   BuildOptions options_;
   BuildReport& report_;
-  fs::path cache_;
   Manifest manifest_;
   BuildState before_, now_;
   std::vector<Made> made_;  // in archive order
@@ -144,18 +103,24 @@ class Builder {
   bool failed_ = false;
 };
 
-bool Builder::Kept(const std::string& name, const std::string& hash, std::vector<uint8_t>* bytes) {
-  auto it = before_.entries.find(AsciiLower(name));
-  if (it == before_.entries.end() || it->second != hash) return false;
-  if (!ReadWholeFile((cache_ / AsciiLower(name)).string(), bytes)) return false;
-  now_.entries[AsciiLower(name)] = hash;
+bool Builder::Kept(Store store, const std::string& name, const std::string& hash,
+                   std::vector<uint8_t>* bytes) {
+  const std::string key = AsciiLower(name);
+  auto it = (before_.*store.kept).find(key);
+  if (it == (before_.*store.kept).end() || it->second.source != hash) return false;
+  std::string error;
+  if (!ReadFileInside(store.folder->Path(), key, kEntryLimitBytes, bytes, &error) ||
+      DigestOf(*bytes) != it->second.bytes)
+    return false;
+  (now_.*store.kept)[key] = it->second;
   return true;
 }
 
-void Builder::Remember(const std::string& name, const std::string& hash,
+void Builder::Remember(Store store, const std::string& name, const std::string& hash,
                        const std::vector<uint8_t>& bytes) {
+  const std::string key = AsciiLower(name);
   std::string error;
-  if (cacheFolder_.Write(AsciiLower(name), bytes, &error)) now_.entries[AsciiLower(name)] = hash;
+  if (store.folder->Write(key, bytes, &error)) (now_.*store.kept)[key] = {hash, DigestOf(bytes)};
 }
 
 void Builder::Fonts() {
@@ -167,16 +132,18 @@ void Builder::Fonts() {
       continue;
     }
     std::vector<uint8_t> file;
-    ReadWholeFile(f.file, &file);
-    Hasher h;
+    std::string unread;  // told by the font's build below
+    ReadFontSource(manifest_, f, &file, &unread);
+    BuildHasher h;
     h.Add(std::string("font")).Add(file).Add(f.look.sizePx).Add(f.look.colour);
     h.Add(f.look.shadow).Add(f.look.shadowColour).Add(f.look.matte).Add(f.look.baseline);
     h.Add(f.look.threshold).Add(f.look.letterSpacing).Add(f.fit);
     std::string hash = h.Hex();
     BuiltFont font;
     std::vector<uint8_t> cut;  // the size made, then a code and its edges for each cut glyph
-    if (Kept(base + ".vkf", hash, &font.sheet) && Kept(base + ".vks", hash, &font.widths) &&
-        Kept(base + ".cut", hash, &cut) && !cut.empty()) {
+    if (Kept(Entries(), base + ".vkf", hash, &font.sheet) &&
+        Kept(Entries(), base + ".vks", hash, &font.widths) && Kept(Cuts(), base, hash, &cut) &&
+        !cut.empty()) {
       report_.kept += 2;
     } else {
       Progress(base + " from " + SourcePath(manifest_, f.file));
@@ -188,9 +155,9 @@ void Builder::Fonts() {
       cut = {static_cast<uint8_t>(size)};
       for (const CutGlyph& c : font.cut)
         cut.insert(cut.end(), {c.code, static_cast<uint8_t>(c.top | c.bottom << 1 | c.right << 2)});
-      Remember(base + ".vkf", hash, font.sheet);
-      Remember(base + ".vks", hash, font.widths);
-      Remember(base + ".cut", hash, cut);
+      Remember(Entries(), base + ".vkf", hash, font.sheet);
+      Remember(Entries(), base + ".vks", hash, font.widths);
+      Remember(Cuts(), base, hash, cut);
       report_.made += 2;
     }
     sizes_[static_cast<size_t>(i)] = cut[0];
@@ -271,9 +238,9 @@ MarkupMagazine Builder::Surroundings() const {
   return m;
 }
 
-void Builder::Entries(bool documents) {
+void Builder::MakeEntries(bool documents) {
   MarkupMagazine around;
-  Hasher context;
+  BuildHasher context;
   if (documents) {
     around = Surroundings();
     for (const auto& w : widths_.table) context.Add(w);
@@ -284,13 +251,14 @@ void Builder::Entries(bool documents) {
   for (const EntrySource& e : manifest_.entries) {
     if ((e.kind == SourceKind::kDocument) != documents) continue;
     std::vector<uint8_t> file;
-    ReadWholeFile(e.file, &file);
-    Hasher h;
+    std::string unread;  // told by the entry's build below
+    ReadSource(manifest_, e, &file, &unread);
+    BuildHasher h;
     h.Add(static_cast<int64_t>(e.kind)).Add(file).Add(e.keyed).Add(e.keyColour);
     h.Add(static_cast<int64_t>(e.keyRgb)).Add(context.Hex());
     std::string hash = h.Hex();
     std::vector<uint8_t> bytes;
-    if (Kept(e.entry, hash, &bytes)) {
+    if (Kept(Entries(), e.entry, hash, &bytes)) {
       ++report_.kept;
     } else {
       Progress(e.entry + " from " + SourcePath(manifest_, e.file));
@@ -301,34 +269,11 @@ void Builder::Entries(bool documents) {
         failed_ = true;
         continue;
       }
-      Remember(e.entry, hash, bytes);
+      Remember(Entries(), e.entry, hash, bytes);
       ++report_.made;
     }
     made_.push_back({e.entry, std::move(bytes), hash});
   }
-}
-
-bool Builder::Write(const std::vector<uint8_t>& archive, const std::string& outputHash) {
-  std::string error;
-  std::error_code ec;
-  // What an earlier build wrote in the other form would shadow or outlive this one.
-  if (!fs::is_symlink(out_ / "data", ec))
-    for (const std::string& n : before_.written)
-      if (fs::is_regular_file(out_ / "data" / n, ec)) fs::remove(out_ / "data" / n, ec);
-  if (options_.loose) {
-    if (fs::is_regular_file(out_ / kArchiveName, ec)) fs::remove(out_ / kArchiveName, ec);
-    OutputFolder data;
-    if (!outFolder_.OpenFolder("data", &data, &error)) return Problem("", 0, error), false;
-    for (const Made& m : made_) {
-      if (!data.Write(m.name, m.bytes, &error)) return Problem("", 0, error), false;
-      now_.written.push_back(m.name);
-    }
-  } else if (!outFolder_.Write(kArchiveName, archive, &error)) {
-    return Problem("", 0, error), false;
-  }
-  now_.output = outputHash;
-  report_.packed = true;
-  return true;
 }
 
 size_t Builder::Order(const std::string& entry) const {
@@ -344,7 +289,10 @@ const EntrySource* Builder::SourceOf(const std::string& entry) const {
 }
 
 int Builder::PageLine(const EntrySource& doc, int page) const {
-  std::ifstream in(doc.file);
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadSource(manifest_, doc, &bytes, &error)) return 0;
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
   std::string line;
   for (int n = 1; std::getline(in, line); ++n) {
     std::istringstream words(line);
@@ -387,10 +335,10 @@ void Builder::MapCheckProblem(const std::string& problem) {
   Problem(manifest_.name, 0, problem);
 }
 
-void Builder::Check() {
+void Builder::Check(const std::string& path) {
   MagazineSource source;
   std::string error;
-  if (!source.Open(out_.string(), &error)) return Problem("", 0, error);
+  if (!source.Open(path, &error)) return Problem("", 0, error);
   MagazineIndex index(source);
   std::vector<std::string> problems = CheckMagazine(index);
   for (const std::string& p : problems) MapCheckProblem(p);
@@ -398,20 +346,74 @@ void Builder::Check() {
   now_.checked = problems.empty();
 }
 
-bool Builder::Run() {
-  before_ = ReadState(cache_ / kStateFile);
-  if (!ReadManifest(manifest_.folder, &manifest_, &report_.problems)) return false;
+// Each entry is packed once for all builds: unchanged entries take their packed form from
+// the cache, so packing again costs what changed.
+std::vector<uint8_t> Builder::PackArchive(const std::vector<ArchiveInput>& inputs) const {
+  OutputFolder folder;
+  std::string ignored;
+  buildFolder_.OpenFolder(kPackedFolder, &folder, &ignored);
+  PackedCache cache(std::move(folder));
+  std::vector<uint8_t> archive = BuildArchive(inputs, cache.Packer());
+  cache.ForgetUnused();
+  return archive;
+}
+
+bool Builder::OpenFolders() {
   std::string error;
   if (!outFolder_.Open(out_.string(), true, &error) ||
-      !outFolder_.OpenFolder(kStateFolder, &cacheFolder_, &error))
+      !outFolder_.OpenFolder(kBuildFolder, &buildFolder_, &error) ||
+      !buildFolder_.OpenFolder(kBuildEntriesFolder, &entriesFolder_, &error) ||
+      !buildFolder_.OpenFolder(kBuildCutsFolder, &cutsFolder_, &error))
     return Problem("", 0, error), false;
+  std::vector<uint8_t> bytes;
+  // A state file that cannot be read, or is not as a build writes it, is no state.
+  if (ReadFileInside(buildFolder_.Path(), kBuildStateFile, kBuildStateLimitBytes, &bytes, &error))
+    ParseBuildState(std::string(bytes.begin(), bytes.end()), &before_);
+  return true;
+}
+
+// OUT still holds what the previous build put there.
+void Builder::KeepOutputOfBefore() {
+  now_.output = before_.output;
+  now_.checked = before_.checked;
+  now_.loose = before_.loose;
+  now_.archive = before_.archive;
+  now_.written = before_.written;
+}
+
+// The magazine made beside OUT's, checked there, then put in its place.
+bool Builder::Publish(const std::vector<uint8_t>& archive, const std::string& outputHash) {
+  std::vector<StagedEntry> entries;
+  for (const Made& m : made_) entries.push_back({&m.name, &m.bytes});
+  BuildOutput output(outFolder_, buildFolder_);
+  BuildState staged = now_;
+  std::string error;
+  if (!output.Stage(options_.loose, archive, entries, &staged, &error))
+    return Problem("", 0, error), false;
+  report_.packed = true;
+  Check(output.StagedPath());
+  if (!report_.checked) return false;
+  staged.output = outputHash;
+  staged.checked = true;
+  // Until it is in place, OUT is as the previous build left it.
+  if (!output.Publish(before_, staged, &error)) return Problem("", 0, error), false;
+  now_ = staged;
+  report_.published = true;
+  return true;
+}
+
+bool Builder::Run() {
+  if (!ReadManifest(manifest_.folder, &manifest_, &report_.problems)) return false;
+  if (!OpenFolders()) return false;
+  KeepOutputOfBefore();
   bool manifestSound = !HasErrors(report_.problems);
   Fonts();
-  Entries(false);
-  Entries(true);
+  MakeEntries(false);
+  MakeEntries(true);
   if (report_.made > 0) CutGlyphsInUse();
   // What could not be made this time is forgotten; everything else is remembered.
-  auto saveState = [&] { cacheFolder_.Write(kStateFile, StateText(now_), &error); };
+  std::string error;
+  auto saveState = [&] { buildFolder_.Replace(kBuildStateFile, BuildStateText(now_), &error); };
   if (failed_ || !manifestSound) {
     saveState();
     return false;
@@ -420,7 +422,8 @@ bool Builder::Run() {
   // Documents were made last (they depend on the rest); the archive keeps manifest order.
   std::stable_sort(made_.begin(), made_.end(),
                    [&](const Made& a, const Made& b) { return Order(a.name) < Order(b.name); });
-  Hasher output;
+  AddTitle();
+  BuildHasher output;
   output.Add(options_.loose);
   for (const Made& m : made_) output.Add(m.name).Add(m.hash);
   std::string outputHash = output.Hex();
@@ -429,23 +432,18 @@ bool Builder::Run() {
   std::string names = CheckArchiveNames(inputs);
   if (!names.empty()) return Problem(manifest_.name, 0, names), saveState(), false;
 
-  std::error_code ec;
-  bool outputThere = options_.loose ? fs::is_directory(out_ / "data", ec)
-                                    : fs::is_regular_file(out_ / kArchiveName, ec);
-  if (outputThere && before_.output == outputHash && before_.checked && report_.made == 0) {
-    now_.output = outputHash;
-    now_.checked = true;
-    now_.written = before_.written;
+  if (before_.output == outputHash && before_.checked && report_.made == 0 &&
+      OutputIntact(out_.string(), before_)) {
     report_.upToDate = report_.checked = true;
     saveState();
     return true;
   }
   std::vector<uint8_t> archive;
-  if (!options_.loose) archive = BuildArchive(inputs);
-  if (!Write(archive, outputHash)) return saveState(), false;
-  Check();
+  if (!options_.loose) archive = PackArchive(inputs);
+  inputs.clear();
+  bool ok = Publish(archive, outputHash);
   saveState();
-  return report_.checked;
+  return ok;
 }
 
 }  // namespace

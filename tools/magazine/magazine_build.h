@@ -3,17 +3,20 @@
 //
 // Incremental: what each entry was made from (its file's bytes, its settings, and for a
 // document the fonts' advances and the names and sizes around it) is remembered in
-// OUT/.vkmag-build/, with the entry made. A build whose sources are all as remembered does
-// no work and says so; a changed source remakes its entry and whatever depends on it,
-// then the archive is packed again and checked.
+// OUT/.vkmag-build/ (build_state.h), with the entry made. A build whose sources are all as
+// remembered, and whose output is still as written, does no work and says so; a changed
+// source remakes its entry and whatever depends on it, then the archive is packed again.
+//
+// The magazine is made and checked beside OUT's and only then takes its place
+// (build_output.h): a build that fails, or that check faults, leaves OUT as it was.
 //
 // The archive holds the entries in manifest order (fonts first), each packed where that is
 // smaller, so the same sources always give the same bytes.
 //
 // Failure modes: false when anything cannot be made, packed or written, or when `check`
-// finds a fault; every problem is in `report` with the source file and line that caused
-// it. What was made before the fault stays remembered, so the next build redoes only the
-// rest.
+// finds a fault (OUT then left as it was); every problem is in `report` with the source file and
+// line that caused it. What was made before the fault stays remembered, so the next build redoes
+// only the rest.
 #pragma once
 
 #include <cstdio>
@@ -31,7 +34,8 @@ struct BuildReport {
   std::vector<BuildProblem> problems;  // errors and warnings, in the order found
   int made = 0;                        // entries made from their sources
   int kept = 0;                        // entries kept from the previous build
-  bool packed = false;                 // the archive (or data/) was written
+  bool packed = false;                 // the archive (or data/) was made, beside OUT's
+  bool published = false;              // and put in the place of OUT's
   bool upToDate = false;               // nothing had changed: no work was done
   bool checked = false;                // check ran and found nothing
 };

@@ -218,20 +218,13 @@ void Checker::Entry(const ReaderEntry& e) {
   int w = 0, h = 0;
   switch (e.kind) {
     case EntryKind::kBackground:
-      if (Picture(n, n, &w, &h) && (w != 640 || h != 480))
-        Problem(n, "is " + std::to_string(w) + "x" + std::to_string(h) +
-                       ", the main screen needs 640x480");
-      heldForRun_ += BtmBytes(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-      return;
     case EntryKind::kPicture:
-      if (Picture(n, n, &w, &h))
-        heldForRun_ += BtmBytes(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-      return;
     case EntryKind::kLensSource:
-      if (Picture(n, n, &w, &h) && (w < 640 || h < 320))
-        Problem(n, "is " + std::to_string(w) + "x" + std::to_string(h) +
-                       ", the lens needs at least 640x320");
-      heldForRun_ += BtmBytes(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+      if (Picture(n, n, &w, &h)) {
+        std::string size = PictureSizeProblem(e, w, h);
+        if (!size.empty()) Problem(n, size);
+        heldForRun_ += BtmBytes(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+      }
       return;
     case EntryKind::kLensMap:
       if (!m_.Source().Read(n, &b, &why))

@@ -322,8 +322,8 @@ bool Exporter::Run(const std::string& outDir) {
   std::vector<std::string> docs;
   for (const std::string& n : m_.Reachable())
     if (m_.Document(n).parsed) docs.push_back(n);
-  std::string index =
-      "<h1>" + HtmlEscape(Cp437Text(m_.Document(kFirstDocument).doc.title)) + "</h1>\n<ul>\n";
+  std::string title = HtmlEscape(m_.Source().Title());
+  std::string index = "<h1>" + title + "</h1>\n<ul>\n";
   for (const std::string& name : docs) {
     const LoadedDocument& d = m_.Document(name);
     std::vector<int> pages = Pages(d.doc);
@@ -338,7 +338,7 @@ bool Exporter::Run(const std::string& outDir) {
       if (!ExportPage(name, n)) return false;
   }
   index += "</ul>\n";
-  return out_.Write("index.html", Page("Contents", index), error_);
+  return out_.Write("index.html", Page(title, index), error_);
 }
 
 }  // namespace

@@ -128,3 +128,18 @@ bool LoadFontWidths(const std::string& path, FontWidths* fonts) {
   }
   return any;
 }
+
+std::string MagazineSource::Title() {
+  std::vector<uint8_t> bytes;
+  std::string title;
+  if (Read(kTitleEntry, &bytes))
+    for (uint8_t b : bytes)
+      if (b >= 0x20 && title.size() < 200) title += static_cast<char>(b);
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  if (!title.empty()) return title;
+  std::error_code ec;
+  fs::path folder = fs::absolute(folder_.empty() ? fs::path(".") : fs::path(folder_), ec);
+  folder = folder.lexically_normal();
+  if (folder.filename().empty()) folder = folder.parent_path();
+  return folder.filename().string();
+}

@@ -13,6 +13,10 @@
 #include "assets/markup.h"
 #include "resource/resource.h"
 
+// The entry the magazine's title is kept in, in UTF-8, for the exports; the reader never asks
+// for it.
+constexpr char kTitleEntry[] = "title.txt";
+
 class MagazineSource {
  public:
   bool Open(const std::string& path, std::string* error);
@@ -27,6 +31,9 @@ class MagazineSource {
   std::vector<std::string> Names() const;
   // The reader's own resource object over the same magazine, for code that loads through it.
   CResource& Resources() { return resources_; }
+  // The magazine's name for people: its title entry (what build makes from the manifest's
+  // [magazine] title, or its source folder's name), else the name of its own folder.
+  std::string Title();
 
  private:
   CResource resources_;

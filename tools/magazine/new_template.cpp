@@ -209,6 +209,10 @@ const char kManifest[] =
 ;   vkmag-tool build . OUT     makes OUT/vk_nerol.dat and checks it
 ;   vkmag OUT                  reads it
 
+; The magazine's name, for the web editions' title (without it, this folder's name).
+[magazine]
+title = My first magazine
+
 ; The three fonts. file = a TTF or OTF (a bare name is also found in the system's font
 ; folders); size = pixels; colour = RRGGBB. Every glyph is a 10x13 cell: the build names
 ; the glyphs that do not fit and the size that would (fit = yes takes it).
