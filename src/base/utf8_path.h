@@ -14,3 +14,12 @@ inline std::string Utf8Of(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
 }
+
+// For the wide-character API of Windows (whose wide text is UTF-16 there).
+inline std::wstring WideOf(const std::string& utf8) {
+  return PathOf(utf8).wstring();
+}
+
+inline std::string Utf8OfWide(const std::wstring& wide) {
+  return Utf8Of(std::filesystem::path(wide));
+}

@@ -1,31 +1,12 @@
-// Text between the program (UTF-8) and the wide-character API (UTF-16), for the Windows
-// sides of the seams only.
+// The system's errors as text, for the Windows sides of the platform's seams only (UTF-8
+// to and from the wide-character API: base/utf8_path.h).
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
-inline std::wstring WideOf(const std::string& utf8) {
-  if (utf8.empty()) return L"";
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0)
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
-}
-
-inline std::string Utf8OfWide(const std::wstring& wide) {
-  if (wide.empty()) return "";
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                    nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n,
-                        nullptr, nullptr);
-  return utf8;
-}
+#include "base/utf8_path.h"
 
 // The system's text for an error code (GetLastError's), without its line end.
 inline std::string SystemMessage(DWORD code) {
