@@ -6,15 +6,21 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/main_screen.h"
+#include "app/viewer_state.h"
 #include "host/sdl_host.h"
-#include "host/soft_scaler.h"
+#include "live/peer_pass.h"
+#include "main_screen_rig.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/vbe_card.h"
+#include "resource/resource.h"
+#include "scale/soft_scaler.h"
 
 namespace {
 
@@ -181,6 +187,97 @@ void BM_BareSdlPresent(benchmark::State& state) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 BENCHMARK(BM_BareSdlPresent)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// A host on the software path, ready before the display is started so the mode set opens
+// its window (null after SkipWithError).
+std::unique_ptr<SdlHost> SoftwareHost(Machine& pc, MouseDriver& driver, int scale,
+                                      benchmark::State& state) {
+  if (!HaveDisplay(state)) return nullptr;
+  const char* before = std::getenv("SDL_RENDER_DRIVER");
+  std::string saved = before ? before : "";
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  HostOptions o;
+  o.scale = scale;
+  o.fps = 0;
+  auto host = std::make_unique<SdlHost>(pc, driver, o);
+  if (before) {
+    setenv("SDL_RENDER_DRIVER", saved.c_str(), 1);
+  } else {
+    unsetenv("SDL_RENDER_DRIVER");
+  }
+  if (!host->Ready()) {
+    state.SkipWithError(host->Error().c_str());
+    return nullptr;
+  }
+  pc.SetHost(host.get());
+  return host;
+}
+
+// The reader's pass with the lens on at scale 1, the present into the window included: the
+// lens steps, the corner animation turns, the pointer moves a little, the frame is composed,
+// copied into the card and drawn into the window. Goal: at most 1.0x BM_PeerPass/1.
+void BM_LensPassX1(benchmark::State& state) {
+  const std::string sample = std::string(VKMAG_BINARY_DIR) + "/magazine";
+  if (!std::filesystem::exists(sample + "/" + kArchiveName)) {
+    state.SkipWithError("no sample magazine (build the magazine target)");
+    return;
+  }
+  MainScreenRig rig;
+  std::unique_ptr<SdlHost> host = SoftwareHost(rig.pc, rig.driver, 1, state);
+  if (!host) return;
+  std::string failed;
+  if (!rig.Start(sample, kArchiveName, &failed)) {
+    state.SkipWithError(("the sample magazine does not start: " + failed).c_str());
+    return;
+  }
+  if (!host->WindowOpen() || !host->SoftwareRendering()) {
+    state.SkipWithError(("no software window: " + host->Error()).c_str());
+    return;
+  }
+  ViewerState* s = rig.state.get();
+  s->animOn = 1;
+  int64_t n = 0;
+  for (auto _ : state) {
+    rig.driver.SetHardwarePosition(300 + static_cast<int>(n % 8), 200);
+    ++n;
+    MainLoopPass(*s);
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(host->Window());
+  state.SetLabel(std::string("window surface ") +
+                 (surface ? SDL_GetPixelFormatName(surface->format->format) : "?"));
+}
+BENCHMARK(BM_LensPassX1)->Unit(benchmark::kMicrosecond);
+
+// The peer's pass (bench/live/peer_pass.h): the same change, only its rectangles converted
+// and pushed, at scale 1, 2 and 3.
+void BM_PeerPass(benchmark::State& state) {
+  const int scale = static_cast<int>(state.range(0));
+  if (!HaveDisplay(state)) return;
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  SDL_Window* window = SDL_CreateWindow("peer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        PeerPass::kW * scale, PeerPass::kH * scale, 0);
+  {
+    PeerPass peer;
+    if (!window || !peer.Open(window, scale)) {
+      state.SkipWithError(SDL_GetError());
+    } else {
+      long pass = 0;
+      for (auto _ : state) {
+        peer.Step(++pass);
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+      }
+    }
+  }
+  if (window) SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_PeerPass)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // The scaler alone, no window: output size and mode, the whole picture.
 void BM_SoftScaler(benchmark::State& state) {

@@ -1,4 +1,5 @@
-// The cost of the heaviest pass of the main screen against one plain frame copy.
+// The cost of main-screen passes (the heaviest, and one where nothing changes) against one
+// plain frame copy.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -63,5 +64,37 @@ void BM_HeaviestPass(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFrameBytes);
 }
 BENCHMARK(BM_HeaviestPass);
+
+// A pass of the main screen with nothing changed: the lens off, the corner animation
+// resting, no button lit, the pointer still. The copy into the card is included (the
+// machine has no host, so the retrace only counts the frame). Goal: at most 0.1x
+// BM_FrameMemcpy.
+void BM_IdlePass(benchmark::State& state) {
+  const std::string sample = std::string(VKMAG_BINARY_DIR) + "/magazine";
+  if (!std::filesystem::exists(sample + "/" + kArchiveName)) {
+    state.SkipWithError("no sample magazine (build the magazine target)");
+    return;
+  }
+  MainScreenRig rig;
+  std::string failed;
+  if (!rig.Start(sample, kArchiveName, &failed)) {
+    state.SkipWithError(("the sample magazine does not start: " + failed).c_str());
+    return;
+  }
+  ViewerState* s = rig.state.get();
+  s->animOn = 0;
+  s->highlight = kNoHighlight;
+  rig.driver.SetHardwarePosition(300, 200);
+  s->animHold = -(1 << 20);
+  MainLoopPass(*s);  // the first frame, and the pointer at rest
+  for (auto _ : state) {
+    s->animHold = -(1 << 20);  // the corner animation shows no new frame
+    MainLoopPass(*s);
+    benchmark::DoNotOptimize(rig.card.VideoMemory());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFrameBytes);
+}
+BENCHMARK(BM_IdlePass);
 
 }  // namespace

@@ -30,14 +30,15 @@ target_link_libraries(vkmag_web_deps INTERFACE
   ${VKMAG_WEB_PREFIX}/lib/libz.a)
 
 # The same sources as the desktop's core, but for two that need libraries with no web build
-# here: recording (the desktop's codecs, loaded as a module) and the settings file (libinih, whose source
-# package the mirror does not carry). Their stand-ins in src/host/web/ say so.
+# here: recording (the desktop's codecs, loaded as a module) and the settings file (libinih,
+# whose source package the mirror does not carry). Their stand-ins in src/record/web/ and
+# src/files/web/ say so; the window host's page side is src/host/web/web_page.cpp.
 file(GLOB_RECURSE VKMAG_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 list(REMOVE_ITEM VKMAG_CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp
-  ${CMAKE_SOURCE_DIR}/src/host/record/media_writer.cpp
-  ${CMAKE_SOURCE_DIR}/src/host/record/intra_encoders.cpp
-  ${CMAKE_SOURCE_DIR}/src/host/record/media_loader.cpp
-  ${CMAKE_SOURCE_DIR}/src/host/settings_file.cpp)
+  ${CMAKE_SOURCE_DIR}/src/record/media_loader.cpp
+  ${CMAKE_SOURCE_DIR}/src/files/settings_file.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/window_platform.cpp)
+list(FILTER VKMAG_CORE_SOURCES EXCLUDE REGEX "/src/record/codecs/")
 list(FILTER VKMAG_CORE_SOURCES EXCLUDE REGEX "_win\\.cpp$")
 add_library(vkmag_core STATIC ${VKMAG_CORE_SOURCES})
 target_include_directories(vkmag_core PUBLIC ${CMAKE_SOURCE_DIR}/src)

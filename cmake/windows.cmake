@@ -15,10 +15,12 @@ function(vkmag_static_package name)
   # a console.
   set(flags ${${name}_STATIC_LDFLAGS})
   list(REMOVE_ITEM flags -lmingw32 -lSDL2main -mwindows)
+  set(cflags ${${name}_STATIC_CFLAGS_OTHER})
+  list(REMOVE_ITEM cflags -Dmain=SDL_main)
   add_library(PkgConfig::${name} INTERFACE IMPORTED)
   set_target_properties(PkgConfig::${name} PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES "${${name}_STATIC_INCLUDE_DIRS}"
-    INTERFACE_COMPILE_OPTIONS "${${name}_STATIC_CFLAGS_OTHER}"
+    INTERFACE_COMPILE_OPTIONS "${cflags}"
     INTERFACE_LINK_LIBRARIES "${flags}")
 endfunction()
 vkmag_static_package(SDL2 sdl2)
@@ -35,3 +37,11 @@ find_package(Threads REQUIRED)
 add_link_options(-static)
 # UTF-8 everywhere: the programs' strings are UTF-8 and go to the wide-character API.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+# printf as C99 has it (%zu, %lld), as on Linux. GCC still checks a format(printf) function
+# against Microsoft's printf, so the checks are the Linux build's.
+add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
+add_compile_options(-Wno-format)
+# GCC 12 warns of overlapping copies inside std::string's operator+ at -O3 (its bug 105329).
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+# The programs' main is their own (SDL would rename it to start from its WinMain).
+add_compile_definitions(SDL_MAIN_HANDLED)

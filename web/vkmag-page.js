@@ -127,9 +127,18 @@
       files.set("vk_nerol.dat", await fetchBytes(base));
       folder = new URL(".", base);
     } else {
+      // One name a line, percent-encoded as in a URL (so any name survives the list).
       const list = await fetchText(new URL("files.txt", base)).catch(() => null);
-      const names = list ? list.split(/\r?\n/).map(cleanPath).filter(Boolean) : ["vk_nerol.dat"];
-      for (const name of names) files.set(name, await fetchBytes(new URL(name, base)));
+      const lines = list ? list.split(/\r?\n/).filter(Boolean) : ["vk_nerol.dat"];
+      for (const line of lines) {
+        let name = null;
+        try {
+          name = cleanPath(decodeURIComponent(line));
+        } catch (e) {
+          name = null;
+        }
+        if (name) files.set(name, await fetchBytes(new URL(line, base)));
+      }
     }
     for (const name of extra) {
       const clean = cleanPath(name);

@@ -16,10 +16,10 @@ echo "songs: $(du -cb "$tmp"/src/songs/*.xm | tail -1 | cut -f1) bytes"
 
 seconds() {  # runs "$@" quietly; prints the wall time in seconds, or fails with its output
   local start end
-  start=$(date +%s.%N)
+  start=$(date +%s%N)
   "$@" >"$tmp/log" 2>&1 || { cat "$tmp/log" >&2; exit 1; }
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc
+  end=$(date +%s%N)
+  awk -v ns=$((end - start)) 'BEGIN { printf "%.3f\n", ns / 1e9 }'
 }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 

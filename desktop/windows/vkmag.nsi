@@ -2,7 +2,8 @@
 ; administrator rights): programs under %LOCALAPPDATA%\Programs\vkmag, a Start-menu entry,
 ; "Open with" for vk_nerol.dat and an entry in Apps & features with the uninstaller.
 ; makensis -DVERSION=0.1.0 -DSTAGE=<staged folder> -DOUTFILE=<setup.exe> vkmag.nsi
-Unicode true
+; A 64-bit installer for the 64-bit programs (and it runs under a 64-bit Wine alone).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "art.h"
-#include "cli/file_util.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
+#include "files/whole_file.h"
 #include "songs.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/scale_mode.h"
+#include "scale/scale_mode.h"
 
 struct CommandLine {
   // Every "--" option starts at its default from the option table.

@@ -13,18 +13,18 @@
 #include "app/settings.h"
 #include "app/viewer.h"
 #include "base/byte_reader.h"
+#include "files/settings_file.h"
 #include "host/headless_host.h"
 #include "host/host_options.h"
-#include "host/record/timed_recording.h"
 #include "host/script.h"
 #include "host/sdl_audio_device.h"
 #include "host/sdl_host.h"
-#include "host/settings_file.h"
 #include "platform/ims.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/process_console.h"
 #include "platform/vbe_card.h"
+#include "record/timed_recording.h"
 #include "resource/resource.h"
 
 namespace {
@@ -130,6 +130,13 @@ SettingsInUse LoadSettings(const std::vector<std::string>& args, CommandLine* op
   use.save = !options->headless;
   if (use.path.empty()) return use;
   const SettingsRead read = ReadSettingsFile(use.path);
+  if (!read.savable) {
+    // What cannot be read cannot be written back without losing the person's lines.
+    use.save = false;
+    std::fprintf(stderr, "vkmag: %s %s; left as it is, and nothing is saved to it\n",
+                 use.path.c_str(), read.problems.front().c_str());
+    return use;
+  }
   CommandLine merged;
   std::vector<std::string> problems = read.problems;
   ApplySettings(read.settings, &merged, &use.remembered, &problems);

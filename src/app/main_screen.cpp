@@ -229,7 +229,7 @@ void MainLoopPass(ViewerState& s) {
 
   if (s.animOn == 1) {
     s.glass.Step();
-    s.video.RedrawSprite(s.sprites[kSprBackground]);
+    s.video.RedrawSpritePixels(s.sprites[kSprBackground], kGlassFirstPixel, kGlassLastPixel);
   }
 
   s.video.UpdateScreen();

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "files/settings_file.h"
 #include "host/host_options.h"
-#include "host/settings_file.h"
 #include "platform/ims.h"
 
 struct RememberedSettings {

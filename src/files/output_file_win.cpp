@@ -8,10 +8,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <utility>
 
 #include "files/output_file.h"
@@ -53,8 +53,8 @@ HANDLE HandleOf(int fd) {
 std::wstring FolderPath(int fd) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD n = GetFinalPathNameByHandleW(HandleOf(fd), path.data(),
-                                              static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    const DWORD n = GetFinalPathNameByHandleW(
+        HandleOf(fd), path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
     if (n == 0) return L"";
     if (n < path.size()) {
       path.resize(n);
@@ -75,11 +75,10 @@ std::wstring Child(int fd, const std::string& name) {
 // followed but refused. -1 with `code` set when it cannot be.
 int HoldFolder(const std::wstring& path, bool refuseReparse, DWORD* code, bool* notFolder) {
   *notFolder = false;
-  const HANDLE h =
-      CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS | (refuseReparse ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
-                  nullptr);
+  const HANDLE h = CreateFileW(
+      path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | (refuseReparse ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     *code = GetLastError();
     return -1;
@@ -104,7 +103,8 @@ int HoldFolder(const std::wstring& path, bool refuseReparse, DWORD* code, bool* 
 // (a drive's root, a server's name) is passed over: the last says whether it worked.
 bool MakeFolders(const std::string& path) {
   for (size_t at = 1; at < path.size(); ++at) {
-    if (path[at] == '/' || path[at] == '\\') CreateDirectoryW(WideOf(path.substr(0, at)).c_str(), nullptr);
+    if (path[at] == '/' || path[at] == '\\')
+      CreateDirectoryW(WideOf(path.substr(0, at)).c_str(), nullptr);
   }
   return CreateDirectoryW(WideOf(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
@@ -215,8 +215,7 @@ bool OutputFolder::OpenFolder(const std::string& name, OutputFolder* folder, std
   std::string shown = Joined(path_, name);
   if (!PlainName(name)) return Failed(shown, EINVAL, error);
   const std::wstring path = Child(fd_, name);
-  if (create && !CreateDirectoryW(path.c_str(), nullptr) &&
-      GetLastError() != ERROR_ALREADY_EXISTS)
+  if (create && !CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
     return FailedWith(shown, GetLastError(), error);
   DWORD code = 0;
   bool notFolder = false;
@@ -259,7 +258,8 @@ bool OutputFolder::Remove(const std::string& name, std::string* error) const {
   if (IsFolder(attributes) && !IsReparsePoint(attributes)) return Failed(shown, EISDIR, error);
   // A link to a folder is removed as a folder is, the folder it names left alone.
   const bool ok = IsFolder(attributes) ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
-  if (!ok && GetLastError() != ERROR_FILE_NOT_FOUND) return FailedWith(shown, GetLastError(), error);
+  if (!ok && GetLastError() != ERROR_FILE_NOT_FOUND)
+    return FailedWith(shown, GetLastError(), error);
   return true;
 }
 

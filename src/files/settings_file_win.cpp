@@ -4,9 +4,9 @@
 #include <shlobj.h>
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
+#include <vector>
 
+#include "files/input_file.h"
 #include "files/output_file.h"
 #include "files/settings_file.h"
 #include "files/windows_files.h"
@@ -29,33 +29,39 @@ std::string DefaultSettingsPath() {
   return appData.empty() ? "" : appData + "\\vkmag\\vkmag.ini";
 }
 
+// The reason alone, as the other side gives it: the caller names the file.
+std::string ReasonOf(const std::string& error) {
+  const size_t colon = error.rfind(": ");
+  return colon == std::string::npos ? error : error.substr(colon + 2);
+}
+
 bool WriteSettingsFile(const std::string& path, const std::vector<SettingLine>& values,
                        std::string* error) {
   const size_t slash = path.find_last_of("/\\");
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  OutputFolder out;
-  std::string why;
   if (IsReparsePoint(AttributesAt(WideOf(folder))) || IsReparsePoint(AttributesAt(WideOf(path)))) {
     *error = "it is a symbolic link; not written through";
     return false;
   }
+  OutputFolder out;
+  std::string why;
   if (!out.Open(folder, true, &why)) {
-    *error = "cannot open its folder: " + why;
+    *error = "cannot open its folder: " + ReasonOf(why);
     return false;
   }
+  // The old text; one that cannot be read whole is kept as it is.
   std::string old;
-  std::ifstream in(path, std::ios::binary);
-  if (in) {
-    std::stringstream text;
-    text << in.rdbuf();
-    old = text.str();
+  if (AttributesAt(WideOf(path)) != INVALID_FILE_ATTRIBUTES) {
+    std::vector<uint8_t> bytes;
+    if (!ReadRegularFile(path, kSettingsFileLimitBytes, &bytes, &why)) {
+      *error = ReasonOf(why) + "; left as it is";
+      return false;
+    }
+    old.assign(bytes.begin(), bytes.end());
   }
-  const std::string text = UpdateSettingsText(old.size() <= kMaxSettingsFileBytes ? old : "", values);
-  if (!out.Write(name, text, &why)) {
-    // The reason alone, as the other side gives it: the caller names the file.
-    const size_t colon = why.rfind(": ");
-    *error = colon == std::string::npos ? why : why.substr(colon + 2);
+  if (!out.Write(name, UpdateSettingsText(old, values), &why)) {
+    *error = ReasonOf(why);
     return false;
   }
   return true;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/record/timed_recording.h"
 #include "host/shot.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
+#include "record/timed_recording.h"
 
 HeadlessHost::HeadlessHost(Machine& pc, MouseDriver& mouse, std::vector<ScriptEvent> events,
                            int fps)

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "host/scale_mode.h"
+#include "scale/scale_mode.h"
 
 // Where the window was and how large, in the desktop's window points.
 struct WindowPlace {

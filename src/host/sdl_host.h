@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "host/host_options.h"
-#include "host/record/window_recording.h"
-#include "host/soft_scaler.h"
 #include "platform/host_link.h"
+#include "record/window_recording.h"
+#include "scale/soft_scaler.h"
 
 class Machine;
 class MouseDriver;
@@ -70,7 +70,7 @@ class SdlHost : public HostLink {
   void SetFullscreen(bool on);
   bool Fullscreen() const { return fullscreen_; }
   // Writes the last presented frame as vkmag-NNN.png into the capture folder
-  // (host/capture_folder.h) and names it on standard error. Returns the path written, or an
+  // (files/capture_folder.h) and names it on standard error. Returns the path written, or an
   // empty string.
   std::string SaveScreenshot();
   // Alt+R: starts or stops recording the window's picture and sound (record/window_recording.h).

@@ -9,7 +9,7 @@
 
 #include "base/ascii.h"
 #include "base/rgb565.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
 
 namespace {
 

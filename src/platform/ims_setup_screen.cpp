@@ -1,6 +1,5 @@
 #include "platform/ims_setup_screen.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>

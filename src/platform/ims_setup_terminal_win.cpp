@@ -69,9 +69,8 @@ bool EnterConsoleMode(HANDLE in, HANDLE out, Machine* machine) {
   g_saved = saved;
   const DWORD rawIn = saved.inMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
                                                          ENABLE_PROCESSED_INPUT);
-  if (!SetConsoleMode(in, rawIn) ||
-      !SetConsoleMode(out, saved.outMode | ENABLE_PROCESSED_OUTPUT |
-                               ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+  if (!SetConsoleMode(in, rawIn) || !SetConsoleMode(out, saved.outMode | ENABLE_PROCESSED_OUTPUT |
+                                                             ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
     RestoreConsole();
     return false;
   }

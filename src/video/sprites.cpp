@@ -1,5 +1,6 @@
 // The sprite side of CVideo: the table ordered by layer and the operations that change what
 // the screen shows, each marking the rectangles concerned in the dirty list.
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/machine.h"
@@ -36,10 +37,10 @@ void CVideo::MarkMove(const Rect& before, const Rect& after) {
   Rect u{Min(before.left, after.left), Min(before.top, after.top), Max(before.right, after.right),
          Max(before.bottom, after.bottom)};
   if (Area(before) + Area(after) < Area(u)) {
-    dirty.AddDirtyRect(before);
-    dirty.AddDirtyRect(after);
+    Mark(before);
+    Mark(after);
   } else {
-    dirty.AddDirtyRect(u);
+    Mark(u);
   }
 }
 
@@ -67,7 +68,7 @@ int32_t CVideo::CreateSprite(const uint8_t* picture, Point position, int32_t lay
   }
   sprites[slot] = Sprite{id, flags, layer, position.x, position.y, picture};
   ++spriteCount;
-  if (flags & SPRITE_VISIBLE) dirty.AddDirtyRect(SpriteRect(position.x, position.y, picture));
+  if (flags & SPRITE_VISIBLE) Mark(SpriteRect(position.x, position.y, picture));
   return id;
 }
 
@@ -90,7 +91,7 @@ int32_t CVideo::CreateCentredTopSprite(const uint8_t* picture, uint32_t flags) {
 void CVideo::DeleteSprite(int32_t id) {
   Sprite* s = FindSprite(id);
   if (!s) return;
-  if (s->flags & SPRITE_VISIBLE) dirty.AddDirtyRect(SpriteRect(s->x, s->y, s->picture));
+  if (s->flags & SPRITE_VISIBLE) Mark(SpriteRect(s->x, s->y, s->picture));
   for (Sprite* next = s + 1; next < sprites + spriteCount; ++next) next[-1] = *next;
   --spriteCount;
 }
@@ -114,14 +115,14 @@ void CVideo::MoveSpriteBy(int32_t id, Point offset) {
 void CVideo::ShowSprite(int32_t id) {
   Sprite* s = FindSprite(id);
   if (!s || (s->flags & SPRITE_VISIBLE)) return;
-  dirty.AddDirtyRect(SpriteRect(s->x, s->y, s->picture));
+  Mark(SpriteRect(s->x, s->y, s->picture));
   s->flags |= SPRITE_VISIBLE;
 }
 
 void CVideo::HideSprite(int32_t id) {
   Sprite* s = FindSprite(id);
   if (!s || !(s->flags & SPRITE_VISIBLE)) return;
-  dirty.AddDirtyRect(SpriteRect(s->x, s->y, s->picture));
+  Mark(SpriteRect(s->x, s->y, s->picture));
   s->flags &= ~SPRITE_VISIBLE;
 }
 
@@ -135,9 +136,9 @@ void CVideo::StoreState(Sprite& sprite, const SpriteState& state, int32_t x, int
   if (wasVisible && willBeVisible) {
     MarkMove(before, after);
   } else if (wasVisible) {
-    dirty.AddDirtyRect(before);
+    Mark(before);
   } else if (willBeVisible) {
-    dirty.AddDirtyRect(after);
+    Mark(after);
   }
   // DOS: the entry keeps its place in the table; a new layer is stored, not sorted in.
   sprite.flags = state.flags;
@@ -155,6 +156,20 @@ void CVideo::SetSprite(int32_t id, const SpriteState& state) {
 void CVideo::SetSpriteRelative(int32_t id, const SpriteState& state) {
   Sprite* s = FindSprite(id);
   if (s) StoreState(*s, state, Add(s->x, state.x), Add(s->y, state.y));
+}
+
+void CVideo::RedrawSpritePixels(int32_t id, uint32_t first, uint32_t last) {
+  Sprite* s = FindSprite(id);
+  if (!s || !(s->flags & SPRITE_VISIBLE)) return;
+  const Rect whole = SpriteRect(s->x, s->y, s->picture);
+  dirty.AddDirtyRect(whole);
+  const int32_t width = s->picture ? BtmWidth(s->picture) : 0;
+  if (width <= 0 || last < first) return;
+  const int64_t top = static_cast<int64_t>(whole.top) + first / static_cast<uint32_t>(width);
+  const int64_t bottom = static_cast<int64_t>(whole.top) + last / static_cast<uint32_t>(width);
+  const Rect rows{whole.left, static_cast<int32_t>(std::max<int64_t>(top, whole.top)), whole.right,
+                  static_cast<int32_t>(std::min<int64_t>(bottom, whole.bottom))};
+  changes_.AddDirtyRect(rows);
 }
 
 SpriteState CVideo::GetSprite(int32_t id) const {

@@ -59,6 +59,61 @@ void ForgetMode() {
   state.xRes = state.yRes = state.bitsPerPixel = state.bytesPerLine = 0;
   state.frameBytes = 0;
   state.access = VesaAccess::None;
+  state.copiedFrame = nullptr;
+}
+
+void CopyWholeFrame(Machine& pc, const void* frame) {
+  uint32_t dwords = static_cast<uint32_t>(state.frameBytes) / 4;
+  const uint8_t* from = static_cast<const uint8_t*>(frame);
+  if (state.access == VesaAccess::Linear) {
+    state.copiedFrame = pc.CopyToLinear(state.lfbAddress, from, dwords * 4) ? frame : nullptr;
+  } else if (state.access == VesaAccess::Banked && state.windowSize > 0 &&
+             state.windowGranularity > 0) {
+    // A card reporting a zero window size or granularity would make this loop endless or
+    // divide by zero; such a window is not used.
+    uint32_t chunk = static_cast<uint32_t>(state.windowSize) * 256;
+    uint32_t step = static_cast<uint32_t>(state.windowSize / state.windowGranularity);
+    uint32_t position = 0;
+    while (dwords > 0) {
+      RealModeRegs regs;
+      regs.set_ax(0x4F05);
+      regs.set_bx(static_cast<uint16_t>(state.window));
+      regs.set_dx(static_cast<uint16_t>(position));
+      CallVbe(pc, regs);
+      uint32_t n = dwords < chunk ? dwords : chunk;
+      uint8_t* window = pc.Linear(state.windowAddress, n * 4);
+      if (window) std::memcpy(window, from, n * 4);
+      from += n * 4;
+      dwords -= n;
+      position += step;
+    }
+  }
+}
+
+// The rows of each rectangle, clipped to the mode, into the linear frame buffer. False when
+// only a whole copy will do (a banked window, or pixels not a whole number of bytes).
+bool CopyRectangles(Machine& pc, const void* frame, const Rect* changed, int count) {
+  if (state.access != VesaAccess::Linear || state.bitsPerPixel <= 0 ||
+      state.bitsPerPixel % 8 != 0) {
+    return false;
+  }
+  const int64_t pixelBytes = state.bitsPerPixel / 8;
+  const int64_t lineBytes = state.bytesPerLine;
+  const int64_t rows = lineBytes > 0 ? state.frameBytes / lineBytes : 0;
+  const int64_t columns = lineBytes / pixelBytes;
+  const uint8_t* from = static_cast<const uint8_t*>(frame);
+  for (int i = 0; i < count; ++i) {
+    const Rect& r = changed[i];
+    const int64_t left = r.left < 0 ? 0 : r.left, right = r.right < columns ? r.right : columns - 1;
+    const int64_t top = r.top < 0 ? 0 : r.top, bottom = r.bottom < rows ? r.bottom : rows - 1;
+    if (right < left || bottom < top) continue;
+    const uint32_t length = static_cast<uint32_t>((right - left + 1) * pixelBytes);
+    for (int64_t y = top; y <= bottom; ++y) {
+      const uint32_t at = static_cast<uint32_t>(y * lineBytes + left * pixelBytes);
+      pc.CopyToLinear(state.lfbAddress + at, from + at, length);
+    }
+  }
+  return true;
 }
 }  // namespace
 
@@ -164,6 +219,7 @@ int VesaSetMode(Machine& pc, int mode, int clear, DisplayMode* out) {
       return 0;
     }
     state.currentMode = mode;
+    state.copiedFrame = nullptr;
     state.xRes = GetU16(info + 18);
     state.yRes = GetU16(info + 20);
     state.bitsPerPixel = info[25];
@@ -212,30 +268,14 @@ int VesaSetMode(Machine& pc, int mode, int clear, DisplayMode* out) {
 
 void VesaCopyToScreen(Machine& pc, const void* frame) {
   if (!state.initialised) return;
-  uint32_t dwords = static_cast<uint32_t>(state.frameBytes) / 4;
-  const uint8_t* from = static_cast<const uint8_t*>(frame);
-  if (state.access == VesaAccess::Linear) {
-    pc.CopyToLinear(state.lfbAddress, from, dwords * 4);
-  } else if (state.access == VesaAccess::Banked && state.windowSize > 0 &&
-             state.windowGranularity > 0) {
-    // A card reporting a zero window size or granularity would make this loop endless or
-    // divide by zero; such a window is not used.
-    uint32_t chunk = static_cast<uint32_t>(state.windowSize) * 256;
-    uint32_t step = static_cast<uint32_t>(state.windowSize / state.windowGranularity);
-    uint32_t position = 0;
-    while (dwords > 0) {
-      RealModeRegs regs;
-      regs.set_ax(0x4F05);
-      regs.set_bx(static_cast<uint16_t>(state.window));
-      regs.set_dx(static_cast<uint16_t>(position));
-      CallVbe(pc, regs);
-      uint32_t n = dwords < chunk ? dwords : chunk;
-      uint8_t* window = pc.Linear(state.windowAddress, n * 4);
-      if (window) std::memcpy(window, from, n * 4);
-      from += n * 4;
-      dwords -= n;
-      position += step;
-    }
+  CopyWholeFrame(pc, frame);
+  pc.Retrace();
+}
+
+void VesaCopyChangesToScreen(Machine& pc, const void* frame, const Rect* changed, int count) {
+  if (!state.initialised) return;
+  if (count < 0 || frame != state.copiedFrame || !CopyRectangles(pc, frame, changed, count)) {
+    CopyWholeFrame(pc, frame);
   }
   pc.Retrace();
 }
@@ -253,5 +293,6 @@ void VesaShutdown(Machine& pc) {
   state.modeList = nullptr;
   state.modeListCapacity = 0;
   state.access = VesaAccess::None;
+  state.copiedFrame = nullptr;
   state.initialised = 0;
 }

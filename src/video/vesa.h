@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "video/rect.h"
+
 class Machine;
 
 struct DisplayMode {
@@ -38,6 +40,9 @@ struct VesaState {
   int window = 0;
   uint32_t windowAddress = 0;
   int windowSize = 0, windowGranularity = 0;
+  // The frame last copied whole into the current mode: what video memory holds but for the
+  // parts copied since (null when nothing is known).
+  const void* copiedFrame = nullptr;
 };
 
 // The layer's state, for tests.
@@ -47,4 +52,10 @@ int VesaInit(Machine& pc);
 int VesaQueryMode(Machine& pc, int mode);
 int VesaSetMode(Machine& pc, int mode, int clear, DisplayMode* out);
 void VesaCopyToScreen(Machine& pc, const void* frame);
+// VesaCopyToScreen for a frame that differs from the one copied before only inside the
+// `count` rectangles of `changed`: through a linear frame buffer only they are copied (none
+// at all when count is 0), so a pass that changed nothing writes and compares nothing. The
+// frame is copied whole when count < 0, when it is not the frame last copied whole into
+// this mode, or through a banked window. The retrace follows either way.
+void VesaCopyChangesToScreen(Machine& pc, const void* frame, const Rect* changed, int count);
 void VesaShutdown(Machine& pc);

@@ -1,6 +1,8 @@
 // The display side of CVideo: Init, Close and the frame composition.
 #include "video/video.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/machine.h"
@@ -51,6 +53,9 @@ int CVideo::Init() {
   dirty.area = 0;
   dirty.areaBudget = (displayMode.pixelsPerLine / 2) * displayMode.yRes;
   dirty.screen = Rect{0, 0, displayMode.pixelsPerLine - 1, displayMode.yRes - 1};
+  changes_ = dirty;
+  const int64_t screenArea = static_cast<int64_t>(displayMode.pixelsPerLine) * displayMode.yRes;
+  changes_.areaBudget = static_cast<int32_t>(std::min<int64_t>(screenArea, INT32_MAX));
   return 1;
 }
 
@@ -66,11 +71,11 @@ void CVideo::Close() {
   initialised = 0;
 }
 
-void CVideo::DrawSprite(const Sprite& sprite) {
+void CVideo::DrawSprite(const Sprite& sprite, DirtyList& area) {
   const int32_t width = BtmWidth(sprite.picture);
   const Rect r = SpriteRect(sprite.x, sprite.y, sprite.picture);
   const Rect* hits = nullptr;
-  const int n = dirty.ClipToDirty(r, &hits);
+  const int n = area.ClipToDirty(r, &hits);
   const int32_t pitch = displayMode.pixelsPerLine;
   const uint16_t* pixels = BtmPixels(sprite.picture);
   for (int k = 0; k < n; ++k) {
@@ -94,10 +99,13 @@ void CVideo::DrawSprite(const Sprite& sprite) {
 
 void CVideo::UpdateScreen() {
   if (!initialised || spriteCount == 0) return;
-  for (int32_t i = 0; i < spriteCount; ++i) {
-    const Sprite& s = sprites[i];
-    if ((s.flags & SPRITE_VISIBLE) && s.picture) DrawSprite(s);
+  if (changes_.count != 0) {
+    for (int32_t i = 0; i < spriteCount; ++i) {
+      const Sprite& s = sprites[i];
+      if ((s.flags & SPRITE_VISIBLE) && s.picture) DrawSprite(s, changes_);
+    }
   }
-  VesaCopyToScreen(pc_, buffer);
+  VesaCopyChangesToScreen(pc_, buffer, changes_.rects, changes_.count);
   dirty.Reset();
+  changes_.Reset();
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "video/rect.h"
 #include "video/vesa.h"
 
 class Machine;
@@ -20,14 +21,6 @@ constexpr uint32_t SPRITE_KEYED = 2;
 struct Point {
   int32_t x;
   int32_t y;
-};
-
-// Inclusive on all four sides; empty when right < left or bottom < top.
-struct Rect {
-  int32_t left;
-  int32_t top;
-  int32_t right;
-  int32_t bottom;
 };
 
 struct SpriteState {
@@ -98,6 +91,10 @@ class CVideo {
   int IsSpriteVisible(int32_t id) const;
   // A redraw request: GetSprite then SetSprite with the unchanged state.
   void RedrawSprite(int32_t id) { SetSprite(id, GetSprite(id)); }
+  // RedrawSprite for a picture whose pixels changed only from `first` to `last` (counted in
+  // the picture's own row order): the dirty list is marked as RedrawSprite marks it, and the
+  // pass composes and copies only the rows those pixels lie on.
+  void RedrawSpritePixels(int32_t id, uint32_t first, uint32_t last);
 
   void UpdateScreen();
 
@@ -105,6 +102,9 @@ class CVideo {
   const DisplayMode& Mode() const { return displayMode; }
   uint16_t* Buffer() { return buffer; }
   const DirtyList& Dirty() const { return dirty; }
+  // What the pass composes and copies: every rectangle the dirty list was given, a pixel
+  // redraw only where its pixels lie, and no budget short of the whole screen.
+  const DirtyList& Changes() const { return changes_; }
   int32_t SpriteCount() const { return spriteCount; }
   int32_t SpriteCapacity() const { return spriteCapacity; }
   const Sprite* Sprites() const { return sprites; }
@@ -116,7 +116,11 @@ class CVideo {
   void MarkMove(const Rect& before, const Rect& after);
   // SetSprite and SetSpriteRelative once the new position is known.
   void StoreState(Sprite& sprite, const SpriteState& state, int32_t x, int32_t y);
-  void DrawSprite(const Sprite& sprite);
+  void DrawSprite(const Sprite& sprite, DirtyList& area);
+  void Mark(const Rect& r) {
+    dirty.AddDirtyRect(r);
+    changes_.AddDirtyRect(r);
+  }
 
   // Display side.
   int initialised = 0;
@@ -128,6 +132,11 @@ class CVideo {
   int32_t spriteCount = 0;
   int32_t spriteCapacity = 0;
   DirtyList dirty;
+  // The dirty list stands for what the DOS reader composed, which was often the whole screen
+  // for a small change. Everywhere else on the screen, composing again writes what is there
+  // already (each pixel is the topmost opaque sprite's, or stays as it was), so the pass
+  // composes and copies only this list of what changed.
+  DirtyList changes_;
 
   Machine& pc_;
 };

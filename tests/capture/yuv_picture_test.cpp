@@ -1,6 +1,6 @@
 // The conversion into the planes that lossy encoders take: BT.709 in the limited range,
 // chroma from the mean of each 2x2 block, and the same bytes from every kernel.
-#include "host/record/yuv_picture.h"
+#include "record/yuv_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <random>
 #include <system_error>
 
-#include "cli/file_util.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
+#include "files/whole_file.h"
 
 namespace fs = std::filesystem;
 

@@ -62,6 +62,17 @@ TEST(Check, FindsEachKindOfFault) {
        "glass.gry: 100 bytes, the lens map is 51200"},
       {"song not XM", [](MagazineFixture& m) { m["tinko.xm"].assign(400, 'x'); },
        "tinko.xm: missing or not an XM song"},
+      {"song cut short in its sample",
+       [](MagazineFixture& m) { m["tinko.xm"].resize(m["tinko.xm"].size() - 10); },
+       "tinko.xm: is cut short: sample 1 of instrument 1 of 1 needs 64 bytes at 688 and the file "
+       "ends at 742; it would play silence there"},
+      {"song cut short in its patterns", [](MagazineFixture& m) { m["morle.xm"].resize(350); },
+       "morle.xm: is cut short: pattern 0 of 1"},
+      {"song cut short in its header", [](MagazineFixture& m) { m["sparin.xm"].resize(70); },
+       "sparin.xm: is cut short: the song's header"},
+      {"song silent at first",
+       [](MagazineFixture& m) { m["dulvaset.xm"] = WriteXm(TestSong(4, 64)); },
+       "dulvaset.xm: warning: nothing is heard in its first 3 seconds"},
       {"song missing", [](MagazineFixture& m) { m.entries.erase("intro.xm"); },
        "intro.xm: missing or not an XM song"},
       {"intro song of 16-row patterns",
@@ -152,6 +163,25 @@ TEST(Check, FindsEachKindOfFault) {
     std::string found = Join(Check(m));
     EXPECT_NE(found.find(c.line), std::string::npos) << c.what << ":\n" << found;
   }
+}
+
+// A warning is told, but the magazine stays sound.
+TEST(Check, AWarningIsNotAFault) {
+  MagazineFixture m;
+  m["dulvaset.xm"] = WriteXm(TestSong(4, 64));
+  std::vector<std::string> lines = Check(m);
+  ASSERT_EQ(lines.size(), 1u) << Join(lines);
+  EXPECT_TRUE(IsCheckWarning(lines[0]));
+  // A document nothing leads to is checked, and warned of.
+  MagazineFixture lonely;
+  lonely.documents["lonely.vka"] = lonely.documents["story.vka"];
+  lonely.documents["lonely.vka"].pages[1].links[0].page = 7;  // its page 1
+  std::string found = Join(Check(lonely));
+  EXPECT_NE(found.find("lonely.vka: warning: no button or link leads to it"), std::string::npos)
+      << found;
+  EXPECT_NE(found.find("lonely.vka page 1: link 1: mainmenu.vka has no page 7"), std::string::npos)
+      << found;
+  EXPECT_FALSE(IsCheckWarning("dulvaset.xm: is cut short: warning: x"));
 }
 
 TEST(Check, ABrokenPageRecordIsNamed) {

@@ -71,6 +71,28 @@ TEST(LiveExport, ThePageTheReaderAndTheMagazineForAStaticServerAndInOneFile) {
   EXPECT_NE(one.find("'<\\/script>'"), std::string::npos) << "the script cannot end early";
 }
 
+// Any name a loose file can have survives the list: a line end, '#', '?', '%' and bytes
+// that are not UTF-8 are percent-encoded, the plain names are left as they are.
+TEST(LiveExport, TheListOfFilesHoldsAnyNameEncoded) {
+  MagazineFixture m;
+  m["a\nb#c?.txt"] = {1, 2, 3};
+  m["50%\x81.bin"] = {4};
+  m.Write();
+  MagazineSource source;
+  std::string error;
+  ASSERT_TRUE(source.Open(m.folder.string(), &error)) << error;
+  LiveExportOptions options;
+  options.magazinePath = m.folder.string();
+  options.webBuild = FakeWebBuild(m.folder / "webbuild").string();
+  options.outDir = (m.folder / "live").string();
+  ASSERT_TRUE(ExportLiveEdition(source, options, &error)) << error;
+  std::string list = Text(fs::path(options.outDir) / "magazine" / "files.txt");
+  EXPECT_NE(list.find("\ndata/a%0Ab%23c%3F.txt\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("data/50%25%81.bin\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("data/mainmenu.vka\n"), std::string::npos) << list;
+  EXPECT_EQ(fs::file_size(fs::path(options.outDir) / "magazine" / "data" / "a\nb#c?.txt"), 3u);
+}
+
 TEST(LiveExport, AWebBuildThatLacksAFileIsNamed) {
   MagazineFixture m;
   m.Write();

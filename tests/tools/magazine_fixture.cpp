@@ -4,8 +4,8 @@
 
 #include "app/reader_entries.h"
 #include "base/byte_reader.h"
-#include "cli/file_util.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
+#include "files/whole_file.h"
 #include "magazine/magazine_check.h"
 #include "test_songs.h"
 

@@ -146,6 +146,20 @@ TEST_F(Compose, PresentedFrameIsTheBuffer) {
   EXPECT_EQ(std::memcmp(rig.host.frame.data(), rig.video.Buffer(), 614400), 0);
 }
 
+TEST_F(Compose, APixelRedrawMarksTheDirtyListAsARedrawAndComposesOnlyItsRows) {
+  BtmPicture bg = MakePicture(640, 480, 14, false);
+  int32_t s = rig.video.CreateCentredSprite(bg.data(), SPRITE_VISIBLE);
+  rig.video.UpdateScreen();
+  rig.video.RedrawSprite(s);
+  const DirtyList byRedraw = rig.video.Dirty();
+  rig.video.UpdateScreen();
+  rig.video.RedrawSpritePixels(s, 640 * 80 + 5, 640 * 398 + 638);
+  EXPECT_EQ(rig.video.Dirty().count, byRedraw.count);
+  EXPECT_EQ(rig.video.Dirty().area, byRedraw.area);
+  ASSERT_EQ(rig.video.Changes().count, 1);
+  EXPECT_EQ(rig.video.Changes().rects[0], (Rect{0, 80, 639, 398}));
+}
+
 // Any sequence of sprite operations over an opaque full-screen background leaves, after
 // each UpdateScreen, what a full redraw of the current sprites would show.
 TEST_F(Compose, RandomOperationsMatchAFullRedraw) {
@@ -206,12 +220,26 @@ TEST_F(Compose, RandomOperationsMatchAFullRedraw) {
           break;
         }
         case 8: {
-          // Pixels changed in place, then a redraw request.
+          // Pixels changed in place, then a redraw request: of the whole picture, or of
+          // the run of pixels that changed (the lens's way).
           BtmPicture& p = pictures[pick(10)];
           size_t n = static_cast<size_t>(p.width()) * p.height();
-          for (size_t k = 0; k < n; k += 1 + pick(7)) p.pixels()[k] = static_cast<uint16_t>(rng());
+          if (n == 0) break;
+          const bool part = pick(2) == 1;
+          size_t first = part ? static_cast<size_t>(pick(static_cast<int>(n))) : 0;
+          size_t last =
+              part ? first + static_cast<size_t>(pick(static_cast<int>(n - first))) : n - 1;
+          for (size_t k = first; k <= last; k += 1 + pick(7)) {
+            p.pixels()[k] = static_cast<uint16_t>(rng());
+          }
           for (int32_t id : ids) {
-            if (rig.video.GetSprite(id).picture == p.data()) rig.video.RedrawSprite(id);
+            if (rig.video.GetSprite(id).picture != p.data()) continue;
+            if (part) {
+              rig.video.RedrawSpritePixels(id, static_cast<uint32_t>(first),
+                                           static_cast<uint32_t>(last));
+            } else {
+              rig.video.RedrawSprite(id);
+            }
           }
           break;
         }

@@ -349,3 +349,62 @@ TEST(VideoInit, WidePitchOnALinearCardComposesAtThePitch) {
 }
 
 }  // namespace
+
+// Copying only what changed: after a whole copy of a frame, a later copy of the same frame
+// writes only the listed rectangles through the linear frame buffer; anything it cannot
+// vouch for is copied whole, and every call still ends in a retrace.
+struct ChangesCase {
+  const char* name;
+  bool banked;
+  bool otherFrame;    // the second copy names a different frame
+  bool modeSetAgain;  // the mode is set anew between the copies
+  int count;          // rectangles listed for the second copy (-1: all of it)
+  bool whole;         // the second copy writes the whole frame
+};
+
+class CopyChanges : public testing::TestWithParam<ChangesCase> {};
+
+TEST_P(CopyChanges, WritesOnlyWhatItCanVouchFor) {
+  const ChangesCase& c = GetParam();
+  VideoRig rig(c.banked ? VbeSettings::Banked() : VbeSettings{});
+  ASSERT_EQ(VesaInit(rig.pc), 1);
+  DisplayMode m{};
+  ASSERT_EQ(VesaSetMode(rig.pc, 0x111, 1, &m), 1);
+  std::vector<uint16_t> first(640 * 480, 0x1111), second(640 * 480, 0x1111);
+  VesaCopyChangesToScreen(rig.pc, first.data(), nullptr, 0);  // nothing known yet: whole
+  ASSERT_EQ(std::memcmp(rig.card.VideoMemory(), first.data(), 614400), 0);
+  if (c.modeSetAgain) {
+    ASSERT_EQ(VesaSetMode(rig.pc, 0x110, 0, &m), 1);
+    ASSERT_EQ(VesaSetMode(rig.pc, 0x111, 0, &m), 1);
+  }
+  std::vector<uint16_t>& frame = c.otherFrame ? second : first;
+  const Rect listed[] = {{10, 20, 19, 29}, {630, 470, 700, 500}};  // the second runs off
+  for (uint16_t& p : frame) p = 0x2222;
+  VesaCopyChangesToScreen(rig.pc, frame.data(), listed, c.count);
+  EXPECT_EQ(rig.card.FramesShown(), 2);
+  const uint16_t* memory = reinterpret_cast<const uint16_t*>(rig.card.VideoMemory());
+  auto inListed = [&](int x, int y) {
+    for (int i = 0; i < c.count; ++i) {
+      const Rect& r = listed[i];
+      if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) return true;
+    }
+    return false;
+  };
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const uint16_t expected = c.whole || inListed(x, y) ? 0x2222 : 0x1111;
+      ASSERT_EQ(memory[y * 640 + x], expected) << x << ", " << y;
+    }
+  }
+  VesaShutdown(rig.pc);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopyChanges,
+    testing::Values(ChangesCase{"ListedRectanglesOnly", false, false, false, 2, false},
+                    ChangesCase{"NothingListedNothingWritten", false, false, false, 0, false},
+                    ChangesCase{"AllOfIt", false, false, false, -1, true},
+                    ChangesCase{"AnotherFrame", false, true, false, 2, true},
+                    ChangesCase{"AfterAModeSet", false, false, true, 2, true},
+                    ChangesCase{"BankedWindow", true, false, false, 2, true}),
+    [](const testing::TestParamInfo<ChangesCase>& i) { return i.param.name; });

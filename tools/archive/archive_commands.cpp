@@ -14,9 +14,10 @@
 #include "base/names.h"
 #include "cli/commands.h"
 #include "cli/cp437_text.h"
-#include "cli/file_util.h"
 #include "cli/tool_error.h"
-#include "host/output_file.h"
+#include "cli/tool_print.h"
+#include "files/output_file.h"
+#include "files/whole_file.h"
 #include "resource/resource.h"
 
 namespace fs = std::filesystem;
@@ -87,7 +88,7 @@ int RunPack(int argc, char** argv) {
   if (bytes.size() > UINT32_MAX) return Fail("the archive would be larger than 4 GiB");
   std::string error;
   if (!WriteOutputFile(argv[1], bytes, &error)) return Fail("cannot write " + error);
-  std::printf("%s: %zu entries, %zu bytes\n", argv[1], inputs.size(), bytes.size());
+  ToolPrint(stdout, "%s: %zu entries, %zu bytes\n", argv[1], inputs.size(), bytes.size());
   return 0;
 }
 
@@ -103,20 +104,20 @@ int RunList(int argc, char** argv) {
                   100.0 * static_cast<double>(stored) / static_cast<double>(size));
     return std::string(text);
   };
-  std::printf("%-12s  %-6s  %10s  %10s  %7s\n", "name", "stored", "size", "packed", "ratio");
+  ToolPrint(stdout, "%-12s  %-6s  %10s  %10s  %7s\n", "name", "stored", "size", "packed", "ratio");
   uint64_t totalSize = 0, totalStored = 0;
   for (int i = 0; i < archive.EntryCount(); ++i) {
     const ArchiveEntry& entry = archive.Entries()[i];
     const uint64_t stored = StoredLength(entry);
     totalSize += entry.size;
     totalStored += stored;
-    std::printf("%-12s  %-6s  %10" PRIu32 "  %10" PRIu64 "  %7s\n",
-                Printable(EntryName(entry)).c_str(), IsPacked(entry) ? "packed" : "plain",
-                entry.size, stored, ratio(stored, entry.size).c_str());
+    ToolPrint(stdout, "%-12s  %-6s  %10" PRIu32 "  %10" PRIu64 "  %7s\n",
+              Printable(EntryName(entry)).c_str(), IsPacked(entry) ? "packed" : "plain", entry.size,
+              stored, ratio(stored, entry.size).c_str());
   }
-  std::printf("%-12s  %-6s  %10" PRIu64 "  %10" PRIu64 "  %7s\n",
-              (std::to_string(archive.EntryCount()) + " entries").c_str(), "total", totalSize,
-              totalStored, ratio(totalStored, totalSize).c_str());
+  ToolPrint(stdout, "%-12s  %-6s  %10" PRIu64 "  %10" PRIu64 "  %7s\n",
+            (std::to_string(archive.EntryCount()) + " entries").c_str(), "total", totalSize,
+            totalStored, ratio(totalStored, totalSize).c_str());
   return 0;
 }
 
@@ -144,10 +145,10 @@ int RunExtract(int argc, char** argv) {
   if (wanted.empty()) {
     for (int i = 0; i < archive.EntryCount(); ++i) {
       if (ShadowedBy(archive, i) >= 0) {
-        std::fprintf(stderr,
-                     "vkmag-tool: skipping entry %d \"%s\": an earlier entry has the "
-                     "same name\n",
-                     i, Printable(EntryName(archive.Entries()[i])).c_str());
+        ToolPrint(stderr,
+                  "vkmag-tool: skipping entry %d \"%s\": an earlier entry has the "
+                  "same name\n",
+                  i, Printable(EntryName(archive.Entries()[i])).c_str());
         continue;
       }
       chosen.push_back(i);
@@ -192,7 +193,7 @@ int RunExtract(int argc, char** argv) {
       status = Fail("cannot write " + error);
       continue;
     }
-    std::printf("%s\n", Printable(name).c_str());
+    ToolPrint(stdout, "%s\n", Printable(name).c_str());
   }
   return status;
 }
@@ -233,12 +234,12 @@ int RunVerify(int argc, char** argv) {
       delete[] block;
     }
     if (problem.empty()) {
-      std::printf("ok       %s\n", Printable(name).c_str());
+      ToolPrint(stdout, "ok       %s\n", Printable(name).c_str());
     } else {
       ++damaged;
-      std::printf("DAMAGED  %s: %s\n", Printable(name).c_str(), problem.c_str());
+      ToolPrint(stdout, "DAMAGED  %s: %s\n", Printable(name).c_str(), problem.c_str());
     }
   }
-  std::printf("%d entries, %d damaged\n", archive.EntryCount(), damaged);
+  ToolPrint(stdout, "%d entries, %d damaged\n", archive.EntryCount(), damaged);
   return damaged ? 1 : 0;
 }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "host/input_file.h"
+#include "files/input_file.h"
 
 namespace fs = std::filesystem;
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "archive/archive_writer.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
 
 class PackedCache {
  public:

@@ -4,9 +4,9 @@
 
 #include "assets/btm_convert.h"
 #include "cli/commands.h"
-#include "cli/file_util.h"
 #include "cli/tool_error.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
+#include "files/whole_file.h"
 
 namespace {
 int Usage(const std::string& problem = "") {

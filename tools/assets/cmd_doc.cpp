@@ -6,9 +6,10 @@
 #include "assets/markup.h"
 #include "cli/commands.h"
 #include "cli/cp437_text.h"
-#include "cli/file_util.h"
 #include "cli/tool_error.h"
-#include "host/output_file.h"
+#include "cli/tool_print.h"
+#include "files/output_file.h"
+#include "files/whole_file.h"
 #include "magazine/magazine_source.h"
 
 int RunDoc(int argc, char** argv) {
@@ -17,7 +18,7 @@ int RunDoc(int argc, char** argv) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(argv[2], &bytes, &error)) return ToolFail("cannot read " + error);
     std::string text = DumpMarkup(bytes.data(), bytes.size());
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    ToolPrintText(stdout, text);
     return 0;
   }
   if (argc < 4 || std::strcmp(argv[1], "build") != 0) return ToolUsageError("doc");
@@ -33,7 +34,7 @@ int RunDoc(int argc, char** argv) {
   std::vector<std::string> errors;
   if (!CompileMarkup(std::string(source.begin(), source.end()), fonts, &out, &errors)) {
     for (const std::string& e : errors)
-      std::fprintf(stderr, "%s\n", TerminalText(std::string(argv[2]) + ":" + e).c_str());
+      ToolPrint(stderr, "%s\n", (std::string(argv[2]) + ":" + e).c_str());
     return 1;
   }
   if (!WriteOutputFile(argv[3], out, &error)) return ToolFail("cannot write " + error);

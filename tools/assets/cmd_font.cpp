@@ -7,9 +7,10 @@
 #include "assets/font_builder.h"
 #include "base/integer.h"
 #include "cli/commands.h"
-#include "cli/file_util.h"
 #include "cli/tool_error.h"
-#include "host/output_file.h"
+#include "cli/tool_print.h"
+#include "files/output_file.h"
+#include "files/whole_file.h"
 
 namespace {
 int Usage(const std::string& problem = "") {
@@ -55,14 +56,13 @@ int Build(int argc, char** argv) {
   std::string error;
   if (!BuildFont(argv[2], look, &font, &error)) return ToolFail("font build: " + error);
   if (!font.cut.empty()) {
-    std::fprintf(stderr, "font build: %s\n", DescribeCutFont(argv[2], look, font).c_str());
+    ToolPrint(stderr, "font build: %s\n", DescribeCutFont(argv[2], look, font).c_str());
     int fits = LargestFittingSize(argv[2], look, true);
     if (fit && fits > 0 && fits != look.sizePx) {
       look.sizePx = fits;
       if (!BuildFont(argv[2], look, &font, &error)) return ToolFail("font build: " + error);
-      std::fprintf(
-          stderr, "font build: built at %d px%s\n", fits,
-          font.cut.empty() ? "" : (", still cutting " + DescribeCutGlyphs(font.cut)).c_str());
+      ToolPrint(stderr, "font build: built at %d px%s\n", fits,
+                font.cut.empty() ? "" : (", still cutting " + DescribeCutGlyphs(font.cut)).c_str());
     }
   }
   std::string base = argv[3];

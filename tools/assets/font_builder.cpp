@@ -9,7 +9,7 @@
 
 #include "base/byte_reader.h"
 #include "cli/cp437_text.h"
-#include "cli/file_util.h"
+#include "files/whole_file.h"
 
 namespace {
 struct FtLibrary {

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "cli/file_util.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
+#include "files/whole_file.h"
 #include "video/btm.h"
 
 bool DecodePng(const std::vector<uint8_t>& bytes, const std::string& name, RgbaImage* image,

@@ -29,7 +29,7 @@ bool DecodePng(const std::vector<uint8_t>& bytes, const std::string& name, RgbaI
 bool ReadPng(const std::string& path, RgbaImage* image, std::string* error,
              bool* hasAlpha = nullptr);
 bool EncodePng(const RgbaImage& image, std::vector<uint8_t>* bytes, std::string* error);
-// Through the checked output (host/output_file.h): no partial file, no link followed.
+// Through the checked output (files/output_file.h): no partial file, no link followed.
 bool WritePng(const std::string& path, const RgbaImage& image, std::string* error);
 
 // "RRGGBB" (an optional leading '#') to RGB565; false when it is not six hex digits.

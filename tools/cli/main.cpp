@@ -5,16 +5,17 @@
 
 #include "cli/commands.h"
 #include "cli/tool_error.h"
-#include "host/output_file.h"
+#include "cli/tool_print.h"
+#include "files/output_file.h"
 #include "platform/process_console.h"
 
 namespace {
 
 void PrintUsage(std::FILE* out) {
-  std::fprintf(out, "usage: vkmag-tool COMMAND [ARGS...]   (vkmag-tool COMMAND --help)\n");
-  std::fprintf(out, "commands:\n");
+  ToolPrint(out, "usage: vkmag-tool COMMAND [ARGS...]   (vkmag-tool COMMAND --help)\n");
+  ToolPrint(out, "commands:\n");
   for (const ToolCommand& command : ToolCommands())
-    std::fprintf(out, "  %-8s %s\n", command.name, command.summary);
+    ToolPrint(out, "  %-8s %s\n", command.name, command.summary);
 }
 
 bool IsHelp(const char* arg) {
@@ -40,12 +41,12 @@ int Dispatch(int argc, char** argv) {
     return 0;
   }
   if (std::strcmp(name, "--version") == 0) {
-    std::printf("vkmag-tool %s\n", VKMAG_VERSION);
+    ToolPrint(stdout, "vkmag-tool %s\n", VKMAG_VERSION);
     return 0;
   }
   const ToolCommand* command = FindToolCommand(name);
   if (!command) {
-    std::fprintf(stderr, "vkmag-tool: unknown command \"%s\"\n", name);
+    ToolPrint(stderr, "vkmag-tool: unknown command \"%s\"\n", name);
     PrintUsage(stderr);
     return 2;
   }

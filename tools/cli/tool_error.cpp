@@ -5,10 +5,11 @@
 
 #include "cli/commands.h"
 #include "cli/cp437_text.h"
+#include "cli/tool_print.h"
 #include "resource/resource.h"
 
 int ToolFail(const std::string& what) {
-  std::fprintf(stderr, "vkmag-tool: %s\n", TerminalText(what).c_str());
+  ToolPrint(stderr, "vkmag-tool: %s\n", what.c_str());
   return 1;
 }
 
@@ -18,14 +19,14 @@ void PrintToolUsage(const ToolCommand& command, std::FILE* out) {
     const char* end = std::strchr(line, '\n');
     size_t n = end ? static_cast<size_t>(end - line) : std::strlen(line);
     // Forms line up under the first; explanations keep their own indentation.
-    std::fprintf(out, "%s%.*s\n", *line == ' ' ? "" : prefix, static_cast<int>(n), line);
+    ToolPrint(out, "%s%.*s\n", *line == ' ' ? "" : prefix, static_cast<int>(n), line);
     prefix = "       ";
     line += n + (end ? 1 : 0);
   }
 }
 
 int ToolUsageError(const char* command, const std::string& problem) {
-  if (!problem.empty()) std::fprintf(stderr, "vkmag-tool: %s\n", TerminalText(problem).c_str());
+  if (!problem.empty()) ToolPrint(stderr, "vkmag-tool: %s\n", problem.c_str());
   if (const ToolCommand* c = FindToolCommand(command)) PrintToolUsage(*c, stderr);
   return 2;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/output_file.h"
+#include "files/output_file.h"
 #include "magazine/build_state.h"
 
 struct StagedEntry {

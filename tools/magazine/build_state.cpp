@@ -6,7 +6,7 @@
 
 #include "archive/archive_writer.h"
 #include "base/integer.h"
-#include "host/input_file.h"
+#include "files/input_file.h"
 
 namespace {
 

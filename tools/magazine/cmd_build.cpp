@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/cp437_text.h"
 #include "cli/tool_error.h"
+#include "cli/tool_print.h"
 #include "magazine/magazine_build.h"
 #include "resource/resource.h"
 
@@ -28,28 +29,24 @@ int RunBuild(int argc, char** argv) {
   BuildReport report;
   bool ok = BuildMagazine(paths[0], paths[1], options, &report);
   for (const BuildProblem& p : report.problems)
-    std::fprintf(stderr, "%s\n", TerminalText(FormatProblem(p)).c_str());
+    ToolPrint(stderr, "%s\n", (FormatProblem(p)).c_str());
   std::string where = std::string(paths[1]) +
                       (options.loose ? std::string("/data") : std::string("/") + kArchiveName);
   if (quiet) {
     if (!ok && report.problems.empty())
-      std::fprintf(stderr, "build: stopped without making %s\n", TerminalText(where).c_str());
+      ToolPrint(stderr, "build: stopped without making %s\n", where.c_str());
   } else if (report.upToDate) {
-    std::fprintf(stderr, "build: nothing changed, %s is up to date\n", TerminalText(where).c_str());
+    ToolPrint(stderr, "build: nothing changed, %s is up to date\n", where.c_str());
   } else if (ok) {
-    std::fprintf(stderr, "build: %s written (%d %s made, %d unchanged) and checked sound\n",
-                 TerminalText(where).c_str(), report.made, report.made == 1 ? "entry" : "entries",
-                 report.kept);
+    ToolPrint(stderr, "build: %s written (%d %s made, %d unchanged) and checked sound\n",
+              where.c_str(), report.made, report.made == 1 ? "entry" : "entries", report.kept);
   } else if (report.packed && !report.checked) {
-    std::fprintf(stderr, "build: %s\n",
-                 TerminalText("check found the problems above; " + std::string(paths[1]) +
-                              " is left as it was")
-                     .c_str());
+    ToolPrint(stderr, "build: %s\n",
+              ("check found the problems above; " + std::string(paths[1]) + " is left as it was")
+                  .c_str());
   } else {
-    std::fprintf(stderr, "build: stopped by the problems above%s\n",
-                 report.packed
-                     ? TerminalText("; " + std::string(paths[1]) + " is left as it was").c_str()
-                     : "");
+    ToolPrint(stderr, "build: stopped by the problems above%s\n",
+              report.packed ? ("; " + std::string(paths[1]) + " is left as it was").c_str() : "");
   }
   return ok ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/cp437_text.h"
 #include "cli/tool_error.h"
+#include "cli/tool_print.h"
 #include "magazine/entry_guide.h"
 #include "magazine/live_export.h"
 #include "magazine/magazine_check.h"
@@ -56,16 +57,16 @@ int RunExport(int argc, char** argv) {
   MagazineIndex magazine(source);
   std::string error;
   if (!ExportMagazine(magazine, outDir, stderr, &error)) return ToolFail("export: " + error);
-  std::fprintf(stderr, "export: %s/index.html written\n", outDir.c_str());
+  ToolPrint(stderr, "export: %s/index.html written\n", outDir.c_str());
   if (!live) return 0;
   options.magazinePath = path;
   options.outDir = outDir + "/live";
   if (single) options.singleFile = outDir + "/live.html";
   options.title = source.Title();
   if (!ExportLiveEdition(source, options, &error)) return ToolFail("export --live: " + error);
-  std::fprintf(stderr, "export: %s/index.html written (the reader, for any static web server)\n",
-               options.outDir.c_str());
-  if (single) std::fprintf(stderr, "export: %s written (one file)\n", options.singleFile.c_str());
+  ToolPrint(stderr, "export: %s/index.html written (the reader, for any static web server)\n",
+            options.outDir.c_str());
+  if (single) ToolPrint(stderr, "export: %s written (one file)\n", options.singleFile.c_str());
   return 0;
 }
 
@@ -75,7 +76,7 @@ int RunText(int argc, char** argv) {
   if (!OpenMagazine("text", argv[1], &source)) return 1;
   MagazineIndex magazine(source);
   std::string text = MagazineText(magazine);
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  ToolPrintText(stdout, text);
   return 0;
 }
 
@@ -86,8 +87,11 @@ int RunCheck(int argc, char** argv) {
   if (!OpenMagazine("check", argv[1], &source)) return 1;
   MagazineIndex magazine(source);
   std::vector<std::string> problems = CheckMagazine(magazine);
-  for (const std::string& p : problems)
-    std::printf("%s\n", TerminalText(ExplainCheckProblem(p)).c_str());
-  if (problems.empty() && !quiet) std::fprintf(stderr, "check: %s is sound\n", argv[1]);
-  return problems.empty() ? 0 : 1;
+  bool sound = true;
+  for (const std::string& p : problems) {
+    ToolPrint(stdout, "%s\n", ExplainCheckProblem(p).c_str());
+    sound = sound && IsCheckWarning(p);
+  }
+  if (sound && !quiet) ToolPrint(stderr, "check: %s is sound\n", argv[1]);
+  return sound ? 0 : 1;
 }

@@ -9,7 +9,8 @@
 #include "base/shell_quote.h"
 #include "cli/commands.h"
 #include "cli/tool_error.h"
-#include "host/output_file.h"
+#include "cli/tool_print.h"
+#include "files/output_file.h"
 #include "magazine/tour.h"
 
 namespace fs = std::filesystem;
@@ -84,7 +85,8 @@ int RunTour(int argc, char** argv) {
   if (!scale.empty()) arguments += " --scale " + ShellQuote(scale);
   if (!scaling.empty()) arguments += " --scaling " + ShellQuote(scaling);
   const std::string header =
-      "# vkmag-tool tour of " + magazinePath + "; record it again with\n# vkmag" + arguments + "\n";
+      ScriptComment("vkmag-tool tour of " + magazinePath + "; record it again with") +
+      ScriptComment("vkmag" + arguments);
   OutputFolder beside;
   const fs::path scriptFile(scriptPath);
   const std::string besideName =
@@ -94,8 +96,8 @@ int RunTour(int argc, char** argv) {
     return ToolFail("tour: cannot write " + error);
 
   if (scriptOnly) {
-    std::fprintf(stderr, "vkmag-tool: tour: %d pages and %d songs in %s\n", plan.pagesShown,
-                 plan.songsPlayed, scriptPath.c_str());
+    ToolPrint(stderr, "vkmag-tool: tour: %d pages and %d songs in %s\n", plan.pagesShown,
+              plan.songsPlayed, scriptPath.c_str());
     return 0;
   }
   std::string command = ShellQuote(ReaderPath()) + arguments;
@@ -104,7 +106,7 @@ int RunTour(int argc, char** argv) {
   const int status = std::system(command.c_str());
   // The reader has said what went wrong.
   if (status != 0) return 1;
-  std::fprintf(stderr, "vkmag-tool: tour: %d pages and %d songs recorded to %s (script %s)\n",
-               plan.pagesShown, plan.songsPlayed, out.c_str(), scriptPath.c_str());
+  ToolPrint(stderr, "vkmag-tool: tour: %d pages and %d songs recorded to %s (script %s)\n",
+            plan.pagesShown, plan.songsPlayed, out.c_str(), scriptPath.c_str());
   return 0;
 }

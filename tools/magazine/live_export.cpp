@@ -1,12 +1,14 @@
 #include "magazine/live_export.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "cli/cp437_text.h"
-#include "cli/file_util.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
+#include "files/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -46,6 +48,23 @@ std::string JsonString(const std::string& text) {
     }
   }
   return out + "\"";
+}
+
+// A name as a line of files.txt, and as the page fetches it: percent-encoded as in a URL,
+// so that a line end, a '#' or a '?' in a name is part of the name.
+std::string ListedName(const std::string& name) {
+  std::string out;
+  for (unsigned char c : name) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+        std::strchr("-._~/", c)) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    }
+  }
+  return out;
 }
 
 // A script's text inside <script>: nothing in it may close the element early.
@@ -167,7 +186,7 @@ bool ExportLiveEdition(MagazineSource& magazine, const LiveExportOptions& option
   if (!out.OpenFolder("magazine", &magazineOut, error)) return false;
   std::string list;
   for (const MagazineFile& f : files) {
-    list += f.name + "\n";
+    list += ListedName(f.name) + "\n";
     bool loose = f.name.rfind("data/", 0) == 0;
     if (loose && dataOut.Path().empty() && !magazineOut.OpenFolder("data", &dataOut, error))
       return false;

@@ -5,7 +5,7 @@
 // file holding all of it, which works when opened from the disk (file://) too.
 //
 // The page's files come from a web build (make web: build-web/); WebBuildFolder finds one.
-// Everything is written through host/output_file.h, as the static edition is.
+// Everything is written through files/output_file.h, as the static edition is.
 //
 // Failure modes: false with `error` set when the web build lacks a file, a magazine file
 // cannot be read, or a file cannot be written; the files written before stay.

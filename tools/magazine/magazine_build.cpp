@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cinttypes>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -13,8 +14,9 @@
 #include "base/ascii.h"
 #include "base/integer.h"
 #include "cli/cp437_text.h"
-#include "host/input_file.h"
-#include "host/output_file.h"
+#include "cli/tool_print.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
 #include "magazine/build_compile.h"
 #include "magazine/build_output.h"
 #include "magazine/build_state.h"
@@ -52,8 +54,7 @@ class Builder {
 
  private:
   void Progress(const std::string& what) {
-    if (options_.progress)
-      std::fprintf(options_.progress, "build: %s\n", TerminalText(what).c_str());
+    if (options_.progress) ToolPrint(options_.progress, "build: %s\n", what.c_str());
   }
   void Problem(std::string file, int line, std::string what) {
     report_.problems.push_back({std::move(file), line, std::move(what), false});
@@ -340,10 +341,16 @@ void Builder::Check(const std::string& path) {
   std::string error;
   if (!source.Open(path, &error)) return Problem("", 0, error);
   MagazineIndex index(source);
-  std::vector<std::string> problems = CheckMagazine(index);
-  for (const std::string& p : problems) MapCheckProblem(p);
-  report_.checked = problems.empty();
-  now_.checked = problems.empty();
+  bool sound = true;
+  for (std::string p : CheckMagazine(index)) {
+    bool warning = IsCheckWarning(p);
+    if (warning) p.erase(p.find(kWarning), std::strlen(kWarning));
+    MapCheckProblem(p);
+    report_.problems.back().warning = warning;
+    sound = sound && warning;
+  }
+  report_.checked = sound;
+  now_.checked = sound;
 }
 
 // Each entry is packed once for all builds: unchanged entries take their packed form from

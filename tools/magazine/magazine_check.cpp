@@ -12,12 +12,15 @@
 #include "pages/docview.h"
 #include "pages/glass.h"
 #include "platform/ims.h"
+#include "platform/song_check.h"
 #include "resource/resource.h"
 #include "video/btm.h"
 
 namespace {
 constexpr int kCanvasWidth = kPageCanvasWidth, kCanvasHeight = kPageCanvasHeight;
 constexpr int kTitleWidth = kTitleCanvasWidth, kNumberWidth = kPageNumberCanvasWidth;
+
+constexpr int kSilentStartMs = 3000;
 
 std::string Mib(uint64_t bytes) {
   return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB";
@@ -46,6 +49,7 @@ class Checker {
   std::vector<std::string> out_;
   std::vector<uint8_t> sheets_[3];
   std::set<std::string> picturesChecked_;
+  std::set<std::string> songsHeard_;  // songs judged by ear already, lower case
   // Sizes of what the reader keeps loaded for the whole main screen, and of the largest of
   // what it loads one at a time, for the bound on what it holds at once.
   uint64_t heldForRun_ = 0, largestSong_ = 0, largestPagePicture_ = 0;
@@ -86,7 +90,19 @@ bool Checker::Song(const std::string& name) {
   std::vector<uint8_t> b;
   if (!m_.Source().Read(name, &b)) return false;
   largestSong_ = std::max<uint64_t>(largestSong_, b.size());
-  return ImsIsXmSong(b.data(), b.size());
+  if (!ImsIsXmSong(b.data(), b.size())) return false;
+  if (!songsHeard_.insert(AsciiLower(name)).second) return true;
+  // What the player will make of it: every pattern and sample there, and a start that is
+  // heard.
+  std::string cut = XmCutShort(b.data(), b.size());
+  if (!cut.empty()) return Problem(name, cut), true;
+  if (const char* problem = ImsSongProblem(b.data(), b.size())) return Problem(name, problem), true;
+  int silent = SongSilentStartMs(b.data(), b.size(), kSilentStartMs);
+  if (silent >= kSilentStartMs)
+    Problem(name, std::string(kWarning) + "nothing is heard in its first " +
+                      std::to_string(kSilentStartMs / 1000) +
+                      " seconds (no sample plays, or all play at volume 0)");
+  return true;
 }
 
 void Checker::Fonts() {
@@ -281,7 +297,12 @@ std::vector<std::string> Checker::Run() {
     bool vka = n.size() > 4 && AsciiLower(n.substr(n.size() - 4)) == ".vka";
     bool listed = std::any_of(docs.begin(), docs.end(),
                               [&](const std::string& d) { return AsciiLower(d) == AsciiLower(n); });
-    if (vka && !listed) docs.push_back(n);
+    if (vka && !listed) {
+      docs.push_back(n);
+      Problem(n, std::string(kWarning) +
+                     "no button or link leads to it, so no reader will see it (and the tour, "
+                     "text and export leave it out): link to it from a page that is reached");
+    }
   }
   for (const std::string& n : m_.Source().Names())
     if (n.size() > 12) Problem(n, "name longer than 12 characters");
@@ -290,6 +311,12 @@ std::vector<std::string> Checker::Run() {
   return out_;
 }
 }  // namespace
+
+bool IsCheckWarning(const std::string& problem) {
+  size_t colon = problem.find(": ");
+  return colon != std::string::npos &&
+         problem.compare(colon + 2, std::strlen(kWarning), kWarning) == 0;
+}
 
 std::vector<std::string> CheckMagazine(MagazineIndex& magazine) {
   return Checker(magazine).Run();

@@ -9,7 +9,8 @@
 #include "app/music.h"
 #include "base/ascii.h"
 #include "cli/cp437_text.h"
-#include "host/output_file.h"
+#include "cli/tool_print.h"
+#include "files/output_file.h"
 #include "magazine/page_render.h"
 #include "magazine/page_text.h"
 #include "platform/ims.h"
@@ -233,12 +234,10 @@ bool Exporter::Song(const std::string& name, std::string* file) {
     std::string published;
     if (!m_.Source().ReadPublishable(name, &bytes, &why)) {
       if (progress_ && !why.empty())
-        std::fprintf(progress_, "export: song %s %s\n", TerminalText(name).c_str(),
-                     TerminalText(why).c_str());
+        ToolPrint(progress_, "export: song %s %s\n", name.c_str(), why.c_str());
     } else if (const char* problem = ImsSongProblem(bytes.data(), bytes.size())) {
       if (progress_)
-        std::fprintf(progress_, "export: song %s %s, not published\n", TerminalText(name).c_str(),
-                     problem);
+        ToolPrint(progress_, "export: song %s %s, not published\n", name.c_str(), problem);
     } else {
       if (!songsFolder_.Write(key, bytes, error_)) return false;
       published = key;
@@ -251,7 +250,7 @@ bool Exporter::Song(const std::string& name, std::string* file) {
 
 bool Exporter::ExportPage(const std::string& name, int n) {
   const LoadedDocument& d = m_.Document(name);
-  if (progress_) std::fprintf(progress_, "export: %s page %d\n", TerminalText(name).c_str(), n);
+  if (progress_) ToolPrint(progress_, "export: %s page %d\n", name.c_str(), n);
   RenderedScreen screen;
   if (!RenderPage(m_.Source(), name, n, &screen, error_)) return false;
   std::string base = File(name, n);

@@ -7,7 +7,7 @@
 // magazine's folder and the sound kit can play it. Every link is percent-encoded. Only
 // documents that parse are exported: run `check` first for the reasons.
 //
-// Every file is written through host/output_file.h: a link in OUTDIR is replaced, never
+// Every file is written through files/output_file.h: a link in OUTDIR is replaced, never
 // followed, and a link standing for songs/ is refused.
 //
 // Failure modes: false with `error` set when a file cannot be written or a page cannot be

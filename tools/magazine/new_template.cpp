@@ -6,7 +6,7 @@
 #include "app/main_screen.h"
 #include "assets/font_builder.h"
 #include "assets/xm_writer.h"
-#include "host/output_file.h"
+#include "files/output_file.h"
 #include "magazine/build_manifest.h"
 #include "magazine/entry_guide.h"
 

@@ -38,7 +38,7 @@ class ScriptWriter {
   }
   void Wait(int frames) { frame_ += frames; }
   void Line(const std::string& event) { text_ += std::to_string(frame_) + " " + event + "\n"; }
-  void Comment(const std::string& text) { text_ += "# " + text + "\n"; }
+  void Comment(const std::string& text) { text_ += ScriptComment(text); }
   void Move(int x, int y) { Line("move " + std::to_string(x) + " " + std::to_string(y)); }
   // Rests the pointer on the spot, then clicks.
   void ClickAt(int x, int y) {
@@ -189,6 +189,19 @@ bool Planner::Plan(TourPlan* plan, std::string* error) {
 }
 
 }  // namespace
+
+std::string ScriptComment(const std::string& text) {
+  std::string line = "# ";
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c != 0x7F) {
+      line += static_cast<char>(c);
+      continue;
+    }
+    const char hex[] = "0123456789abcdef";
+    line += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+  }
+  return line + "\n";
+}
 
 bool PlanTour(MagazineIndex& index, const TourOptions& options, TourPlan* plan,
               std::string* error) {

@@ -24,3 +24,7 @@ struct TourPlan {
 
 // False with `error` set when the magazine has no main menu to start from.
 bool PlanTour(MagazineIndex& index, const TourOptions& options, TourPlan* plan, std::string* error);
+
+// A comment line of a script ("# TEXT\n"), inert whatever TEXT holds: a line end or another
+// control code in a name becomes "\xNN", so no name can start a line of its own.
+std::string ScriptComment(const std::string& text);

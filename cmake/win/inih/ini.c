@@ -2,9 +2,12 @@
 #include "ini.h"
 
 #include <ctype.h>
+#include <stdlib.h>
 #include <string.h>
 
-enum { kLineBytes = 200, kSectionBytes = 50, kNameBytes = 50 };
+enum { kSectionBytes = 50, kNameBytes = 50 };
+
+int ini_max_line = 200;
 
 static char* SkipBlanks(char* s) {
   while (*s && isspace((unsigned char)*s)) ++s;
@@ -33,12 +36,14 @@ static void CopyCut(char* dest, const char* src, size_t size) {
 }
 
 int ini_parse_stream(ini_reader reader, void* stream, ini_handler handler, void* user) {
-  char line[kLineBytes];
+  const int lineBytes = ini_max_line > 2 ? ini_max_line : 2;
+  char* line = malloc((size_t)lineBytes);
+  if (!line) return -2;
   char section[kSectionBytes] = "";
   char name[kNameBytes] = "";
   int number = 0;
   int error = 0;
-  while (reader(line, (int)sizeof line, stream) != NULL) {
+  while (reader(line, lineBytes, stream) != NULL) {
     ++number;
     char* start = line;
     if (number == 1 && (unsigned char)start[0] == 0xEF && (unsigned char)start[1] == 0xBB &&
@@ -70,5 +75,6 @@ int ini_parse_stream(ini_reader reader, void* stream, ini_handler handler, void*
     CopyCut(name, CutTrailingBlanks(start), sizeof name);
     if (!handler(user, section, name, value) && !error) error = number;
   }
+  free(line);
   return error;
 }

@@ -1,9 +1,10 @@
-#include "host/web/web_page.h"
-
+// The web page's side of host/window_platform.h.
 #include <SDL.h>
 #include <emscripten.h>
 
 #include <algorithm>
+
+#include "host/window_platform.h"
 
 extern "C" void vkmag_keep_sdl_audio_support();
 
@@ -36,12 +37,16 @@ EM_JS(int, InBrowser, (), { return typeof document !== "undefined" ? 1 : 0; });
 
 }  // namespace
 
-namespace web_page {
+namespace window_platform {
 
 void PrepareSdl() {
   vkmag_keep_sdl_audio_support();
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+}
+
+bool NoDisplayNamed() {
+  return false;
 }
 
 void SleepUntil(std::chrono::steady_clock::time_point deadline) {
@@ -62,4 +67,4 @@ void OfferDownload(const std::string& path) {
   if (InBrowser()) OfferDownloadJs(path.c_str());
 }
 
-}  // namespace web_page
+}  // namespace window_platform

@@ -1,0 +1,192 @@
+// The recording's picture: its encoder, the conversion of our pixels to what the encoder
+// takes (or our own YUV, or FFV1's copies coding frames side by side), each frame and a
+// repeated one.
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "record/codecs/ffmpeg_writer.h"
+#include "record/yuv_picture.h"
+
+namespace {
+
+int Cores() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(n, 1u, 16u));
+}
+
+// How many copies of FFV1 code frames side by side. Each copy keeps a zeroed output buffer
+// of about 160 bytes a pixel (48 MiB at 640x480), so they share a budget of 150 MiB; one
+// copy's slices alone leave most cores idle at 640x480, while at twice the size its slices
+// carry enough work.
+int IntraCopies(int width, int height) {
+  const int64_t perCopy = std::max<int64_t>(int64_t{160} * width * height, 1);
+  const int64_t budget = int64_t{150} << 20;
+  return static_cast<int>(std::clamp<int64_t>(budget / perCopy, 1, std::min(3, Cores())));
+}
+
+void LentBuffer(void*, uint8_t*) {}
+
+}  // namespace
+
+bool FfmpegWriter::OpenVideo(const MediaSettings& s, const AVCodec* codec) {
+  video_ = avcodec_alloc_context3(codec);
+  if (!video_) return Fail("out of memory");
+  video_->width = s.width;
+  video_->height = s.height;
+  video_->time_base = AVRational{1, s.fps};
+  video_->framerate = AVRational{s.fps, 1};
+  video_->sample_aspect_ratio = AVRational{1, 1};
+  video_->flags |= AV_CODEC_FLAG_BITEXACT;
+  // Our own pixels when the encoder takes them (lossless FFV1 keeps them exactly), else the
+  // 4:2:0 that players expect, else whatever the encoder lists first.
+  AVPixelFormat chosen = AV_PIX_FMT_NONE;
+  if (codec->pix_fmts) {
+    for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+      if (*f == AV_PIX_FMT_BGR0) chosen = *f;
+    if (chosen == AV_PIX_FMT_NONE)
+      for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+        if (*f == AV_PIX_FMT_YUV420P) chosen = *f;
+    if (chosen == AV_PIX_FMT_NONE) chosen = codec->pix_fmts[0];
+  } else {
+    chosen = AV_PIX_FMT_YUV420P;
+  }
+  video_->pix_fmt = chosen;
+  direct_ = chosen == AV_PIX_FMT_BGR0;
+  if (!direct_) {
+    video_->color_range = AVCOL_RANGE_MPEG;
+    video_->colorspace = AVCOL_SPC_BT709;
+    video_->color_primaries = AVCOL_PRI_BT709;
+    video_->color_trc = AVCOL_TRC_BT709;
+  }
+  const std::string name = codec->name;
+  AVDictionary* options = nullptr;
+  bool intraOnly = false;
+  if (name == "ffv1") {
+    // The slice count, not the number of cores, decides the bytes, so the file is the same
+    // on any machine.
+    av_dict_set(&options, "level", "3", 0);
+    av_dict_set(&options, "slices", "16", 0);
+    av_dict_set(&options, "slicecrc", "1", 0);
+    video_->gop_size = 1;
+    video_->thread_count = 1;
+    intraOnly = direct_;
+  } else if (name == "libx264") {
+    if (s.quality >= 0) av_dict_set_int(&options, "crf", s.quality, 0);
+  } else if (name == "libvpx-vp9") {
+    av_dict_set_int(&options, "crf", s.quality >= 0 ? s.quality : 32, 0);
+    av_dict_set(&options, "b", "0", 0);
+    av_dict_set(&options, "deadline", "good", 0);
+    av_dict_set(&options, "cpu-used", "5", 0);
+    av_dict_set(&options, "row-mt", "1", 0);
+    video_->thread_count = std::min(Cores(), 8);
+  } else if (s.quality >= 0) {
+    video_->flags |= AV_CODEC_FLAG_QSCALE;
+    video_->global_quality = FF_QP2LAMBDA * s.quality;
+  }
+  if (format_->oformat->flags & AVFMT_GLOBALHEADER) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* copies = nullptr;
+  if (intraOnly) av_dict_copy(&copies, options, 0);
+  int rc = avcodec_open2(video_, codec, &options);
+  av_dict_free(&options);
+  if (rc >= 0 && intraOnly) {
+    intra_ = std::make_unique<IntraEncoders>();
+    const int copiesOf = IntraCopies(s.width, s.height);
+    if (!intra_->Open(codec, video_, copies, copiesOf, std::max(1, Cores() / copiesOf),
+                      [this](AVPacket* p) { return Mux(video_, videoStream_, p); }))
+      rc = AVERROR(ENOMEM);
+  }
+  av_dict_free(&copies);
+  if (rc < 0)
+    return Fail(std::string("cannot start the video encoder ") + name + ": " +
+                (intra_ && !intra_->Error().empty() ? intra_->Error() : AvErrorText(rc)));
+  videoStream_ = avformat_new_stream(format_, nullptr);
+  if (!videoStream_) return Fail("out of memory");
+  videoStream_->time_base = video_->time_base;
+  videoStream_->avg_frame_rate = video_->framerate;
+  videoStream_->r_frame_rate = video_->framerate;
+  videoStream_->sample_aspect_ratio = video_->sample_aspect_ratio;
+  if (avcodec_parameters_from_context(videoStream_->codecpar, video_) < 0)
+    return Fail("out of memory");
+
+  picture_ = av_frame_alloc();
+  if (!picture_) return Fail("out of memory");
+  picture_->format = video_->pix_fmt;
+  picture_->width = s.width;
+  picture_->height = s.height;
+  if (av_frame_get_buffer(picture_, 0) < 0) return Fail("out of memory");
+  // 4:2:0 is our own conversion (several times faster than the general one, and the same
+  // on every machine); any other format the encoder insists on goes through libswscale.
+  ownYuv_ = video_->pix_fmt == AV_PIX_FMT_YUV420P;
+  if (!direct_ && !ownYuv_) return OpenConversion(s);
+  return true;
+}
+
+bool FfmpegWriter::OpenConversion(const MediaSettings& s) {
+  // The colour conversion runs on every core: on one it is slower than the encoder.
+  sws_ = sws_alloc_context();
+  if (!sws_) return Fail("out of memory");
+  av_opt_set_int(sws_, "srcw", s.width, 0);
+  av_opt_set_int(sws_, "srch", s.height, 0);
+  av_opt_set_int(sws_, "src_format", AV_PIX_FMT_BGR0, 0);
+  av_opt_set_int(sws_, "dstw", s.width, 0);
+  av_opt_set_int(sws_, "dsth", s.height, 0);
+  av_opt_set_int(sws_, "dst_format", video_->pix_fmt, 0);
+  av_opt_set_int(sws_, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT, 0);
+  av_opt_set_int(sws_, "threads", std::min(Cores(), 8), 0);
+  if (sws_init_context(sws_, nullptr, nullptr) < 0)
+    return Fail("no conversion to the video encoder's pixel format");
+  const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
+  sws_setColorspaceDetails(sws_, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+  source_ = av_frame_alloc();
+  if (!source_) return Fail("out of memory");
+  source_->format = AV_PIX_FMT_BGR0;
+  source_->width = s.width;
+  source_->height = s.height;
+  return true;
+}
+
+bool FfmpegWriter::WriteVideo(const uint32_t* pixels) {
+  if (!error_.empty() || !video_) return false;
+  if (intra_) {
+    havePicture_ = true;
+    return intra_->Encode(reinterpret_cast<const uint8_t*>(pixels), settings_.width * 4,
+                          nextVideoPts_++) ||
+           Fail(intra_->Error());
+  }
+  if (av_frame_make_writable(picture_) < 0) return Fail("out of memory");
+  const int w = settings_.width, h = settings_.height;
+  if (direct_) {
+    for (int y = 0; y < h; ++y)
+      std::copy(pixels + static_cast<size_t>(y) * w, pixels + static_cast<size_t>(y + 1) * w,
+                reinterpret_cast<uint32_t*>(picture_->data[0] +
+                                            static_cast<ptrdiff_t>(y) * picture_->linesize[0]));
+  } else if (ownYuv_) {
+    ConvertToYuv420(pixels, w, h, w,
+                    YuvPlanes{picture_->data[0], picture_->linesize[0], picture_->data[1],
+                              picture_->linesize[1], picture_->data[2], picture_->linesize[2]});
+  } else {
+    // The caller's pixels, lent for the call: a frame without a buffer would be copied.
+    auto* data = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(pixels));
+    source_->buf[0] = av_buffer_create(data, static_cast<size_t>(w) * h * 4, LentBuffer, nullptr,
+                                       AV_BUFFER_FLAG_READONLY);
+    if (!source_->buf[0]) return Fail("out of memory");
+    source_->data[0] = data;
+    source_->linesize[0] = w * 4;
+    const int rc = sws_scale_frame(sws_, picture_, source_);
+    av_buffer_unref(&source_->buf[0]);
+    source_->data[0] = nullptr;
+    if (rc < 0) return Fail("cannot convert the picture: " + AvErrorText(rc));
+  }
+  havePicture_ = true;
+  picture_->pts = nextVideoPts_++;
+  return Send(video_, videoStream_, picture_);
+}
+
+bool FfmpegWriter::RepeatVideo() {
+  if (!error_.empty() || !video_ || !havePicture_) return false;
+  if (intra_) return intra_->Repeat(nextVideoPts_++) || Fail(intra_->Error());
+  // The encoder only reads the picture it was handed, so the same one goes again as it is.
+  picture_->pts = nextVideoPts_++;
+  return Send(video_, videoStream_, picture_);
+}
