@@ -16,9 +16,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The reader, the toolkit and the sample magazine only; the tests are built by `make test`.
+# The reader, the toolkit, the sample magazine and what installing them copies; the tests
+# are built by `make test`.
 run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target vkmag vkmag-tool magazine
+	@cmake --build $(BUILD) -j $(JOBS) --target vkmag vkmag-tool magazine vkmag_install_parts
 	$(BUILD)/vkmag $(BUILD)/magazine $(ARGS)
 
 # With no display set, on an Xvfb of its own (when Xvfb is installed), so every test runs.
@@ -40,10 +41,17 @@ windows: build
 clean:
 	rm -rf $(BUILD)
 
-# A Debian package of the install tree (build-deb/vkmag_<version>_<arch>.deb).
+# A Debian package of the install tree (build-deb/vkmag_<version>_<arch>.deb), built with
+# Debian's hardening flags as dpkg-buildflags gives them.
 deb:
 	@scripts/install-deps build deb
-	@cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	  cpp="$$(dpkg-buildflags --get CPPFLAGS)"; ld="$$(dpkg-buildflags --get LDFLAGS)"; \
+	  cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$cpp" \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$cpp" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$ld" -DCMAKE_SHARED_LINKER_FLAGS="$$ld" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$ld" \
 	  -DVKMAG_BENCH=OFF -DVKMAG_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-deb -j $(JOBS)
 	@cd build-deb && cpack -G DEB

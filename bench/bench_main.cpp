@@ -5,18 +5,31 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
-class FailingReporter : public benchmark::ConsoleReporter {
+// Counts the runs that failed and hands everything to the reporter the flags chose
+// (--benchmark_format=console|json|csv), on the streams the library gave this one.
+class FailureCounter : public benchmark::BenchmarkReporter {
  public:
+  explicit FailureCounter(benchmark::BenchmarkReporter* shown) : shown_(shown) {}
+  bool ReportContext(const Context& context) override {
+    shown_->SetOutputStream(&GetOutputStream());
+    shown_->SetErrorStream(&GetErrorStream());
+    return shown_->ReportContext(context);
+  }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) ++failed;
     }
-    ConsoleReporter::ReportRuns(runs);
+    shown_->ReportRuns(runs);
   }
+  void Finalize() override { shown_->Finalize(); }
   int failed = 0;
+
+ private:
+  std::unique_ptr<benchmark::BenchmarkReporter> shown_;
 };
 
 }  // namespace
@@ -24,7 +37,7 @@ class FailingReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  FailingReporter reporter;
+  FailureCounter reporter(benchmark::CreateDefaultDisplayReporter());
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   if (reporter.failed > 0) {

@@ -37,7 +37,10 @@ file(GLOB_RECURSE VKMAG_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*
 list(REMOVE_ITEM VKMAG_CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp
   ${CMAKE_SOURCE_DIR}/src/record/media_loader.cpp
   ${CMAKE_SOURCE_DIR}/src/files/settings_file.cpp
-  ${CMAKE_SOURCE_DIR}/src/host/window_platform.cpp)
+  ${CMAKE_SOURCE_DIR}/src/files/settings_file_posix.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/window_platform.cpp
+  ${CMAKE_SOURCE_DIR}/src/process/child_process_posix.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/text_raster.cpp)
 list(FILTER VKMAG_CORE_SOURCES EXCLUDE REGEX "/src/record/codecs/")
 list(FILTER VKMAG_CORE_SOURCES EXCLUDE REGEX "_win\\.cpp$")
 add_library(vkmag_core STATIC ${VKMAG_CORE_SOURCES})
@@ -65,7 +68,16 @@ set_property(TARGET vkmag APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/h
 # The page and its script beside the reader, so build-web/ can be served as it is.
 file(GLOB VKMAG_WEB_PAGE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.js
   ${CMAKE_SOURCE_DIR}/web/*.css)
+# The start form's scaling modes come from the reader's table of them.
+include(cmake/scale_modes.cmake)
+set(VKMAG_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+vkmag_scale_mode_options(VKMAG_SCALING_OPTIONS)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/scale/scale_mode.h)
 foreach(asset ${VKMAG_WEB_PAGE})
   get_filename_component(name ${asset} NAME)
-  configure_file(${asset} ${CMAKE_BINARY_DIR}/${name} COPYONLY)
+  if(name STREQUAL "index.html")
+    configure_file(${asset} ${CMAKE_BINARY_DIR}/${name} @ONLY)
+  else()
+    configure_file(${asset} ${CMAKE_BINARY_DIR}/${name} COPYONLY)
+  endif()
 endforeach()

@@ -21,11 +21,13 @@ constexpr ManualSection kReaderDescription[] = {
 constexpr ManualSection kReaderSections[] = {
     {"MOUSE AND KEYS",
      "The buttons of the bar: help, music, menu, back, anim and exit (press exit twice to "
-     "leave). A left click on a link follows it; on the left or right half of the page it "
+     "leave, the second press within 40 passes: two thirds of a second at 60 passes a "
+     "second). A left click on a link follows it; on the left or right half of the page it "
      "turns the page; the right button goes back.\n"
      "\n"
      "F1 to F4 choose a song, F5 silences it. The arrows turn pages, Backspace goes back, "
-     "Esc twice leaves.\n"
+     "Esc twice leaves: the second Esc within 19 passes, about a third of a second (the "
+     "exit button lights while a second one would still count).\n"
      "\n"
      "Alt+Enter toggles fullscreen. Alt+S saves an exact 640x480 PNG screenshot and prints "
      "where. Ctrl+Q, Alt+F4 and the window's close button end the run at once."},

@@ -7,9 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteArchiveFile(data, size);
   CResource res;
-  res.SetFolder(FuzzFolder());
-  InstallEscapingFatal(res);
-  if (!res.Open("vk_nerol.dat")) return 0;
+  if (!OpenFuzzResources(res, "vk_nerol.dat")) return 0;
   const int count = res.EntryCount();
   for (int i = 0; i < count && i < 64; ++i) {
     char name[13] = {};

@@ -14,11 +14,9 @@ const char kDocument[] = "fuzz.vka";
 
 CResource& Resources() {
   static CResource* res = [] {
-    for (const auto& [name, bytes] : StandardMagazine(false)) WriteEntry(name, bytes);
+    WriteStandardEntries();
     auto* r = new CResource;
-    r->SetFolder(FuzzFolder());
-    InstallEscapingFatal(*r);
-    r->Open(nullptr);
+    OpenFuzzResources(*r);
     return r;
   }();
   return *res;

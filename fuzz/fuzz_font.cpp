@@ -16,16 +16,14 @@ const char kDocument[] = "fonts.vka";
 
 CResource& Resources() {
   static CResource* res = [] {
-    for (const auto& [name, bytes] : StandardMagazine(false)) WriteEntry(name, bytes);
+    WriteStandardEntries();
     std::string every;
     for (int c = 1; c < 255; ++c) every += static_cast<char>(c);
     WriteEntry(kDocument,
                SimpleVka(std::string("\x01\x7F\x80\xFE", 4) + "Title",
                          {{1, "\x02" + every + "\x03" + every + "\x04" + every, {}, {}}}));
     auto* r = new CResource;
-    r->SetFolder(FuzzFolder());
-    InstallEscapingFatal(*r);
-    r->Open(nullptr);
+    OpenFuzzResources(*r);
     return r;
   }();
   return *res;

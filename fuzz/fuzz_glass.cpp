@@ -18,23 +18,14 @@ struct Rig {
   MagazineFiles magazine = StandardMagazine(false);
   BtmPicture background{640, 480};
   bool standardBalls = false;  // data/balls.btm holds the magazine's own
-  Rig() {
-    res.SetFolder(FuzzFolder());
-    InstallEscapingFatal(res);
-    res.Open(nullptr);
-  }
+  Rig() { OpenFuzzResources(res); }
 };
-
-Rig& TheRig() {
-  static Rig* rig = new Rig;
-  return *rig;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  Rig& rig = TheRig();
+  Rig& rig = MadeOnce<Rig>();
   const bool fuzzSource = data[0] & 1;
   ++data;
   --size;

@@ -21,7 +21,7 @@ struct Rig {
   CVideo video{pc};
   CResource res;
   Rig() {
-    for (const auto& [name, bytes] : StandardMagazine(false)) WriteEntry(name, bytes);
+    WriteStandardEntries();
     // Inside, across the left and top edges, across the right and bottom, and far outside.
     WriteEntry(kDocument, SimpleVka("Placed", {{1,
                                                 "Text",
@@ -31,22 +31,15 @@ struct Rig {
                                                  {kPicture, 635, 354, 1},
                                                  {kPicture, -70000, 99999, 1}},
                                                 {}}}));
-    res.SetFolder(FuzzFolder());
-    InstallEscapingFatal(res);
-    res.Open(nullptr);
+    OpenFuzzResources(res);
     video.Init();
   }
 };
 
-Rig& TheRig() {
-  static Rig* rig = new Rig;
-  return *rig;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Rig& rig = TheRig();
+  Rig& rig = MadeOnce<Rig>();
   WriteEntry(kPicture, data, size);
 
   ExactBlock picture(data, size);

@@ -16,6 +16,16 @@ void InstallEscapingFatal(CResource& res) {
   res.SetFatalHandler([](const char*, const char*) { throw FuzzEscape{}; });
 }
 
+bool OpenFuzzResources(CResource& res, const char* archive) {
+  res.SetFolder(FuzzFolder());
+  InstallEscapingFatal(res);
+  return res.Open(archive) != 0;
+}
+
+void WriteStandardEntries() {
+  for (const auto& [name, bytes] : StandardMagazine(false)) WriteEntry(name, bytes);
+}
+
 const std::string& FuzzFolder() {
   static const std::string folder = [] {
     fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();

@@ -19,6 +19,19 @@ struct FuzzEscape {};
 
 // Load of a name found nowhere, and FailEntry, come back here as FuzzEscape.
 void InstallEscapingFatal(CResource& res);
+// `res` over the fuzz folder with the escaping fatal handler, opened on `archive` (a name in
+// the folder) or on the loose files alone. Returns what Open returns.
+bool OpenFuzzResources(CResource& res, const char* archive = nullptr);
+// The test magazine without its songs (fonts, pictures, documents) as loose files under
+// data/, for the targets that fuzz one entry among them.
+void WriteStandardEntries();
+// A target's rig: made at the first input, kept for the process (never destroyed, so no
+// order of destruction at exit matters and LeakSanitizer sees it still reachable).
+template <typename T>
+T& MadeOnce() {
+  static T* made = new T;
+  return *made;
+}
 
 // One folder per process under /dev/shm (or the temporary folder) with a data/ folder.
 const std::string& FuzzFolder();

@@ -14,22 +14,15 @@ struct Rig {
   Machine pc;
   CResource res;
   Rig() {
-    res.SetFolder(FuzzFolder());
-    InstallEscapingFatal(res);
-    res.Open(nullptr);
+    OpenFuzzResources(res);
     StartSilentSoundKit(pc);
   }
 };
 
-Rig& TheRig() {
-  static Rig* rig = new Rig;
-  return *rig;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Rig& rig = TheRig();
+  Rig& rig = MadeOnce<Rig>();
   WriteEntry(kSong, data, size);
   try {
     PlayMusic(kSong, rig.res);

@@ -3,14 +3,16 @@
 #
 #   bench/capture/run.sh [BUILD]     (default: build; needs Debian's ffmpeg and GNU time)
 #
-# The walk-through is the sample magazine's tour script (vkmag-tool tour --script-only),
-# cut at 60 s of video (3600 frames at 60 per second), intro included, recorded as the tour
-# records it (the lens moving: nearly every frame differs). Prints:
-#   - x2 .mp4 with the defaults (H.264 + AAC): seconds, times real time, peak RSS;
-#   - x1 lossless .mkv (FFV1 + FLAC): the same;
-#   - both again with /noanim (the lens still: most frames repeat the one before);
-#   - ffmpeg's command line encoding the same frames (decoded from the lossless x2 file and
-#     piped in raw, so only the encoding process is measured) with the same settings;
+# The busy minute is the sample magazine's tour script (vkmag-tool tour --script-only), cut
+# at 60 s of video (3600 frames at 60 per second), intro included, with the lens on and the
+# pointer moving every other frame (every frame differs from the one before). Prints:
+#   - x2 .mp4 with the defaults (H.264 + AAC), x1 lossless .mkv (FFV1 + FLAC) and x2 .webm
+#     (VP9 + Opus): seconds, times real time, peak RSS;
+#   - the whole tour with /noanim (the lens still: most frames repeat the one before), as
+#     the tour records it (.mp4) and lossless;
+#   - ffmpeg's command line encoding the same frames (decoded from the lossless file of the
+#     same size and piped in raw, so only the encoding process is measured) with the same
+#     settings, and the reader's speed against it;
 #   - peak RSS of a 10-minute x2 .mp4 recording against the 1-minute one (skipped with
 #     VKMAG_BENCH_SHORT=1).
 set -euo pipefail
@@ -37,37 +39,56 @@ measure() {  # LABEL VIDEO_SECONDS CMD...
     'BEGIN { printf "%-44s %7.2f s  %6.1fx real time  peak RSS %7.1f MiB\n", l, w, s / w, r / 1024 }'
 }
 
-cut_script 3600 "$work/walk.script"
+cut_script 3600 "$work/cut.script"
+# The pointer on the move: every other frame, along the bottom of the page.
+{
+  grep -v ' close$' "$work/cut.script"
+  for f in $(seq 2 2 3598); do echo "$f move $((40 + f % 560)) $((300 + f % 40))"; done
+  echo "3600 close"
+} | sort -n -s -k1,1 > "$work/walk.script"
 reader=("$build/vkmag" --headless --dir "$magazine" --script "$work/walk.script")
-echo "60 s sample walk-through, $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
+echo "60 s busy walk-through, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 measure "x2 .mp4 (libx264 + aac, defaults)" 60 "${reader[@]}" --scale 2 --record "$work/walk2.mp4"
+mp4=$wall
 measure "x1 .mkv lossless (ffv1 + flac)" 60 "${reader[@]}" --scaling nearest --record "$work/walk1.mkv"
-measure "x2 .mp4, /noanim" 60 "${reader[@]}" /noanim --scale 2 --record "$work/still2.mp4"
-measure "x1 .mkv lossless, /noanim" 60 "${reader[@]}" /noanim --scaling nearest \
-  --record "$work/still1.mkv"
+mkv=$wall
+measure "x2 .webm (vp9 + opus)" 60 "${reader[@]}" --scale 2 --record "$work/walk2.webm"
+webm=$wall
 measure "x2 .mkv lossless (the frames for ffmpeg)" 60 "${reader[@]}" --scale 2 --record "$work/walk2.mkv"
 measure "reader alone, no recording" 60 "${reader[@]}"
 
+# The whole tour as vkmag-tool tour records it: /noanim, scale 1.
+"$build/vkmag-tool" tour "$magazine" "$work/tour.mp4" --script-only --seconds-per-page 3 >/dev/null 2>&1
+tour_frames=$(awk '!/^#/ {n = $1} END {print n}' "$work/tour.script")
+tour_seconds=$(awk -v n="$tour_frames" 'BEGIN {printf "%.2f", n / 60}')
+tour=("$build/vkmag" --headless --dir "$magazine" --script "$work/tour.script" /noanim)
+measure "tour /noanim .mp4 ($tour_seconds s)" "$tour_seconds" "${tour[@]}" --record "$work/tour.mp4"
+tour_mp4=$wall
+measure "tour /noanim .mkv lossless" "$tour_seconds" "${tour[@]}" --scaling nearest \
+  --record "$work/tour1.mkv"
+
 # ffmpeg's command line on the same frames: decoded in one process, encoded in another.
-frames() {  # FILE SIZE
-  ffmpeg -v error -i "$1" -map 0:v -f rawvideo -pix_fmt bgr0 - 
+frames() {  # FILE
+  ffmpeg -v error -i "$1" -map 0:v -f rawvideo -pix_fmt bgr0 -
 }
 raw=(-f rawvideo -pix_fmt bgr0 -r 60)
-cli_mp4() {
-  frames "$work/walk2.mkv" | /usr/bin/time -f '%e %M' -o "$work/cli" \
-    ffmpeg -v error -y "${raw[@]}" -s 1280x960 -i - -c:v libx264 -pix_fmt yuv420p "$work/cli.mp4"
+cli() {  # LABEL FRAMES SIZE READER_WALL OUT ENCODER_OPTIONS...
+  local label=$1 from=$2 size=$3 ours=$4 out=$5; shift 5
+  frames "$from" | /usr/bin/time -f '%e %M' -o "$work/cli" \
+    ffmpeg -v error -y "${raw[@]}" -s "$size" -i - "$@" "$out"
   read -r wall rss < "$work/cli"
-  awk -v w="$wall" -v r="$rss" 'BEGIN { printf "%-44s %7.2f s  %6.1fx real time  peak RSS %7.1f MiB\n", "ffmpeg CLI x2 libx264 (same frames)", w, 60 / w, r / 1024 }'
+  awk -v l="$label" -v w="$wall" -v r="$rss" -v o="$ours" 'BEGIN {
+    printf "%-44s %7.2f s  %6.1fx real time  peak RSS %7.1f MiB  reader %.2fx its speed\n", l, w, 60 / w, r / 1024, w / o }'
 }
-cli_ffv1() {
-  frames "$work/walk1.mkv" | /usr/bin/time -f '%e %M' -o "$work/cli" \
-    ffmpeg -v error -y "${raw[@]}" -s 640x480 -i - -c:v ffv1 -level 3 -slices 16 -slicecrc 1 -g 1 \
-    -threads 8 "$work/cli.mkv"
-  read -r wall rss < "$work/cli"
-  awk -v w="$wall" -v r="$rss" 'BEGIN { printf "%-44s %7.2f s  %6.1fx real time  peak RSS %7.1f MiB\n", "ffmpeg CLI x1 ffv1 (same frames)", w, 60 / w, r / 1024 }'
-}
-cli_mp4
-cli_ffv1
+cli "ffmpeg CLI x2 libx264 (same frames)" "$work/walk2.mkv" 1280x960 "$mp4" "$work/cli.mp4" \
+  -c:v libx264 -pix_fmt yuv420p
+cli "ffmpeg CLI x1 ffv1 (same frames)" "$work/walk1.mkv" 640x480 "$mkv" "$work/cli.mkv" \
+  -c:v ffv1 -level 3 -slices 16 -slicecrc 1 -g 1 -threads 8
+cli "ffmpeg CLI x2 vp9 (same frames)" "$work/walk2.mkv" 1280x960 "$webm" "$work/cli.webm" \
+  -c:v libvpx-vp9 -pix_fmt yuv420p -crf 32 -b:v 0 -deadline realtime -cpu-used 8 -row-mt 1 \
+  -threads 8
+echo "goals: x2 .mp4 >= 8x, x1 .mkv >= 16x, x2 .webm >= 4x real time, each >= 2x ffmpeg's CLI;"
+echo "       the /noanim tour .mp4 >= 20x real time (here $(awk -v s="$tour_seconds" -v w="$tour_mp4" 'BEGIN {printf "%.1fx", s / w}'))"
 
 # Peak RSS against the length: 1 minute and 10 minutes of the same kind of walk-through.
 if [ "${VKMAG_BENCH_SHORT:-0}" = 1 ]; then echo "10-minute recording skipped (VKMAG_BENCH_SHORT=1)"; exit 0; fi

@@ -4,6 +4,7 @@
 
 #include "app/options.h"
 #include "base/ascii.h"
+#include "base/edit_distance.h"
 
 namespace {
 
@@ -14,21 +15,6 @@ bool IsForeignSwitch(const std::string& arg) {
   if (arg[0] == '\\') return true;
   if (arg[0] == '-') return arg.size() == 1 || arg[1] != '-';
   return arg[0] == '/' && arg.find('/', 1) == std::string::npos && arg.size() > 1;
-}
-
-size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1 : 0)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
 }
 
 std::string UnknownOption(const std::string& name) {

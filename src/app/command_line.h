@@ -24,6 +24,10 @@ struct CommandLine {
   std::string audioDevice;  // "" = not given; "default", "none" or an output's name
   bool listAudioDevices = false;
   std::string config;  // the settings file; "" = the usual one
+  // Where a magazine opens when it was read before: where it was left, unless --no-resume
+  // (which wins over --resume). A headless run never resumes.
+  bool resume = false;
+  bool noResume = false;
   bool headless = false;
   std::string script;
   std::string record;                  // headless: the video file (.mp4, .webm, .mkv)

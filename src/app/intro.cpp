@@ -38,20 +38,16 @@ std::vector<int> IntroSongOrderRows(CResource& resources) {
   return rows;
 }
 
-struct CoverStep {
-  int row;
-  int cover;  // the picture to show
-  int x, y;   // where a new sprite goes; x < 0 = switch the first cover sprite's picture
-};
-// Each step waits for its row or a later one in the song's first pattern; after the slide the
-// intro waits for row 3 of the next.
-const CoverStep kTimeline[] = {
-    {23, 1, 200, 286}, {25, 2, -1, 0},    {27, 3, -1, 0},    {28, 4, -1, 0},    {35, 5, 190, 70},
-    {38, 6, 300, 7},   {40, 7, 450, 260}, {43, 8, 280, 270}, {52, 9, 640, 390},
-};
 constexpr IntroWait kLastWait = {3, true};
 
 }  // namespace
+
+// Each step waits for its row or a later one in the song's first pattern; after the slide the
+// intro waits for row 3 of the next.
+const CoverStep kTimeline[kCoverSteps] = {
+    {23, 1, 200, 286}, {25, 2, -1, 0},    {27, 3, -1, 0},    {28, 4, -1, 0},    {35, 5, 190, 70},
+    {38, 6, 300, 7},   {40, 7, 450, 260}, {43, 8, 280, 270}, {52, 9, 640, 390},
+};
 
 std::string IntroSongProblem(const uint8_t* song, size_t size) {
   std::vector<int> orders = XmOrderRows(song, size);
@@ -105,8 +101,8 @@ void RunIntro(Machine& pc, CResource& resources, CVideo& video) {
     }
     video.UpdateScreen();
   }
-  for (int i = 0; i < 14; ++i) {
-    video.MoveSpriteBy(ids[6], Point{-2, 0});
+  for (int i = 0; i < kSlideSteps; ++i) {
+    video.MoveSpriteBy(ids[6], Point{-kSlideStepPx, 0});
     video.UpdateScreen();
   }
   if (open) WaitForRow(pc, clock, kLastWait);

@@ -12,6 +12,17 @@ constexpr int kCovers = 10;
 extern const char* const kCoverNames[kCovers];
 inline constexpr char kEndCoverName[] = "endcov.btm";
 inline constexpr char kIntroSong[] = "intro.xm";
+// The intro's timeline: cov00 centred first, then a step for each cover as the song reaches
+// its row; the last cover then slides in from the right edge.
+struct CoverStep {
+  int row;
+  int cover;  // the picture to show
+  int x, y;   // where a new sprite goes; x < 0 = switch the first cover sprite's picture
+};
+constexpr int kCoverSteps = 9;
+extern const CoverStep kTimeline[kCoverSteps];
+constexpr int kSlideSteps = 14, kSlideStepPx = 2;
+
 class CVideo;
 class CMouse;
 class Machine;

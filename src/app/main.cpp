@@ -11,6 +11,7 @@
 #include "app/magazine_path.h"
 #include "app/main_screen.h"
 #include "app/settings.h"
+#include "app/shelf_run.h"
 #include "app/viewer.h"
 #include "base/byte_reader.h"
 #include "files/settings_file.h"
@@ -24,8 +25,10 @@
 #include "platform/mouse_driver.h"
 #include "platform/process_console.h"
 #include "platform/vbe_card.h"
+#include "process/stop_signals.h"
 #include "record/timed_recording.h"
 #include "resource/resource.h"
+#include "shelf/shelf.h"
 
 namespace {
 
@@ -198,8 +201,10 @@ int main(int argc, char** argv) {
   const SettingsInUse settings = LoadSettings(args, &options);
 
   // Started from a menu or a plain terminal with no magazine at hand, an installed reader
-  // opens the sample installed with it rather than refusing the empty current folder.
-  if (options.path.empty() && options.dir.empty() && !CheckMagazinePath("", &options.dir, &error)) {
+  // opens the sample installed with it rather than refusing the empty current folder (a
+  // current folder that is a shelf is opened as one).
+  if (options.path.empty() && options.dir.empty() && !CheckMagazinePath("", &options.dir, &error) &&
+      !IsShelfFolder("")) {
     std::string sample = InstalledSampleFolder();
     if (!sample.empty()) {
       std::fprintf(stderr, "vkmag: no magazine in the current folder; opening the sample in %s\n",
@@ -207,9 +212,15 @@ int main(int argc, char** argv) {
       options.dir = sample;
     }
   }
-  if (!CheckMagazinePath(options.path.empty() ? options.dir : options.path, &options.dir, &error)) {
-    std::fprintf(stderr, "vkmag: %s\n", error.c_str());
-    return 1;
+  // A folder that is no magazine but holds some is a shelf.
+  const std::string given = options.path.empty() ? options.dir : options.path;
+  bool shelf = false;
+  if (!CheckMagazinePath(given, &options.dir, &error)) {
+    shelf = IsShelfFolder(given);
+    if (!shelf) {
+      std::fprintf(stderr, "vkmag: %s\n", error.c_str());
+      return 1;
+    }
   }
 
   Machine pc;
@@ -228,7 +239,11 @@ int main(int argc, char** argv) {
     SaveSettings(settings, SoundSetupLines(setup, device));
   };
   SdlHost* window = nullptr;
+  // A headless run stopped by a signal ends as its script's end would, its recording
+  // finished, and then by that signal.
+  std::unique_ptr<StopSignals> stopSignals;
   if (options.headless) {
+    stopSignals = std::make_unique<StopSignals>();
     std::vector<ScriptEvent> events;
     if (!options.script.empty() && !ReadScript(options.script, &events)) return 2;
     const int fps = options.fps > 0 ? options.fps : 60;
@@ -247,7 +262,8 @@ int main(int argc, char** argv) {
     }
   } else {
     HostOptions hostOptions;
-    hostOptions.title = WindowTitle(options.dir);
+    hostOptions.title = WindowTitle(shelf ? given : options.dir);
+    hostOptions.keepWindow = shelf;
     hostOptions.scale = options.scale;
     hostOptions.scaling = options.scaling;
     hostOptions.fullscreen = options.fullscreen;
@@ -269,7 +285,22 @@ int main(int argc, char** argv) {
     sound.outputs = &audioOutputs;
   }
   pc.SetHost(host.get());
-  int status = RunViewer(pc, options, sound);
+  // Reading places are the desktop's: a headless run neither resumes nor remembers.
+  const PlaceStore places{settings.path, settings.save && !options.headless};
+  int status = 0;
+  if (shelf) {
+    status = RunShelf(pc, given, options, sound, places);
+  } else {
+    ResumePlace storage;
+    const std::string hash = places.save ? MagazineHash(options.dir) : std::string();
+    const ReadingPlaces reading =
+        PlacesFor(places, hash, ResumeChoice(options, Resume::kOffer), &storage);
+    if (reading.offered)
+      std::fprintf(stderr, "vkmag: F6 continues where you left this magazine (%s, page %d)\n",
+                   Cp437ToUtf8(reading.offered->document).c_str(),
+                   static_cast<int>(reading.offered->page));
+    status = RunViewer(pc, options, sound, reading);
+  }
   if (recording) {
     headless->SetRecording(nullptr);
     const bool fellShort = recording->Failed();
@@ -278,6 +309,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vkmag: %s\n", why.empty() ? "the recording failed" : why.c_str());
       status = 1;
     }
+  }
+  if (const int signal = StopSignals::Caught()) {
+    std::fprintf(stderr, "vkmag: stopped by %s after frame %d%s\n",
+                 StopSignals::Name(signal).c_str(), headless ? headless->FrameCount() : 0,
+                 recording && status == 0 ? "; the recording holds everything up to it" : "");
+    pc.SetHost(nullptr);
+    EndBySignal(signal);
   }
   if (headless && status == 0) TellScriptNotRun(*headless);
   if (window && window->LastPlace().known) SaveSettings(settings, WindowLines(window->LastPlace()));

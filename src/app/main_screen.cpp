@@ -5,6 +5,7 @@
 #include "app/viewer_state.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "video/btm.h"
 
 const ButtonArea ButtonHitTable[kButtonCount] = {
     {kHitHelp, 22, 430, 99, 448},      {kHitMusic, 101, 430, 178, 448},
@@ -153,6 +154,8 @@ bool ActOnKey(ViewerState& s) {
       }
       break;
     }
+    // Not a key of the DOS reader: the port's offer to continue where the magazine was left.
+    if (scan == kScanF6 && s.continueReading && s.continueReading()) DocumentRedraw(s);
     return false;
   }
   if (byte == kKeyBackspace) {
@@ -168,6 +171,19 @@ bool ActOnKey(ViewerState& s) {
     }
   }
   return false;
+}
+
+// The lens rewrote every other pixel of every other row of its band of the background, so
+// only those rows are composed again; a background wider than the lens's rows is redrawn
+// whole, as the DOS reader redrew it.
+void RedrawLens(ViewerState& s) {
+  const int32_t background = s.sprites[kSprBackground];
+  const SpriteState state = s.video.GetSprite(background);
+  if (state.picture && BtmWidth(state.picture) == kGlassTargetStride) {
+    s.video.RedrawSpriteRows(background, kGlassFirstRow, kGlassLastRow, 2);
+  } else {
+    s.video.RedrawSprite(background);
+  }
 }
 
 }  // namespace
@@ -223,13 +239,13 @@ void MainLoopPass(ViewerState& s) {
     --s.exitCountdown;
   }
 
-  s.video.SetSprite(s.sprites[kSprPointer], s.scratchState);
+  s.video.SetSpriteOfFixedPictures(s.sprites[kSprPointer], s.scratchState);
   s.scratchPoint = Point{s.mouse.x, s.mouse.y};
   s.video.MoveSprite(s.sprites[kSprPointer], s.scratchPoint);
 
   if (s.animOn == 1) {
     s.glass.Step();
-    s.video.RedrawSpritePixels(s.sprites[kSprBackground], kGlassFirstPixel, kGlassLastPixel);
+    RedrawLens(s);
   }
 
   s.video.UpdateScreen();

@@ -4,6 +4,7 @@
 
 #include "app/options.h"
 #include "base/integer.h"
+#include "shelf/resume.h"
 
 namespace {
 
@@ -127,6 +128,8 @@ void ApplySettings(const std::vector<SettingLine>& settings, CommandLine* option
     } else if (s.section == "window") {
       ok = ApplyWindow(s, &place, &error);
       if (ok) ++placeKeys;
+    } else if (s.section == kResumeSection) {
+      ok = true;  // the places magazines were left at: read where a magazine opens
     } else {
       error = "no section is called [" + s.section + "]";
     }

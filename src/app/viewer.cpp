@@ -1,6 +1,8 @@
 #include "app/viewer.h"
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/intro.h"
 #include "app/main_screen.h"
@@ -78,6 +80,45 @@ void CreateMainScreen(ViewerState& s) {
 
 namespace {
 
+bool EntryThere(CResource& resources, const std::string& name) {
+  if (!IsPlainResourceName(name.c_str())) return false;
+  int size = 0;
+  uint8_t* bytes = resources.ReadFromArchive(name.c_str(), &size);
+  if (!bytes) bytes = resources.ReadLooseFile(name.c_str(), &size);
+  delete[] bytes;
+  return bytes != nullptr;
+}
+
+// The remembered place and the history behind it, each document checked first, so that a
+// settings file edited by hand cannot name one that would end the run when it is opened.
+void OpenAt(ViewerState& s, const ResumePlace& place) {
+  if (!EntryThere(s.resources, place.document)) return;
+  for (const auto& [name, page] : place.history)
+    if (EntryThere(s.resources, name)) s.docView.PushHistory(name.c_str(), page);
+  s.docView.Open(place.document.c_str(), place.page, 0);
+  if (s.docView.CurrentPage() > s.docView.PageCount()) s.docView.Open(place.document.c_str(), 1, 0);
+}
+
+ResumePlace PlaceNow(const ViewerState& s) {
+  ResumePlace place;
+  place.document = s.docView.DocumentName();
+  place.page = s.docView.CurrentPage();
+  for (const HistoryEntry* e = s.docView.HistoryOldest(); e; e = e->newer)
+    place.history.emplace_back(std::string(e->name, strnlen(e->name, kNameLength)), e->page);
+  return place;
+}
+
+// Steps a run added for a fatal exit are taken back when the run ends in order.
+class EmergencyScope {
+ public:
+  explicit EmergencyScope(Machine& pc) : pc_(pc), mark_(pc.EmergencySteps()) {}
+  ~EmergencyScope() { pc_.DropEmergencySteps(mark_); }
+
+ private:
+  Machine& pc_;
+  size_t mark_;
+};
+
 void PrintClosingText(ViewerState& s) {
   uint32_t size = 0;
   const uint8_t* text = s.resources.Load(kClosingTextName, &size);
@@ -88,9 +129,11 @@ void PrintClosingText(ViewerState& s) {
 
 }  // namespace
 
-int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound) {
+int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound,
+              const ReadingPlaces& places) {
   // 2. The run-long state; the document view allocates its three pictures here.
   auto state = std::make_unique<ViewerState>(pc);
+  EmergencyScope emergencyScope(pc);
   ViewerState& s = *state;
   s.introOn = options.introOn;
   s.animOn = options.animOn;
@@ -156,6 +199,16 @@ int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound
   // 10-14.
   LoadMainScreenPictures(s);
   CreateMainScreen(s);
+  if (places.openAt) OpenAt(s, *places.openAt);
+  if (places.offered) {
+    s.continueReading = [&s, place = *places.offered] {
+      const bool atStart = s.docView.HistoryCount() == 0 && s.docView.CurrentPage() == 1 &&
+                           ResourceNamesMatch(s.docView.DocumentName(), kFirstDocument);
+      if (!atStart) return false;
+      OpenAt(s, place);
+      return true;
+    };
+  }
 
   // 15-16.
   ChooseFirstSong(pc, s.random, s.resources, &s.songIndex);
@@ -165,6 +218,7 @@ int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound
   s.animStep = 0;
   s.animHold = 0;
   RunMainLoop(s);
+  if (places.leftAt) places.leftAt(PlaceNow(s));
 
   // Shutdown.
   // In the order of creation, which is the order of MainSprite.

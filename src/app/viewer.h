@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "shelf/resume.h"
 
 class AudioOutputs;
 struct SoundSetup;
@@ -35,4 +36,14 @@ void CreateMainScreen(ViewerState& s);
 // The entry whose text the reader prints when it ends.
 inline constexpr char kClosingTextName[] = "total.txt";
 
-int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound);
+// What a shelf (or a reader that remembers places) adds to one run: where to open, and
+// what to do with the place the run leaves from.
+struct ReadingPlaces {
+  const ResumePlace* openAt = nullptr;  // null: the main menu's first page, as DOS did
+  // Offered instead: F6 opens it while the magazine is still on its first page.
+  const ResumePlace* offered = nullptr;
+  std::function<void(const ResumePlace&)> leftAt;
+};
+
+int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound,
+              const ReadingPlaces& places = {});

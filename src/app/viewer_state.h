@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "app/random.h"
 #include "input/mouse.h"
@@ -74,4 +75,8 @@ struct ViewerState {
   int32_t animHold = 0;
   int32_t songIndex = 0;
   ProgramRandom random;
+
+  // The port's: opens the place the magazine was left at, when the reader offers it (F6);
+  // true when it turned the page.
+  std::function<bool()> continueReading;
 };

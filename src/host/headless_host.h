@@ -6,7 +6,8 @@
 // Events: those for frame 1 are applied by the constructor, those for frame N > 1 inside
 // the Present of frame N-1, after its shots were taken. Once the largest frame named in the
 // script has been presented, CloseRequested() is true; a `close` line sets it at its frame.
-// A script without lines never asks to close.
+// A script without lines never asks to close. SIGINT, SIGTERM or SIGHUP caught by a
+// StopSignals (stop_signals.h) asks to close at once, as a `close` line would.
 // A shot that cannot be written is reported on standard error and the run goes on.
 #pragma once
 
@@ -16,6 +17,7 @@
 
 #include "host/script.h"
 #include "platform/host_link.h"
+#include "process/stop_signals.h"
 
 class Machine;
 class MouseDriver;
@@ -36,7 +38,7 @@ class HeadlessHost : public HostLink {
   void Present(const uint16_t* pixels, int width, int height, int pitch_px) override;
   void Idle() override;
   uint32_t Milliseconds() override;
-  bool CloseRequested() const override { return closeRequested_; }
+  bool CloseRequested() const override { return closeRequested_ || StopSignals::Caught() != 0; }
 
   // Every frame presented from now on also goes to `recording` (null: none). A recording
   // that fails ends the run as a `close` would.

@@ -21,6 +21,10 @@ struct HostOptions {
   int fps = 60;             // passes per second; 0 = as fast as the machine allows
   // The window's place in an earlier run: taken when it still fits on a display.
   WindowPlace place;
+  // A shelf's window stays up while one magazine ends and the next screen starts (the
+  // card back in text mode between them); otherwise text mode closes it, as a DOS
+  // program's end left its graphics behind.
+  bool keepWindow = false;
   // Called once when the window is closed (close button, Alt+F4, Ctrl+Q): the run then ends.
   std::function<void()> onClose;
 };

@@ -69,7 +69,7 @@ void SdlHost::VideoModeChanged(bool graphics, int width, int height) {
   }
   if (graphics) {
     OpenWindow();
-  } else {
+  } else if (!options_.keepWindow) {
     CloseWindow();
   }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/byte_reader.h"
+#include "pages/page_record.h"
 #include "resource/resource.h"
 
 const char* const kFontEntries[6] = {"font1.vkf", "font1.vks", "font2.vkf",
@@ -12,22 +13,11 @@ const char* const kFontEntries[6] = {"font1.vkf", "font1.vks", "font2.vkf",
 
 namespace {
 
-constexpr int32_t kListEnd = -1;
-
 // Copies at most `limit` characters of `from` and terminates.
 void CopyName(char* to, size_t limit, const char* from) {
   size_t n = from ? strnlen(from, limit) : 0;
   std::memcpy(to, from, n);
   to[n] = 0;
-}
-
-// Reads the 4 bytes where the next list entry would begin; true (and consumed) at -1.
-bool AtListEnd(ByteReader& rd) {
-  const size_t at = rd.position();
-  const int32_t value = rd.I32();
-  if (rd.ok() && value == kListEnd) return true;
-  rd.Seek(at);
-  return false;
 }
 
 }  // namespace
@@ -136,39 +126,31 @@ void CDocView::LayOutPage() {
   }
   if (!found || !rd.ok()) return;
 
-  ByteReader record(document, documentSize);
-  if (!record.Seek(recordOffset)) return;
-  const uint32_t textOffset = record.U32();
-  if (!record.ok()) return;
-  LayOutText(textOffset);
-
-  while (!AtListEnd(record)) {
-    char pictureName[kNameFieldBytes];
-    record.Bytes(pictureName, kNameFieldBytes);
-    const int32_t x = record.I32();
-    const int32_t y = record.I32();
-    const int32_t transparent = record.I32();
-    if (!record.ok()) return;  // the list runs past the end: no links can follow
-    pictureName[kNameLength] = 0;
-    PlacePicture(pictureName, x, y, transparent);
-  }
-
-  for (int i = 0; !AtListEnd(record); ++i) {
+  // The record's faults need no word here: what it holds up to the first one is shown.
+  int linkIndex = 0;
+  PageRecordFields fields;
+  fields.text = [this](uint32_t textOffset) { LayOutText(textOffset); };
+  fields.picture = [this](const PagePicture& p) {
+    char name[kNameFieldBytes];
+    std::memcpy(name, p.name, kNameFieldBytes);
+    name[kNameLength] = 0;
+    PlacePicture(name, p.x, p.y, p.transparent);
+  };
+  fields.link = [this, &linkIndex](const PageLink& stored) {
+    const int i = linkIndex++;
+    if (i >= kLinkCount) return;
     LinkRecord link;
-    link.left = record.I32();
-    link.top = record.I32();
-    link.right = record.I32();
-    link.bottom = record.I32();
-    link.page = record.I32();
-    record.Bytes(link.name, kNameFieldBytes);
-    if (!record.ok()) return;
-    if (i >= kLinkCount) continue;
+    link.left = stored.left;
+    link.right = stored.right;
+    link.page = stored.page;
+    std::memcpy(link.name, stored.name, kNameFieldBytes);
     link.name[kNameLength] = 0;
     // DOS: screen rows are 40 below the document's, wrapping as 32-bit arithmetic does.
-    link.top = static_cast<int32_t>(static_cast<uint32_t>(link.top) + kLinkRowOffset);
-    link.bottom = static_cast<int32_t>(static_cast<uint32_t>(link.bottom) + kLinkRowOffset);
+    link.top = static_cast<int32_t>(static_cast<uint32_t>(stored.top) + kLinkRowOffset);
+    link.bottom = static_cast<int32_t>(static_cast<uint32_t>(stored.bottom) + kLinkRowOffset);
     links[i] = link;
-  }
+  };
+  ReadPageRecord(document, documentSize, recordOffset, fields);
 }
 
 void CDocView::LayOutText(uint32_t textOffset) {

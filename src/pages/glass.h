@@ -20,10 +20,9 @@ constexpr int kGlassSourceStride = 640;
 constexpr int kGlassSourceRows = 320;
 constexpr int kGlassTargetStride = 640;
 constexpr int kGlassFirstRow = 80;
-// The first and the last pixel of the background a step writes, in its row order.
-constexpr uint32_t kGlassFirstPixel = kGlassFirstRow * kGlassTargetStride;
-constexpr uint32_t kGlassLastPixel =
-    kGlassFirstPixel + 2 * (kLensRows - 1) * kGlassTargetStride + 2 * (kLensColumns - 1);
+// The last row a step writes (of a background kGlassTargetStride pixels wide); it writes
+// every other row from kGlassFirstRow.
+constexpr int kGlassLastRow = kGlassFirstRow + 2 * (kLensRows - 1);
 inline constexpr char kLensMapName[] = "glass.gry";
 inline constexpr char kLensSourceName[] = "balls.btm";
 // Bytes the lens source must hold: a 4-byte header, then 640 x 320 pixels.

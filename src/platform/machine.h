@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -111,6 +112,12 @@ class Machine {
   // Things that must be taken down before the process ends on a fatal error (sound, window,
   // terminal). Run newest first by Terminate.
   void AddEmergencyShutdown(std::function<void()> step);
+  // The steps added so far, and taking back those added since: a run that ends in order
+  // (one magazine of a shelf) leaves no step behind that points at what it took down.
+  size_t EmergencySteps() const { return emergency_.size(); }
+  void DropEmergencySteps(size_t keep) {
+    if (keep < emergency_.size()) emergency_.resize(keep);
+  }
   // Runs the emergency steps, writes `reason` (if any) as one line to standard error, and
   // ends the process with `status`.
   [[noreturn]] void Terminate(int status, const char* reason);

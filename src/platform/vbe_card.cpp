@@ -223,6 +223,9 @@ void VbeCard::SetMode(RealModeRegs& regs) {
   tile_ = std::max(16, (m->xResolution + 63) / 64);  // a row's tiles fit one 64-bit mask
   rowTiles_.assign(m->yResolution, 0);
   windowPosition_[0] = windowPosition_[1] = 0;
+  // Through the linear frame buffer the windows are not in use until a program places one.
+  linearMode_ = linear;
+  windowPlaced_ = false;
   LoadWindow(0);
   LoadWindow(1);
   if (host) host->VideoModeChanged(true, m->xResolution, m->yResolution);
@@ -307,6 +310,7 @@ void VbeCard::SetWindow(RealModeRegs& regs) {
   ++windowCalls_[window];
   windowPositions_.push_back(regs.dx());
   FlushWindow(window);
+  windowPlaced_ = true;
   windowPosition_[window] = regs.dx();
   LoadWindow(window);
   regs.set_ax(kVbeOk);

@@ -129,6 +129,10 @@ class VbeCard : private MemoryWatcher {
   const VbeModeSettings* current_ = nullptr;  // null in a text mode
   uint32_t windowPosition_[2] = {0, 0};       // in granularity units
   std::vector<uint8_t> loaded_[2];            // each window as it was last loaded
+  // The mode was set for the linear frame buffer, and a window has been placed (4F05h)
+  // since: until then a retrace does not compare the 64 KiB windows.
+  bool linearMode_ = false;
+  bool windowPlaced_ = false;
   int framesShown_ = 0;
   int framesCompared_ = 0;
   // Where the frame last handed to a host that wants changes is: nowhere yet (a new mode),

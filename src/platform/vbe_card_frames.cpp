@@ -33,8 +33,12 @@ constexpr uint32_t kTileBytes = 32;  // a tile of 16 pixels, the size at 640 col
 
 void VbeCard::ShowFrame() {
   if (!current_) return;
-  FlushWindow(0);
-  FlushWindow(1);
+  // A mode set for the linear frame buffer is drawn through it; its windows are flushed at
+  // each bank change, and at each retrace only once a program has placed one.
+  if (!linearMode_ || windowPlaced_) {
+    FlushWindow(0);
+    FlushWindow(1);
+  }
   ++framesShown_;
   HostLink* host = pc_.Host();
   if (!host || current_->bitsPerPixel != 16) return;

@@ -22,10 +22,18 @@ const MediaModule& Module() {
   static std::once_flag once;
   std::call_once(once, [] {
     const std::string name = std::string("vkmag_media") + kSharedLibrarySuffix;
-    // Beside the running program, where the build and the package put it.
+    // Beside the running program, where the build puts it, else where the install tree
+    // does, relative to the program's folder.
     const std::string folder = ProgramFolder();
     std::string why;
-    void* handle = folder.empty() ? nullptr : OpenSharedLibrary(folder + "/" + name, false, &why);
+    void* handle = nullptr;
+    if (!folder.empty()) {
+      handle = OpenSharedLibrary(folder + "/" + name, false, &why);
+#ifdef VKMAG_MEDIA_FROM_BIN
+      if (!handle)
+        handle = OpenSharedLibrary(folder + "/" VKMAG_MEDIA_FROM_BIN "/" + name, false, &why);
+#endif
+    }
     if (!handle) handle = OpenSharedLibrary(name, false, &why);
     if (!handle) {
       module.error = "recording is not available: " + why;

@@ -25,6 +25,10 @@ inline constexpr char kArchiveName[] = "vk_nerol.dat";
 inline constexpr uint64_t kArchiveCountBytes = 4;
 inline constexpr uint64_t kArchiveEntryBytes = 24;
 
+// The entry the magazine's title is kept in, in UTF-8, for the exports and the shelf; the
+// DOS reader never asks for it.
+inline constexpr char kTitleEntry[] = "title.txt";
+
 // One directory record of the archive, exactly as stored (kArchiveEntryBytes).
 struct ArchiveEntry {
   char name[kNameLength];  // zero-padded; a 12-character name has no terminator

@@ -33,14 +33,14 @@ Sprite* CVideo::FindSprite(int32_t id) const {
   return nullptr;
 }
 
-void CVideo::MarkMove(const Rect& before, const Rect& after) {
+void CVideo::MarkMove(const Rect& before, const Rect& after, bool changed) {
   Rect u{Min(before.left, after.left), Min(before.top, after.top), Max(before.right, after.right),
          Max(before.bottom, after.bottom)};
   if (Area(before) + Area(after) < Area(u)) {
-    Mark(before);
-    Mark(after);
+    Mark(before, changed);
+    Mark(after, changed);
   } else {
-    Mark(u);
+    Mark(u, changed);
   }
 }
 
@@ -100,7 +100,11 @@ void CVideo::MoveSprite(int32_t id, Point position) {
   Sprite* s = FindSprite(id);
   if (!s) return;
   if (s->flags & SPRITE_VISIBLE) {
-    MarkMove(SpriteRect(s->x, s->y, s->picture), SpriteRect(position.x, position.y, s->picture));
+    // A move to where the sprite is changes nothing on the screen (a redraw is asked for
+    // through its state, never through a move).
+    const bool moved = position.x != s->x || position.y != s->y;
+    MarkMove(SpriteRect(s->x, s->y, s->picture), SpriteRect(position.x, position.y, s->picture),
+             moved);
   }
   s->x = position.x;
   s->y = position.y;
@@ -153,23 +157,46 @@ void CVideo::SetSprite(int32_t id, const SpriteState& state) {
   if (s) StoreState(*s, state, state.x, state.y);
 }
 
+void CVideo::SetSpriteOfFixedPictures(int32_t id, const SpriteState& state) {
+  Sprite* s = FindSprite(id);
+  if (!s) return;
+  const bool same = s->flags == state.flags && s->layer == state.layer && s->x == state.x &&
+                    s->y == state.y && s->picture == state.picture;
+  if (!same) {
+    StoreState(*s, state, state.x, state.y);
+    return;
+  }
+  // The state it has: the dirty list as a redraw marks it, and nothing changed.
+  if (s->flags & SPRITE_VISIBLE) Mark(SpriteRect(s->x, s->y, s->picture), false);
+}
+
 void CVideo::SetSpriteRelative(int32_t id, const SpriteState& state) {
   Sprite* s = FindSprite(id);
   if (s) StoreState(*s, state, Add(s->x, state.x), Add(s->y, state.y));
 }
 
-void CVideo::RedrawSpritePixels(int32_t id, uint32_t first, uint32_t last) {
+void CVideo::RedrawSpriteRows(int32_t id, int32_t top, int32_t bottom, int32_t step) {
   Sprite* s = FindSprite(id);
   if (!s || !(s->flags & SPRITE_VISIBLE)) return;
   const Rect whole = SpriteRect(s->x, s->y, s->picture);
   dirty.AddDirtyRect(whole);
-  const int32_t width = s->picture ? BtmWidth(s->picture) : 0;
-  if (width <= 0 || last < first) return;
-  const int64_t top = static_cast<int64_t>(whole.top) + first / static_cast<uint32_t>(width);
-  const int64_t bottom = static_cast<int64_t>(whole.top) + last / static_cast<uint32_t>(width);
-  const Rect rows{whole.left, static_cast<int32_t>(std::max<int64_t>(top, whole.top)), whole.right,
-                  static_cast<int32_t>(std::min<int64_t>(bottom, whole.bottom))};
-  changes_.AddDirtyRect(rows);
+  if (step < 1) step = 1;
+  // The first of the rows that lies on the screen, keeping their step.
+  int64_t first = static_cast<int64_t>(whole.top) + std::max(top, 0);
+  const int64_t from = std::max(whole.top, changes_.screen.top);
+  if (first < from) first += (from - first + step - 1) / step * step;
+  const int64_t last = std::min<int64_t>(static_cast<int64_t>(whole.top) + bottom,
+                                         std::min(whole.bottom, changes_.screen.bottom));
+  if (last < first) return;
+  const Rect rows{std::max(whole.left, changes_.screen.left), static_cast<int32_t>(first),
+                  std::min(whole.right, changes_.screen.right), static_cast<int32_t>(last)};
+  if (rows.right < rows.left) return;
+  if (step == 1 || band_.step != 0) {
+    // One band a pass; any other is composed as a whole rectangle.
+    changes_.AddDirtyRect(rows);
+    return;
+  }
+  band_ = RowBand{rows.left, rows.top, rows.right, rows.bottom, step};
 }
 
 SpriteState CVideo::GetSprite(int32_t id) const {

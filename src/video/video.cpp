@@ -54,6 +54,7 @@ int CVideo::Init() {
   dirty.areaBudget = (displayMode.pixelsPerLine / 2) * displayMode.yRes;
   dirty.screen = Rect{0, 0, displayMode.pixelsPerLine - 1, displayMode.yRes - 1};
   changes_ = dirty;
+  band_ = RowBand{};
   const int64_t screenArea = static_cast<int64_t>(displayMode.pixelsPerLine) * displayMode.yRes;
   changes_.areaBudget = static_cast<int32_t>(std::min<int64_t>(screenArea, INT32_MAX));
   return 1;
@@ -72,40 +73,65 @@ void CVideo::Close() {
 }
 
 void CVideo::DrawSprite(const Sprite& sprite, DirtyList& area) {
-  const int32_t width = BtmWidth(sprite.picture);
   const Rect r = SpriteRect(sprite.x, sprite.y, sprite.picture);
   const Rect* hits = nullptr;
   const int n = area.ClipToDirty(r, &hits);
+  for (int k = 0; k < n; ++k) DrawPart(sprite, hits[k]);
+}
+
+// The band's rows that cross the sprite, each clipped to the sprite and the screen.
+void CVideo::DrawSpriteRows(const Sprite& sprite, const RowBand& band) {
+  const Rect r = SpriteRect(sprite.x, sprite.y, sprite.picture);
+  const int32_t left = std::max({r.left, band.left, dirty.screen.left});
+  const int32_t right = std::min({r.right, band.right, dirty.screen.right});
+  if (right < left) return;
+  for (int32_t y = band.top; y <= band.bottom; y += band.step) {
+    if (y >= r.top && y <= r.bottom) DrawPart(sprite, Rect{left, y, right, y});
+  }
+}
+
+void CVideo::DrawPart(const Sprite& sprite, const Rect& h) {
+  const int32_t width = BtmWidth(sprite.picture);
   const int32_t pitch = displayMode.pixelsPerLine;
   const uint16_t* pixels = BtmPixels(sprite.picture);
-  for (int k = 0; k < n; ++k) {
-    const Rect& h = hits[k];
-    const int32_t columns = h.right - h.left + 1;
-    const int32_t rows = h.bottom - h.top + 1;
-    // The hit lies inside the sprite's rectangle, so both offsets are inside the picture.
-    const uint16_t* src = pixels +
-                          static_cast<int64_t>(h.top - static_cast<int64_t>(sprite.y)) * width +
-                          (h.left - static_cast<int64_t>(sprite.x));
-    uint16_t* dst = buffer + static_cast<int64_t>(h.top) * pitch + h.left;
-    if (sprite.flags & SPRITE_KEYED) {
-      CopyKeyed(dst, pitch, src, width, columns, rows);
-    } else if (OpaqueCopyUses32Bit(columns, width - columns, pitch - columns)) {
-      CopyOpaque32(dst, pitch, src, width, columns, rows);
-    } else {
-      CopyOpaque16(dst, pitch, src, width, columns, rows);
-    }
+  const int32_t columns = h.right - h.left + 1;
+  const int32_t rows = h.bottom - h.top + 1;
+  // The part lies inside the sprite's rectangle, so both offsets are inside the picture.
+  const uint16_t* src = pixels +
+                        static_cast<int64_t>(h.top - static_cast<int64_t>(sprite.y)) * width +
+                        (h.left - static_cast<int64_t>(sprite.x));
+  uint16_t* dst = buffer + static_cast<int64_t>(h.top) * pitch + h.left;
+  if (sprite.flags & SPRITE_KEYED) {
+    CopyKeyed(dst, pitch, src, width, columns, rows);
+  } else if (OpaqueCopyUses32Bit(columns, width - columns, pitch - columns)) {
+    CopyOpaque32(dst, pitch, src, width, columns, rows);
+  } else {
+    CopyOpaque16(dst, pitch, src, width, columns, rows);
   }
 }
 
 void CVideo::UpdateScreen() {
   if (!initialised || spriteCount == 0) return;
-  if (changes_.count != 0) {
+  // A whole screen composed covers any band.
+  const bool banded = band_.step > 0 && changes_.count >= 0;
+  if (changes_.count != 0 || banded) {
     for (int32_t i = 0; i < spriteCount; ++i) {
       const Sprite& s = sprites[i];
-      if ((s.flags & SPRITE_VISIBLE) && s.picture) DrawSprite(s, changes_);
+      if (!(s.flags & SPRITE_VISIBLE) || !s.picture) continue;
+      if (changes_.count != 0) DrawSprite(s, changes_);
+      if (banded) DrawSpriteRows(s, band_);
     }
   }
-  VesaCopyChangesToScreen(pc_, buffer, changes_.rects, changes_.count);
+  if (banded) {
+    copied_.assign(changes_.rects, changes_.rects + changes_.count);
+    for (int32_t y = band_.top; y <= band_.bottom; y += band_.step) {
+      copied_.push_back(Rect{band_.left, y, band_.right, y});
+    }
+    VesaCopyChangesToScreen(pc_, buffer, copied_.data(), static_cast<int>(copied_.size()));
+  } else {
+    VesaCopyChangesToScreen(pc_, buffer, changes_.rects, changes_.count);
+  }
   dirty.Reset();
   changes_.Reset();
+  band_ = RowBand{};
 }

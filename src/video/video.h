@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "video/rect.h"
 #include "video/vesa.h"
@@ -85,16 +86,20 @@ class CVideo {
   void ShowSprite(int32_t id);
   void HideSprite(int32_t id);
   void SetSprite(int32_t id, const SpriteState& state);
+  // SetSprite for a sprite whose pictures' pixels never change (the pointer's): the dirty
+  // list is marked as SetSprite marks it, but the pass composes it again only when the state
+  // differs, since then nothing on the screen can have changed.
+  void SetSpriteOfFixedPictures(int32_t id, const SpriteState& state);
   void SetSpriteRelative(int32_t id, const SpriteState& state);
   SpriteState GetSprite(int32_t id) const;
   Point GetSpritePos(int32_t id) const;
   int IsSpriteVisible(int32_t id) const;
   // A redraw request: GetSprite then SetSprite with the unchanged state.
   void RedrawSprite(int32_t id) { SetSprite(id, GetSprite(id)); }
-  // RedrawSprite for a picture whose pixels changed only from `first` to `last` (counted in
-  // the picture's own row order): the dirty list is marked as RedrawSprite marks it, and the
-  // pass composes and copies only the rows those pixels lie on.
-  void RedrawSpritePixels(int32_t id, uint32_t first, uint32_t last);
+  // RedrawSprite for a picture whose pixels changed only on rows top, top + step, ... up to
+  // bottom (of the picture): the dirty list is marked as RedrawSprite marks it, and the pass
+  // composes and copies only those rows.
+  void RedrawSpriteRows(int32_t id, int32_t top, int32_t bottom, int32_t step);
 
   void UpdateScreen();
 
@@ -105,6 +110,12 @@ class CVideo {
   // What the pass composes and copies: every rectangle the dirty list was given, a pixel
   // redraw only where its pixels lie, and no budget short of the whole screen.
   const DirtyList& Changes() const { return changes_; }
+  // Rows of the screen a pass composes and copies beside Changes(): every step-th from top
+  // to bottom, from left to right (step 0: none).
+  struct RowBand {
+    int32_t left = 0, top = 0, right = -1, bottom = -1, step = 0;
+  };
+  const RowBand& Band() const { return band_; }
   int32_t SpriteCount() const { return spriteCount; }
   int32_t SpriteCapacity() const { return spriteCapacity; }
   const Sprite* Sprites() const { return sprites; }
@@ -113,14 +124,19 @@ class CVideo {
  private:
   Sprite* FindSprite(int32_t id) const;
   // Marks old and new by the move rule: both, or their bounding rectangle alone.
-  void MarkMove(const Rect& before, const Rect& after);
+  void MarkMove(const Rect& before, const Rect& after, bool changed = true);
   // SetSprite and SetSpriteRelative once the new position is known.
   void StoreState(Sprite& sprite, const SpriteState& state, int32_t x, int32_t y);
-  void DrawSprite(const Sprite& sprite, DirtyList& area);
-  void Mark(const Rect& r) {
+  // Marks the dirty list, and the changes too unless `changed` is false.
+  void Mark(const Rect& r, bool changed) {
     dirty.AddDirtyRect(r);
-    changes_.AddDirtyRect(r);
+    if (changed) changes_.AddDirtyRect(r);
   }
+  void DrawSprite(const Sprite& sprite, DirtyList& area);
+  void DrawSpriteRows(const Sprite& sprite, const RowBand& band);
+  // One rectangle of the sprite, inside both the sprite and the screen.
+  void DrawPart(const Sprite& sprite, const Rect& part);
+  void Mark(const Rect& r) { Mark(r, true); }
 
   // Display side.
   int initialised = 0;
@@ -137,6 +153,8 @@ class CVideo {
   // already (each pixel is the topmost opaque sprite's, or stays as it was), so the pass
   // composes and copies only this list of what changed.
   DirtyList changes_;
+  RowBand band_;              // a redraw of every other row, say, kept as rows
+  std::vector<Rect> copied_;  // what a banded pass copies: the changes, then the band's rows
 
   Machine& pc_;
 };

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
 #include "app/options.h"
+#include "scale/scale_mode.h"
 
 namespace {
 
@@ -167,6 +172,51 @@ TEST(CommandLineTest, HelpAndVersionExit) {
   EXPECT_TRUE(a.help);
   EXPECT_EQ(ParseCommandLine({"--version"}, &b, &error), ParseResult::Exit);
   EXPECT_TRUE(b.version);
+}
+
+// The places outside C++ that list a choice's words take them from its table: the README's
+// row of the option (checked here, word for word), and the web start form's choices for
+// --scaling (written by cmake/scale_modes.cmake when the web build is configured).
+std::string ReadSourceFile(const std::string& relative) {
+  std::ifstream in(std::string(VKMAG_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(OptionTableTest, TheReadmeRowOfAChoiceIsItsTable) {
+  const std::string readme = ReadSourceFile("README.md");
+  ASSERT_FALSE(readme.empty());
+  for (const OptionRow& option : Options()) {
+    if (option.choices.empty()) continue;
+    std::string names, meanings;
+    for (const NamedChoice& choice : option.choices) {
+      names += (names.empty() ? "" : "\\|") + std::string(choice.name);
+      const bool isDefault = option.defaultValue && std::string(option.defaultValue) == choice.name;
+      meanings += (meanings.empty() ? "" : "; ") + std::string(choice.name) +
+                  (isDefault ? " (default): " : ": ") + choice.help;
+    }
+    const std::string row =
+        "| `--" + std::string(option.name) + " " + names + "` | " + meanings + " |";
+    EXPECT_NE(readme.find("\n" + row + "\n"), std::string::npos) << "README.md should have:\n"
+                                                                 << row;
+  }
+}
+
+TEST(OptionTableTest, TheWebFormOffersTheScalingModesOfTheTable) {
+  std::string expected;
+  for (const NamedChoice& choice : kScaleModeNames)
+    expected += std::string("<option value=\"") + choice.name + "\">" + choice.name + "</option>";
+  const std::string command = std::string("cmake -DVKMAG_SOURCE_DIR=") + VKMAG_SOURCE_DIR + " -P " +
+                              VKMAG_SOURCE_DIR + "/cmake/scale_modes.cmake 2>&1";
+  std::string printed;
+  if (FILE* out = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, out)) printed.append(buffer, n);
+    pclose(out);
+  }
+  EXPECT_NE(ReadSourceFile("web/index.html").find("@VKMAG_SCALING_OPTIONS@"), std::string::npos);
+  EXPECT_EQ(printed, expected + "\n");
 }
 
 }  // namespace

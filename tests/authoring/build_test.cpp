@@ -322,6 +322,8 @@ TEST(Guide, EveryCommandInItWorks) {
   EXPECT_NE(run.err.find("the 10x13 cell cuts"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::exists(dir / "first-web" / "index.html"));
   EXPECT_TRUE(fs::exists(dir / "bold.png"));
+  EXPECT_TRUE(fs::exists(dir / "layout.png"));
+  EXPECT_TRUE(fs::exists(dir / "intro.png"));
   // The picture in the guide is the one its command makes.
   EXPECT_TRUE(ReadText(dir / "screen-map.png") ==
               ReadText(fs::path(VKMAG_SOURCE_DIR) / "docs" / "screen-map.png"))

@@ -452,3 +452,31 @@ TEST(VbeCard, CopiedFramesAreComparedAsTheyAreWritten) {
 }
 
 }  // namespace
+
+// What a program writes into a window reaches video memory at the retrace in a banked mode;
+// through a linear frame buffer the windows are not compared each retrace until a program
+// places one, and then they are as in a banked mode.
+TEST(VbeCard, AWindowIsComparedAtTheRetraceOnlyOnceInUse) {
+  struct Case {
+    const char* name;
+    uint16_t mode;
+    bool placed;  // the program placed window A (at position 0) first
+    bool shown;   // the byte written into the window reaches video memory at the retrace
+  };
+  const Case cases[] = {{"banked", 0x0111, false, true},
+                        {"linear", 0x4111, false, false},
+                        {"linear, window placed", 0x4111, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine pc;
+    VbeCard card(pc);
+    const VbeCard& seen = card;
+    ASSERT_EQ(Call(pc, 0x4F02, c.mode).ax(), 0x004F);
+    if (c.placed) {
+      ASSERT_EQ(Call(pc, 0x4F05, 0, 0, 0).ax(), 0x004F);
+    }
+    pc.Conventional()[0xA0000 + 5] = 0x56;
+    pc.Retrace();
+    EXPECT_EQ(seen.VideoMemory()[5], c.shown ? 0x56 : 0x00);
+  }
+}

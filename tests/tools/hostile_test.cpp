@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -94,26 +95,47 @@ TEST(Hostile, ExtractReplacesLinksInItsFolderAndNeverWritesThroughThem) {
   EXPECT_EQ(fs::file_size(out / "glass.gry"), 51200u);
 }
 
-TEST(Hostile, ExportReplacesALinkedPageAndRefusesALinkedSongsFolder) {
+// A folder holding anything the export did not write (a link planted where a page goes, a
+// songs folder that leads elsewhere, a person's own file) is refused whole and left as it
+// was; a folder an export filled is exported into again.
+TEST(Hostile, ExportWritesOnlyIntoANewEmptyOrItsOwnFolder) {
   MagazineFixture m;
   m.Write();
-  fs::path web = m.folder / "web";
-  fs::create_directories(web);
   Put(m.folder / "victim", "keep me");
-  fs::create_symlink("../victim", web / "index.html");
-  ReaderRun run = Tool("export " + ShellQuote(m.folder.string()) + " " + ShellQuote(web.string()));
-  EXPECT_EQ(run.status, 0) << run.err;
+  fs::create_directories(m.folder / "elsewhere");
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> plant;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"a link where a page goes",
+       [](const fs::path& web) { fs::create_symlink("../victim", web / "index.html"); },
+       "index.html"},
+      {"a songs folder that leads elsewhere",
+       [](const fs::path& web) { fs::create_symlink("../elsewhere", web / "songs"); }, "songs"},
+      {"a file of the owner's", [](const fs::path& web) { Put(web / "notes.txt", "mine"); },
+       "notes.txt"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    fs::path web = m.folder / ("web" + std::to_string(++n));
+    fs::create_directories(web);
+    c.plant(web);
+    ReaderRun run =
+        Tool("export " + ShellQuote(m.folder.string()) + " " + ShellQuote(web.string()));
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << c.name << "\n" << run.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(web), fs::directory_iterator()), 1) << c.name;
+  }
   EXPECT_EQ(ReadText(m.folder / "victim"), "keep me");
-  EXPECT_FALSE(fs::is_symlink(web / "index.html"));
+  EXPECT_TRUE(fs::is_empty(m.folder / "elsewhere"));
 
-  fs::path web2 = m.folder / "web2", elsewhere = m.folder / "elsewhere";
-  fs::create_directories(web2);
-  fs::create_directories(elsewhere);
-  fs::create_symlink("../elsewhere", web2 / "songs");
-  run = Tool("export " + ShellQuote(m.folder.string()) + " " + ShellQuote(web2.string()));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("songs"), std::string::npos) << run.err;
-  EXPECT_TRUE(fs::is_empty(elsewhere));
+  fs::path own = m.folder / "own";
+  for (int run = 0; run < 2; ++run)
+    EXPECT_EQ(
+        Tool("export " + ShellQuote(m.folder.string()) + " " + ShellQuote(own.string())).status, 0)
+        << "export number " << run + 1;
 }
 
 TEST(Hostile, ExportPublishesOnlyPlayableSongsInsideTheMagazine) {

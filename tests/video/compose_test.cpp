@@ -146,18 +146,67 @@ TEST_F(Compose, PresentedFrameIsTheBuffer) {
   EXPECT_EQ(std::memcmp(rig.host.frame.data(), rig.video.Buffer(), 614400), 0);
 }
 
-TEST_F(Compose, APixelRedrawMarksTheDirtyListAsARedrawAndComposesOnlyItsRows) {
+TEST_F(Compose, ARowRedrawMarksTheDirtyListAsARedrawAndComposesOnlyItsRows) {
   BtmPicture bg = MakePicture(640, 480, 14, false);
-  int32_t s = rig.video.CreateCentredSprite(bg.data(), SPRITE_VISIBLE);
+  int32_t s = rig.video.CreateSprite(bg.data(), Point{0, 10}, 0, SPRITE_VISIBLE);
   rig.video.UpdateScreen();
   rig.video.RedrawSprite(s);
   const DirtyList byRedraw = rig.video.Dirty();
   rig.video.UpdateScreen();
-  rig.video.RedrawSpritePixels(s, 640 * 80 + 5, 640 * 398 + 638);
-  EXPECT_EQ(rig.video.Dirty().count, byRedraw.count);
-  EXPECT_EQ(rig.video.Dirty().area, byRedraw.area);
-  ASSERT_EQ(rig.video.Changes().count, 1);
-  EXPECT_EQ(rig.video.Changes().rects[0], (Rect{0, 80, 639, 398}));
+  struct Case {
+    int32_t top, bottom, step;
+    Rect rows;  // on the screen: the sprite's own rows, clipped to the screen
+    int32_t bandStep;
+  };
+  const Case cases[] = {{80, 398, 2, {0, 90, 639, 408}, 2},
+                        {5, 20, 1, {0, 15, 639, 30}, 0},        // every row: a rectangle
+                        {400, 600, 3, {0, 410, 639, 479}, 3}};  // runs off the screen
+  for (const Case& c : cases) {
+    rig.video.RedrawSpriteRows(s, c.top, c.bottom, c.step);
+    EXPECT_EQ(rig.video.Dirty().count, byRedraw.count);
+    EXPECT_EQ(rig.video.Dirty().area, byRedraw.area);
+    const CVideo::RowBand& band = rig.video.Band();
+    EXPECT_EQ(band.step, c.bandStep);
+    if (c.bandStep) {
+      EXPECT_EQ(rig.video.Changes().count, 0);
+      EXPECT_EQ((Rect{band.left, band.top, band.right, band.bottom}), c.rows);
+    } else {
+      ASSERT_EQ(rig.video.Changes().count, 1);
+      EXPECT_EQ(rig.video.Changes().rects[0], c.rows);
+    }
+    rig.video.UpdateScreen();
+  }
+  // Above the screen: the first row on it keeps the step (rows -5, -3, -1, then 1).
+  rig.video.MoveSprite(s, Point{0, -5});
+  rig.video.UpdateScreen();
+  rig.video.RedrawSpriteRows(s, 0, 20, 2);
+  EXPECT_EQ(rig.video.Band().top, 1);
+  EXPECT_EQ(rig.video.Band().bottom, 15);
+}
+
+TEST_F(Compose, AnUnchangedPointerMarksTheDirtyListButChangesNothing) {
+  BtmPicture bg = MakePicture(640, 480, 15, false);
+  BtmPicture arrow = MakePicture(16, 16, 16, true), hand = MakePicture(16, 16, 17, true);
+  rig.video.CreateCentredSprite(bg.data(), SPRITE_VISIBLE);
+  int32_t p =
+      rig.video.CreateSprite(arrow.data(), Point{100, 100}, 10, SPRITE_VISIBLE | SPRITE_KEYED);
+  rig.video.UpdateScreen();
+  SpriteState state = rig.video.GetSprite(p);
+  rig.video.SetSpriteOfFixedPictures(p, state);
+  rig.video.MoveSprite(p, Point{100, 100});
+  EXPECT_EQ(rig.video.Dirty().count, 1);  // as the DOS reader marked it
+  EXPECT_EQ(rig.video.Changes().count, 0);
+  rig.video.UpdateScreen();
+  state.picture = hand.data();  // a new shape is composed
+  rig.video.SetSpriteOfFixedPictures(p, state);
+  EXPECT_EQ(rig.video.Changes().count, 1);
+  rig.video.UpdateScreen();
+  rig.video.MoveSprite(p, Point{101, 100});  // and so is a move
+  EXPECT_EQ(rig.video.Changes().count, 1);
+  rig.video.UpdateScreen();
+  std::vector<uint16_t> expected(640 * 480, 0);
+  ReferenceDraw(expected, 640, 480, rig.video.Sprites(), rig.video.SpriteCount());
+  EXPECT_EQ(Screen(), expected);
 }
 
 // Any sequence of sprite operations over an opaque full-screen background leaves, after
@@ -221,22 +270,23 @@ TEST_F(Compose, RandomOperationsMatchAFullRedraw) {
         }
         case 8: {
           // Pixels changed in place, then a redraw request: of the whole picture, or of
-          // the run of pixels that changed (the lens's way).
+          // the rows that changed, every step-th (the lens's way).
           BtmPicture& p = pictures[pick(10)];
-          size_t n = static_cast<size_t>(p.width()) * p.height();
-          if (n == 0) break;
-          const bool part = pick(2) == 1;
-          size_t first = part ? static_cast<size_t>(pick(static_cast<int>(n))) : 0;
-          size_t last =
-              part ? first + static_cast<size_t>(pick(static_cast<int>(n - first))) : n - 1;
-          for (size_t k = first; k <= last; k += 1 + pick(7)) {
-            p.pixels()[k] = static_cast<uint16_t>(rng());
+          const int w = p.width(), h = p.height();
+          if (w == 0 || h == 0) break;
+          const bool rows = pick(2) == 1;
+          const int top = rows ? pick(h) : 0;
+          const int bottom = rows ? top + pick(h - top) : h - 1;
+          const int step = rows ? 1 + pick(3) : 1;
+          for (int y = top; y <= bottom; y += step) {
+            for (int x = pick(3); x < w; x += 1 + pick(7)) {
+              p.pixels()[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(rng());
+            }
           }
           for (int32_t id : ids) {
             if (rig.video.GetSprite(id).picture != p.data()) continue;
-            if (part) {
-              rig.video.RedrawSpritePixels(id, static_cast<uint32_t>(first),
-                                           static_cast<uint32_t>(last));
+            if (rows) {
+              rig.video.RedrawSpriteRows(id, top, bottom, step);
             } else {
               rig.video.RedrawSprite(id);
             }

@@ -142,3 +142,20 @@ TEST(WebBuild, PageInHeadlessChromiumReadsTheSample) {
   EXPECT_EQ(run.status, 0) << run.out << Tail(run.err);
   fs::remove_all(work);
 }
+
+TEST(WebBuild, WebShelfSearchFindsAPageAndOpensItsLiveEdition) {
+  std::string missing = WebBuildMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing << ": skipped";
+  if (!Have("chromium")) GTEST_SKIP() << "chromium is not installed: skipped";
+  if (std::system("/usr/bin/python3 -c 'import websocket' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3-websocket is not installed: skipped";
+  std::string work = MakeTempDir("vkmag-web-shelf");
+  ReaderRun run =
+      RunCommand("/usr/bin/python3 " +
+                 ShellQuote(std::string(VKMAG_SOURCE_DIR) + "/tests/web/shelf_check.py") +
+                 " --web " + ShellQuote(WebBuild()) + " --reader " + ShellQuote(ReaderBinary()) +
+                 " --magazine " + ShellQuote(SampleMagazine()) + " --work " + ShellQuote(work) +
+                 " --tool " + ShellQuote(ToolBinary()));
+  EXPECT_EQ(run.status, 0) << run.out << Tail(run.err);
+  fs::remove_all(work);
+}

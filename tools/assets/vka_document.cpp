@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/byte_reader.h"
+#include "pages/page_record.h"
 
 namespace {
 std::string NameField(ByteReader& r, size_t field, bool* terminated) {
@@ -12,43 +13,59 @@ std::string NameField(ByteReader& r, size_t field, bool* terminated) {
   return s;
 }
 
+// A name field as the toolkit keeps it: up to its NUL, and whether it had one.
+std::string NameOf(const char (&field)[kNameBytes], bool* terminated) {
+  const size_t n = strnlen(field, kNameBytes);
+  *terminated = n < kNameBytes;
+  return std::string(field, n);
+}
+
+// The record's fault as the toolkit words it (empty when there is none).
+std::string FaultText(PageRecordFault fault, uint32_t recordOffset) {
+  switch (fault) {
+    case PageRecordFault::None:
+      return "";
+    case PageRecordFault::RecordOutside:
+      return "page record offset " + std::to_string(recordOffset) + " lies outside the document";
+    case PageRecordFault::RecordCutShort:
+      return "page record cut short";
+    case PageRecordFault::PicturesUnended:
+      return "picture list has no end (-1)";
+    case PageRecordFault::PictureCutShort:
+      return "picture entry cut short";
+    case PageRecordFault::LinksUnended:
+      return "link list has no end (-1)";
+    case PageRecordFault::LinkCutShort:
+      return "link entry cut short";
+  }
+  return "page record unreadable";
+}
+
 void ParsePage(const uint8_t* data, size_t size, VkaPage* page) {
-  ByteReader r(data, size);
-  if (!r.Seek(page->recordOffset))
-    return void(page->error = "page record offset " + std::to_string(page->recordOffset) +
-                              " lies outside the document");
-  page->textOffset = r.U32();
-  if (!r.ok()) return void(page->error = "page record cut short");
-  for (;;) {
-    if (!r.Has(4)) return void(page->error = "picture list has no end (-1)");
-    if (GetU32(r.Here()) == 0xFFFFFFFFu) {
-      r.Skip(4);
-      break;
-    }
+  // The reader's own parser of the record, its fields as stored.
+  PageRecordFields fields;
+  fields.text = [page](uint32_t textOffset) { page->textOffset = textOffset; };
+  fields.picture = [page](const PagePicture& stored) {
     VkaPicture p;
-    p.name = NameField(r, kNameBytes, &p.nameTerminated);
-    p.x = r.I32();
-    p.y = r.I32();
-    p.transparent = r.I32();
-    if (!r.ok()) return void(page->error = "picture entry cut short");
+    p.name = NameOf(stored.name, &p.nameTerminated);
+    p.x = stored.x;
+    p.y = stored.y;
+    p.transparent = stored.transparent;
     page->pictures.push_back(p);
-  }
-  for (;;) {
-    if (!r.Has(4)) return void(page->error = "link list has no end (-1)");
-    if (GetU32(r.Here()) == 0xFFFFFFFFu) {
-      r.Skip(4);
-      break;
-    }
+  };
+  fields.link = [page](const PageLink& stored) {
     VkaLink l;
-    l.left = r.I32();
-    l.top = r.I32();
-    l.right = r.I32();
-    l.bottom = r.I32();
-    l.page = r.I32();
-    l.name = NameField(r, kNameBytes, &l.nameTerminated);
-    if (!r.ok()) return void(page->error = "link entry cut short");
+    l.left = stored.left;
+    l.top = stored.top;
+    l.right = stored.right;
+    l.bottom = stored.bottom;
+    l.page = stored.page;
+    l.name = NameOf(stored.name, &l.nameTerminated);
     page->links.push_back(l);
-  }
+  };
+  page->error =
+      FaultText(ReadPageRecord(data, size, page->recordOffset, fields), page->recordOffset);
+  if (!page->error.empty()) return;
   if (page->textOffset >= size)
     return void(page->error = "text offset " + std::to_string(page->textOffset) +
                               " lies outside the document");

@@ -34,18 +34,28 @@ const ToolCommand kCommands[] = {
      "    --fonts DIR: where font1.vks..font3.vks are (a folder of them, or a magazine:\n"
      "    a folder with vk_nerol.dat and/or data/, or an archive file)",
      RunDoc},
-    {"render", "draw the main screen showing a page", "vkmag-tool render MAGAZINE DOC PAGE OUT.png",
+    {"render", "draw the main screen showing a page, or the intro at a cover",
+     "vkmag-tool render MAGAZINE DOC PAGE OUT.png [--overlay]\n"
+     "vkmag-tool render MAGAZINE intro N OUT.png [--overlay]\n"
+     "  intro N: the intro once cover N (0-9) has come in\n"
+     "  --overlay: draw the layout over it: the text area and its numbered lines, each\n"
+     "    picture's bounds and name, each link's rectangle and where it leads",
      RunRender},
     {"export", "a static HTML edition of every page, and the reader itself beside it",
-     "vkmag-tool export MAGAZINE OUTDIR [--live [--single-file] [--web DIR]]\n"
+     "vkmag-tool export MAGAZINE|SHELF OUTDIR [--live [--single-file] [--web DIR]] [-j N]\n"
      "  --live: also OUTDIR/live/, the reader in a web page with the magazine, for any\n"
-     "    static web server (the web build, make web, or the one --web DIR names)\n"
-     "  --single-file: also OUTDIR/live.html, all of it in one file that works from disk",
+     "    static web server; needs the reader's web build, which the package does not\n"
+     "    hold: make web in vkmag's source (found beside a build's toolkit), --web DIR\n"
+     "    or VKMAG_WEB_BUILD naming it, or one copied to share/vkmag/web/\n"
+     "  --single-file: also OUTDIR/live.html, all of it in one file that works from disk\n"
+     "  a SHELF (a folder of magazines at any depth): each into OUTDIR/<its path>/,\n"
+     "    N at once (default: one per processor), then a table of those that failed",
      RunExport},
     {"text", "the text of every page in reading order", "vkmag-tool text MAGAZINE", RunText},
     {"check", "everything the reader asks for is there and sound",
-     "vkmag-tool check MAGAZINE [--quiet]\n"
-     "  --quiet: print the problems only, not that the magazine is sound",
+     "vkmag-tool check MAGAZINE|SHELF [--quiet] [-j N]\n"
+     "  --quiet: print the problems only, not that the magazine is sound\n"
+     "  a SHELF: every magazine on it, N at once, then a table of those that are not sound",
      RunCheck},
     {"build", "make a magazine from a source folder, then check it",
      "vkmag-tool build SRC OUT [--loose] [--quiet]\n"
@@ -59,12 +69,20 @@ const ToolCommand kCommands[] = {
      "  at once: every entry with placeholder art at its size, each file saying what it is",
      RunNew},
     {"tour", "record a walk-through of every document, page and song to a video",
-     "vkmag-tool tour MAGAZINE OUT.mp4|.webm|.mkv [--seconds-per-page N] [--no-intro]\n"
-     "    [--scale N] [--scaling MODE] [--script-only]\n"
+     "vkmag-tool tour MAGAZINE|SHELF OUT.mp4|.webm|.mkv [--seconds-per-page N] [--no-intro]\n"
+     "    [--scale N] [--scaling MODE] [--script-only] [-j N]\n"
+     "  a SHELF: OUT/<each magazine's path>.mp4 (or OUT's extension), N at once;\n"
      "  writes OUT.script beside the video (edit it and record again with the reader);\n"
      "  N and MODE are handed to the reader as its --scale and --scaling (vkmag --help);\n"
      "  --script-only writes the script and records nothing",
      RunTour},
+    {"shelf", "a web shelf of many magazines, searched by the text of their pages",
+     "vkmag-tool shelf SHELF OUTDIR [-j N] [--web DIR]\n"
+     "  SHELF: a folder of magazines at any depth; OUTDIR/index.html shows their covers,\n"
+     "    links to each one's static and live editions (OUTDIR/m/HASH/) and searches the\n"
+     "    text of every page from a prebuilt index (any static web server serves OUTDIR);\n"
+     "    each magazine is made once: run again, only new or changed ones are made",
+     RunWebShelf},
 };
 
 }  // namespace

@@ -73,27 +73,6 @@ bool ParseLine(const std::string& line, BuildState* s) {
 
 }  // namespace
 
-BuildHasher& BuildHasher::Add(const void* data, size_t size) {
-  Stream(static_cast<const uint8_t*>(data), size);
-  return Add8(size);
-}
-
-BuildHasher& BuildHasher::Stream(const uint8_t* data, size_t size) {
-  for (size_t i = 0; i < size; ++i) h_ = (h_ ^ data[i]) * 0x100000001b3ULL;
-  return *this;
-}
-
-BuildHasher& BuildHasher::Add8(uint64_t v) {
-  for (int i = 0; i < 8; ++i) h_ = (h_ ^ ((v >> (8 * i)) & 0xFF)) * 0x100000001b3ULL;
-  return *this;
-}
-
-std::string BuildHasher::Hex() const {
-  char out[17];
-  std::snprintf(out, sizeof out, "%016" PRIx64, h_);
-  return out;
-}
-
 FileDigest DigestOf(const std::vector<uint8_t>& bytes) {
   BuildHasher h;
   h.Stream(bytes.data(), bytes.size());

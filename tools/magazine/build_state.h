@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "base/content_hash.h"
+
 inline constexpr char kBuildFolder[] = ".vkmag-build";
 inline constexpr char kBuildStateFile[] = "state";
 inline constexpr char kBuildEntriesFolder[] = "entries";
@@ -27,22 +29,9 @@ inline constexpr char kBuildCutsFolder[] = "cuts";
 inline constexpr char kBuildNextFolder[] = "next";
 inline constexpr uint64_t kBuildStateLimitBytes = 4u << 20;
 
-// FNV-1a, 64 bits: what an entry was made from, to tell whether it must be made again, and
-// whether a file is still what was written.
-class BuildHasher {
- public:
-  BuildHasher& Add(const void* data, size_t size);
-  BuildHasher& Add(const std::vector<uint8_t>& b) { return Add(b.data(), b.size()); }
-  BuildHasher& Add(const std::string& s) { return Add(s.data(), s.size()); }
-  BuildHasher& Add(int64_t v) { return Add8(static_cast<uint64_t>(v)); }
-  // Bytes as they come, with no length after them: a file read a piece at a time.
-  BuildHasher& Stream(const uint8_t* data, size_t size);
-  std::string Hex() const;
-
- private:
-  BuildHasher& Add8(uint64_t v);
-  uint64_t h_ = 0xcbf29ce484222325ULL;
-};
+// What an entry was made from, to tell whether it must be made again, and whether a file
+// is still what was written: the reader's content fingerprint.
+using BuildHasher = ContentHash;
 
 struct FileDigest {
   uint64_t size = 0;

@@ -1,14 +1,17 @@
 // vkmag-tool export MAGAZINE OUTDIR [--live ...] | text MAGAZINE | check MAGAZINE
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "batch/shelf_batch.h"
 #include "cli/commands.h"
 #include "cli/cp437_text.h"
 #include "cli/tool_error.h"
 #include "cli/tool_print.h"
 #include "magazine/entry_guide.h"
+#include "magazine/export_folder.h"
 #include "magazine/live_export.h"
 #include "magazine/magazine_check.h"
 #include "magazine/magazine_export.h"
@@ -20,12 +23,37 @@ bool OpenMagazine(const char* command, const char* path, MagazineSource* source)
   ToolFail(std::string(command) + ": " + error);
   return false;
 }
+
+// The static edition, then with `live` the reader's beside it; false with `error` the
+// message to print.
+bool ExportEditions(MagazineSource& source, MagazineIndex& magazine, const std::string& path,
+                    const std::string& outDir, bool live, bool single, LiveExportOptions* options,
+                    std::string* error) {
+  if (!ExportMagazine(magazine, outDir, stderr, error)) return *error = "export: " + *error, false;
+  ToolPrint(stderr, "export: %s/index.html written\n", outDir.c_str());
+  if (!live) return true;
+  options->magazinePath = path;
+  options->outDir = outDir + "/live";
+  if (single) options->singleFile = outDir + "/live.html";
+  options->title = source.Title();
+  if (!ExportLiveEdition(source, *options, error))
+    return *error = "export --live: " + *error, false;
+  ToolPrint(stderr, "export: %s/index.html written (the reader, for any static web server)\n",
+            options->outDir.c_str());
+  if (single) ToolPrint(stderr, "export: %s written (one file)\n", options->singleFile.c_str());
+  return true;
+}
 }  // namespace
 
 // export MAGAZINE OUTDIR [--live [--single-file] [--web DIR]]: the static edition in OUTDIR;
 // --live adds the reader itself beside it in OUTDIR/live/ (and OUTDIR/live.html, one file
 // that works from the disk, with --single-file).
 int RunExport(int argc, char** argv) {
+  ShelfBatch batch({"export", {"--web"}, true, false}, argc, argv);
+  if (batch.UsageProblem()) return batch.UsageProblem();
+  if (batch.IsShelf()) return batch.Run();
+  argc = batch.Argc();
+  argv = batch.Argv();
   std::vector<std::string> plain;
   bool live = false, single = false;
   std::string web;
@@ -52,22 +80,24 @@ int RunExport(int argc, char** argv) {
   if (live) {
     options.webBuild = WebBuildFolder(web);
     if (options.webBuild.empty())
-      return ToolFail("export: --live needs the web build (make web), or --web DIR naming it");
+      return ToolFail(
+          "export: --live needs the reader's web build (vkmag.wasm and its page), and this "
+          "vkmag-tool has none at hand: run `make web` in vkmag's source and name its "
+          "build-web/ with --web DIR (or VKMAG_WEB_BUILD)");
   }
   MagazineIndex magazine(source);
   std::string error;
-  if (!ExportMagazine(magazine, outDir, stderr, &error)) return ToolFail("export: " + error);
-  ToolPrint(stderr, "export: %s/index.html written\n", outDir.c_str());
-  if (!live) return 0;
-  options.magazinePath = path;
-  options.outDir = outDir + "/live";
-  if (single) options.singleFile = outDir + "/live.html";
-  options.title = source.Title();
-  if (!ExportLiveEdition(source, options, &error)) return ToolFail("export --live: " + error);
-  ToolPrint(stderr, "export: %s/index.html written (the reader, for any static web server)\n",
-            options.outDir.c_str());
-  if (single) ToolPrint(stderr, "export: %s written (one file)\n", options.singleFile.c_str());
-  return 0;
+  if (!CheckExportFolder(outDir, &error)) return ToolFail("export: " + error);
+  const bool written =
+      ExportEditions(source, magazine, path, outDir, live, single, &options, &error);
+  // What was written is the export's, a part-written folder too, so the export can be run
+  // again into it.
+  std::string recordError;
+  std::error_code ec;
+  if (std::filesystem::is_directory(outDir, ec) && !RecordExportFolder(outDir, &recordError) &&
+      written)
+    return ToolFail("export: " + recordError);
+  return written ? 0 : ToolFail(error);
 }
 
 int RunText(int argc, char** argv) {
@@ -81,6 +111,11 @@ int RunText(int argc, char** argv) {
 }
 
 int RunCheck(int argc, char** argv) {
+  ShelfBatch batch({"check", {}, false, false}, argc, argv);
+  if (batch.UsageProblem()) return batch.UsageProblem();
+  if (batch.IsShelf()) return batch.Run();
+  argc = batch.Argc();
+  argv = batch.Argv();
   bool quiet = argc == 3 && std::strcmp(argv[2], "--quiet") == 0;
   if (argc != 2 && !quiet) return ToolUsageError("check");
   MagazineSource source;

@@ -7,11 +7,13 @@
 #include <string>
 
 #include "base/shell_quote.h"
+#include "batch/shelf_batch.h"
 #include "cli/commands.h"
 #include "cli/tool_error.h"
 #include "cli/tool_print.h"
 #include "files/output_file.h"
 #include "magazine/tour.h"
+#include "process/stop_signals.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +31,12 @@ std::string ReaderPath() {
 }  // namespace
 
 int RunTour(int argc, char** argv) {
+  ShelfBatch batch({"tour", {"--seconds-per-page", "--scale", "--scaling"}, true, true}, argc,
+                   argv);
+  if (batch.UsageProblem()) return batch.UsageProblem();
+  if (batch.IsShelf()) return batch.Run();
+  argc = batch.Argc();
+  argv = batch.Argv();
   std::string magazinePath, out, scale, scaling;
   bool scriptOnly = false;
   TourOptions options;
@@ -79,11 +87,17 @@ int RunTour(int argc, char** argv) {
   if (folder.empty()) folder = ".";
   const std::string scriptPath = (fs::path(out).replace_extension(".script")).string();
   // The lens stands still so that each page is seen as it was laid out.
-  std::string arguments = " --headless --dir " + ShellQuote(folder) + " --script " +
-                          ShellQuote(scriptPath) + " --record " + ShellQuote(out) + " /noanim";
-  if (!options.intro) arguments += " /nointro";
-  if (!scale.empty()) arguments += " --scale " + ShellQuote(scale);
-  if (!scaling.empty()) arguments += " --scaling " + ShellQuote(scaling);
+  std::vector<std::string> reader = {ReaderPath(), "--headless", "--dir", folder,   "--script",
+                                     scriptPath,   "--record",   out,     "/noanim"};
+  if (!options.intro) reader.push_back("/nointro");
+  if (!scale.empty()) reader.insert(reader.end(), {"--scale", scale});
+  if (!scaling.empty()) reader.insert(reader.end(), {"--scaling", scaling});
+  std::string arguments;
+  for (size_t i = 1; i < reader.size(); ++i)
+    arguments +=
+        " " + (reader[i].rfind("--", 0) == 0 || reader[i] == "/noanim" || reader[i] == "/nointro"
+                   ? reader[i]
+                   : ShellQuote(reader[i]));
   const std::string header =
       ScriptComment("vkmag-tool tour of " + magazinePath + "; record it again with") +
       ScriptComment("vkmag" + arguments);
@@ -100,12 +114,18 @@ int RunTour(int argc, char** argv) {
               plan.songsPlayed, scriptPath.c_str());
     return 0;
   }
-  std::string command = ShellQuote(ReaderPath()) + arguments;
-  // The reader's closing text is not part of the tour.
-  command += " > /dev/null";
-  const int status = std::system(command.c_str());
+  // The reader's closing text is not part of the tour. A signal that stops the tour stops
+  // the reader, which finishes the recording; the tour then ends by that signal too.
+  const ProgramEnd end = RunProgram(reader, "/dev/null");
+  if (!end.started) return ToolFail("tour: cannot run the reader " + reader[0]);
+  if (end.signal != 0 || StopSignals::Caught() != 0) {
+    const int signal = end.signal != 0 ? end.signal : StopSignals::Caught();
+    ToolPrint(stderr, "vkmag-tool: tour: stopped by %s; %s holds what was recorded\n",
+              StopSignals::Name(signal).c_str(), out.c_str());
+    EndBySignal(signal);
+  }
   // The reader has said what went wrong.
-  if (status != 0) return 1;
+  if (end.exitStatus != 0) return 1;
   ToolPrint(stderr, "vkmag-tool: tour: %d pages and %d songs recorded to %s (script %s)\n",
             plan.pagesShown, plan.songsPlayed, out.c_str(), scriptPath.c_str());
   return 0;

@@ -1,9 +1,12 @@
 #include "magazine/entry_guide.h"
 
+#include <filesystem>
+
 #include "app/main_screen.h"
 #include "app/main_sprites.h"
 #include "app/reader_entries.h"
 #include "base/ascii.h"
+#include "platform/program_location.h"
 
 namespace {
 
@@ -193,9 +196,22 @@ const char* const kGuideSectionTitles[static_cast<int>(GuideSection::kCount)] = 
     "Every entry the reader asks for", "Pictures and keying", "Fonts",
     "Documents, links, songs and page turns", "The source folder"};
 
+std::string DocPath(const std::string& name) {
+  std::error_code ec;
+  const std::string bin = ProgramFolder();
+  if (!bin.empty()) {
+    for (const char* relative : {"/../share/doc/vkmag/", "/../docs/"}) {
+      std::filesystem::path path = std::filesystem::path(bin + relative + name).lexically_normal();
+      if (std::filesystem::is_regular_file(path, ec)) return path.string();
+    }
+  }
+  return "docs/" + name;
+}
+
 std::string GuideSee(GuideSection section) {
-  return std::string("see ") + kGuidePath + ", \"" +
-         kGuideSectionTitles[static_cast<int>(section)] + "\"";
+  static const std::string guide = DocPath(std::filesystem::path(kGuidePath).filename().string());
+  return std::string("see ") + guide + ", \"" + kGuideSectionTitles[static_cast<int>(section)] +
+         "\"";
 }
 
 std::string ExplainCheckProblem(const std::string& problem) {

@@ -35,6 +35,10 @@ std::string ExplainCheckProblem(const std::string& problem);
 std::string EntryTableMarkdown();
 
 constexpr char kGuidePath[] = "docs/making-a-magazine.md";
+// Where one of vkmag's documents (a file name of docs/) is for this copy of the toolkit: the
+// install tree's doc folder beside the program's, or the source tree the build folder sits
+// in; "docs/NAME" when neither has it.
+std::string DocPath(const std::string& name);
 // The guide's sections that messages send an author to; each is a "## " heading of the
 // guide (a test reads them there). Messages name them only through GuideSee.
 enum class GuideSection { kEntries, kPictures, kFonts, kDocuments, kSourceFolder, kCount };

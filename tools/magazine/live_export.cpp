@@ -161,6 +161,7 @@ std::string WebBuildFolder(const std::string& given) {
     fs::path folder = self.parent_path();
     candidates.push_back((folder.parent_path() / "build-web").string());
     candidates.push_back((folder / "web").string());
+    candidates.push_back((folder.parent_path() / "share" / "vkmag" / "web").string());
   }
   for (const std::string& c : candidates)
     if (fs::is_regular_file(fs::path(c) / "vkmag.wasm", ec)) return c;

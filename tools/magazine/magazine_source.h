@@ -13,10 +13,6 @@
 #include "assets/markup.h"
 #include "resource/resource.h"
 
-// The entry the magazine's title is kept in, in UTF-8, for the exports; the reader never asks
-// for it.
-constexpr char kTitleEntry[] = "title.txt";
-
 class MagazineSource {
  public:
   bool Open(const std::string& path, std::string* error);

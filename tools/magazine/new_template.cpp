@@ -9,72 +9,11 @@
 #include "files/output_file.h"
 #include "magazine/build_manifest.h"
 #include "magazine/entry_guide.h"
+#include "magazine/label_font.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Rgb {
-  uint8_t r, g, b;
-};
-
-// Placeholder pictures say what they are in their own pixels, in a small font built here.
-class Labeller {
- public:
-  bool Open(std::string* error) {
-    std::string ttf;
-    if (!FindSystemFont("DejaVuSans.ttf", &ttf))
-      return *error = "DejaVuSans.ttf is not installed (fonts-dejavu-core)", false;
-    FontLook look;
-    look.sizePx = 9;
-    look.colour = 0xFFFF;
-    return BuildFont(ttf, look, &font_, error);
-  }
-  // Text at (x, y) for its cells' top-left; returns the pen after it.
-  int Draw(RgbaImage& image, int x, int y, const std::string& ascii, Rgb colour) const {
-    for (unsigned char c : ascii) {
-      int g = CellIndex(c);
-      for (int row = 0; row < kCellHeight; ++row)
-        for (int col = 0; col < kCellWidth; ++col) {
-          size_t at = (static_cast<size_t>(g) * kCellWidth * kCellHeight + row * kCellWidth + col);
-          uint16_t v = static_cast<uint16_t>(font_.sheet[at * 2] | (font_.sheet[at * 2 + 1] << 8));
-          int px = x + col, py = y + row;
-          if (v == 0 || px < 0 || py < 0 || px >= image.width || py >= image.height) continue;
-          uint8_t* p = image.At(px, py);
-          int a = v >> 11;  // white text: the red channel is the coverage
-          p[0] = static_cast<uint8_t>((colour.r * a + p[0] * (31 - a)) / 31);
-          p[1] = static_cast<uint8_t>((colour.g * a + p[1] * (31 - a)) / 31);
-          p[2] = static_cast<uint8_t>((colour.b * a + p[2] * (31 - a)) / 31);
-          p[3] = 255;
-        }
-      x += font_.widths[static_cast<size_t>(g)];
-    }
-    return x;
-  }
-  int Width(const std::string& ascii) const {
-    int w = 0;
-    for (unsigned char c : ascii) w += font_.widths[static_cast<size_t>(CellIndex(c))];
-    return w;
-  }
-
- private:
-  BuiltFont font_;
-};
-
-void Fill(RgbaImage& image, int x0, int y0, int x1, int y1, Rgb c, uint8_t alpha = 255) {
-  for (int y = std::max(0, y0); y <= std::min(image.height - 1, y1); ++y)
-    for (int x = std::max(0, x0); x <= std::min(image.width - 1, x1); ++x) {
-      uint8_t* p = image.At(x, y);
-      p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = alpha;
-    }
-}
-
-void Frame(RgbaImage& image, int x0, int y0, int x1, int y1, Rgb c) {
-  Fill(image, x0, y0, x1, y0, c);
-  Fill(image, x0, y1, x1, y1, c);
-  Fill(image, x0, y0, x0, y1, c);
-  Fill(image, x1, y0, x1, y1, c);
-}
 
 const Rgb kGround{16, 20, 44}, kPanel{30, 38, 80}, kLine{120, 130, 190}, kText{235, 230, 210},
     kAmber{255, 190, 74}, kDark{8, 8, 16};
@@ -204,7 +143,7 @@ std::vector<uint8_t> Song(const std::string& name, int note) {
 
 const char kManifest[] =
     R"(; magazine.ini: what `vkmag-tool build` makes every entry of the magazine from.
-; Paths are relative to this folder. docs/making-a-magazine.md explains every entry; the
+; Paths are relative to this folder. The guide explains every entry (@GUIDE@); the
 ; placeholder pictures in art/ say their own size and purpose too: paint over them.
 ;   vkmag-tool build . OUT     makes OUT/vk_nerol.dat and checks it
 ;   vkmag OUT                  reads it
@@ -294,7 +233,7 @@ dulvaset.xm = songs/dulvaset.xm
 tinko.xm = songs/tinko.xm
 
 [documents]
-; the markup of docs/markup.md. mainmenu opens first and on MENU; the HELP and MUSIC
+; the markup of @MARKUP@. mainmenu opens first and on MENU; the HELP and MUSIC
 ; buttons open help and music, the corner opens credits
 mainmenu.vka = docs/mainmenu.txt
 help.vka = docs/help.txt
@@ -366,14 +305,24 @@ const char kReadme[] = R"(A magazine source folder, made by `vkmag-tool new`.
   magazine.ini   the manifest: which file makes which entry of the magazine
   art/           the pictures (PNG); each placeholder shows its entry, size and purpose
   songs/         the songs (XM): intro.xm times the intro, the other four are F1-F4
-  docs/          the documents, in the markup of docs/markup.md
+  docs/          the documents, in the markup of @MARKUP@
   total.txt      the closing text, printed when the reader ends
 
   vkmag-tool build . OUT    make OUT/vk_nerol.dat (only what changed is made again)
   vkmag OUT                 read it; vkmag-tool export OUT WEB makes a web edition
 
-The guide, docs/making-a-magazine.md, has the screen's map and every entry's size.
+The guide, @GUIDE@, has the screen's map and every entry's size.
 )";
+
+// The template's text with the documentation's paths filled in.
+std::string WithDocPaths(std::string text) {
+  const std::pair<const char*, std::string> kPaths[] = {
+      {"@GUIDE@", DocPath("making-a-magazine.md")}, {"@MARKUP@", DocPath("markup.md")}};
+  for (const auto& [mark, path] : kPaths)
+    for (size_t at = 0; (at = text.find(mark, at)) != std::string::npos; at += path.size())
+      text.replace(at, std::string(mark).size(), path);
+  return text;
+}
 
 }  // namespace
 
@@ -430,8 +379,10 @@ bool WriteMagazineTemplate(const std::string& dir, std::string* error) {
     std::vector<uint8_t> png;
     if (!EncodePng(image, &png, error) || !write(name, png)) return false;
   }
-  for (const auto& [name, text] : texts)
-    if (!write(name, std::vector<uint8_t>(text.begin(), text.end()))) return false;
+  for (const auto& [name, text] : texts) {
+    const std::string filled = WithDocPaths(text);
+    if (!write(name, std::vector<uint8_t>(filled.begin(), filled.end()))) return false;
+  }
   for (const auto& [name, note] : songs)
     if (!write("songs/" + std::string(name) + ".xm", Song(name, note))) return false;
   return true;

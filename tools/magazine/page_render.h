@@ -24,13 +24,25 @@ struct ScreenLink {
   std::string name;
 };
 
+struct ScreenPicture {
+  std::string name;
+  int x, y, width, height;  // where it lies on the screen
+  bool keyed;
+};
+
 struct RenderedScreen {
-  std::vector<uint16_t> pixels;   // 640 x 480 RGB565
-  std::vector<ScreenLink> links;  // the link table's used records
-  std::string title;              // code page 437
+  std::vector<uint16_t> pixels;         // 640 x 480 RGB565
+  std::vector<ScreenLink> links;        // the link table's used records
+  std::vector<ScreenPicture> pictures;  // the page's pictures
+  std::string title;                    // code page 437
   int pageCount = 0;
 };
 
 bool RenderPage(MagazineSource& magazine, const std::string& document, int page,
                 RenderedScreen* out, std::string* error);
 RgbaImage ScreenImage(const RenderedScreen& screen);
+
+// The screen as the intro shows it once cover `cover` (1 to 9; 0 for cov00 alone) has come
+// in, after the last one's slide; its covers as the pictures. False with `error` naming a
+// cover that is missing or damaged.
+bool RenderIntro(MagazineSource& magazine, int cover, RenderedScreen* out, std::string* error);
