@@ -29,6 +29,7 @@ struct CommandLine {
   bool resume = false;
   bool noResume = false;
   bool headless = false;
+  bool preview = false;  // reload the document on the preview's signal
   std::string script;
   std::string record;                  // headless: the video file (.mp4, .webm, .mkv)
   std::string recordAudio;             // headless: the sound alone (.wav, .flac)

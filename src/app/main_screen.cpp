@@ -1,11 +1,19 @@
 #include "app/main_screen.h"
 
+#include <filesystem>
+#include <vector>
+
 #include "app/corner_animation.h"
 #include "app/music.h"
 #include "app/viewer_state.h"
+#include "files/whole_file.h"
+#include "platform/host_link.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/reload_signal.h"
 #include "video/btm.h"
+
+namespace fs = std::filesystem;
 
 const ButtonArea ButtonHitTable[kButtonCount] = {
     {kHitHelp, 22, 430, 99, 448},      {kHitMusic, 101, 430, 178, 448},
@@ -204,7 +212,25 @@ int32_t HitTest(int32_t x, int32_t y, const LinkRecord* links) {
   return kHitNothing;
 }
 
+// The preview rebuilt the magazine: show the document again, or say why it could not be
+// built (in preview-status.txt beside data/) and keep what is on screen.
+void TakePreviewReload(ViewerState& s) {
+  if (!s.preview || !ReloadAsked()) return;
+  std::vector<uint8_t> bytes;
+  std::string status;
+  fs::path file = fs::path(s.resources.Folder()) / kPreviewStatusFile;
+  if (ReadWholeFile(file.string(), &bytes, nullptr, 4096))
+    // ASCII: a window title in other characters is not shown everywhere.
+    for (uint8_t b : bytes)
+      if (b >= 0x20) status += b < 0x7F ? static_cast<char>(b) : '?';
+  if (s.pc.Host()) s.pc.Host()->ShowStatus(status);
+  if (!status.empty()) return;
+  s.docView.Reload();
+  DocumentRedraw(s);
+}
+
 void MainLoopPass(ViewerState& s) {
+  TakePreviewReload(s);
   s.mouse.Poll();
 
   int frame = CornerAnimationStep(&s.animStep, &s.animHold, s.random);

@@ -11,6 +11,7 @@
 #include "app/reader_entries.h"
 #include "app/viewer_state.h"
 #include "platform/machine.h"
+#include "platform/reload_signal.h"
 #include "video/btm.h"
 
 const char* const kFixedPictureNames[kFixedPictureCount] = {
@@ -137,6 +138,8 @@ int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound
   ViewerState& s = *state;
   s.introOn = options.introOn;
   s.animOn = options.animOn;
+  s.preview = options.preview;
+  if (s.preview) ListenForReload();
   s.resources.SetFolder(options.dir);
   s.resources.SetFatalHandler([&pc](const char* name, const char* why) {
     std::string line = std::string("vkmag: entry \"") + name + "\" " + why;

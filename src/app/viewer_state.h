@@ -74,6 +74,7 @@ struct ViewerState {
   int32_t animStep = 0;
   int32_t animHold = 0;
   int32_t songIndex = 0;
+  bool preview = false;  // the port's: vkmag-tool preview drives this reader
   ProgramRandom random;
 
   // The port's: opens the place the magazine was left at, when the reader offers it (F6);

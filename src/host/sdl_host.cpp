@@ -98,7 +98,8 @@ bool SdlHost::Recording() const {
 
 void SdlHost::ShowTitle() {
   // A red circle before the title while a recording runs.
-  const std::string title = Recording() ? "\xF0\x9F\x94\xB4 " + options_.title : options_.title;
+  std::string title = Recording() ? "\xF0\x9F\x94\xB4 " + options_.title : options_.title;
+  if (!status_.empty()) title += " - " + status_;
   if (window_) SDL_SetWindowTitle(window_.get(), title.c_str());
 }
 

@@ -65,6 +65,10 @@ class SdlHost : public HostLink {
   uint32_t Milliseconds() override;
   bool CloseRequested() const override { return closeRequested_; }
   void EmergencyRestore() override;
+  void ShowStatus(const std::string& status) override {
+    status_ = status;
+    ShowTitle();
+  }
 
   // The port's own controls, also reached through the hotkeys.
   void SetFullscreen(bool on);
@@ -97,6 +101,7 @@ class SdlHost : public HostLink {
 
  private:
   void ShowTitle();
+  std::string status_;  // ShowStatus's line
   struct WindowDeleter {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
   };

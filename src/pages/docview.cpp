@@ -88,6 +88,16 @@ void CDocView::Open(const char* name, int32_t page, int remember) {
   LayOutPage();
 }
 
+void CDocView::Reload() {
+  if (!document || !resources) return;
+  resources->Release(documentName);
+  document = nullptr;
+  char name[sizeof documentName];
+  std::memcpy(name, documentName, sizeof name);
+  Open(name, currentPage, 0);
+  if (PageCount() > 0 && currentPage > PageCount()) Open(name, PageCount(), 0);
+}
+
 void CDocView::DrawTitle() {
   titleCanvas.Clear();
   DrawString(titleCanvas.data(), titleCanvas.width(), font1, Title());

@@ -86,6 +86,9 @@ class CDocView {
   void ReleaseFonts();
 
   void Open(const char* name, int32_t page, int remember);
+  // The port's, for the preview: the document shown read again from the magazine, on the
+  // same page (its last, should it have fewer now), the history kept.
+  void Reload();
   void DrawTitle();
   void DrawPageNumber();
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The parts of a frame that differ from the frame shown before it, as rectangles in screen
 // pixels (half-open: x..x+w, y..y+h), at most kMax of them. `whole` means the host must take
@@ -49,6 +50,8 @@ class HostLink {
   virtual uint32_t Milliseconds() = 0;
   // The user closed the window, pressed Ctrl+Q/Alt+F4, or the script is done.
   virtual bool CloseRequested() const = 0;
+  // A line shown beside the window's title (a preview's source error); "" shows none.
+  virtual void ShowStatus(const std::string& status) { (void)status; }
   // Put the terminal and the window back as they were (called on a fatal exit).
   virtual void EmergencyRestore() {}
 };

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/reader_entries.h"
 #include "base/shell_quote.h"
@@ -311,9 +313,17 @@ TEST(Guide, EveryCommandInItWorks) {
   std::string commands = GuideCommands(guide);
   ASSERT_NE(commands.find("vkmag-tool new first"), std::string::npos);
   fs::path dir = MakeTempDir("vkmag-guide");
-  std::string script = "set -e\ncd " + Quote(dir) + "\n" + "vkmag-tool() { " +
-                       ShellQuote(ToolBinary()) + " \"$@\"; }\n" + "vkmag() { " +
-                       ShellQuote(ReaderBinary()) + " --headless \"$@\"; }\n" + commands;
+  // The preview's reader runs headless too, for as long as its script lasts.
+  ASSERT_TRUE(WriteTextFile(dir / "long.script", "100000000 close\n"));
+  ASSERT_TRUE(WriteTextFile(dir / "reader", "#!/bin/sh\nexec " + ShellQuote(ReaderBinary()) +
+                                                " \"$@\" --headless --script " +
+                                                Quote(dir / "long.script") + " >/dev/null\n"));
+  fs::permissions(dir / "reader", fs::perms::owner_exec, fs::perm_options::add);
+  std::string script = "set -e\ncd " + Quote(dir) +
+                       "\nexport VKMAG_READER=" + Quote(dir / "reader") + " TMPDIR=" + Quote(dir) +
+                       "\n" + "vkmag-tool() { " + ShellQuote(ToolBinary()) + " \"$@\"; }\n" +
+                       "vkmag() { " + ShellQuote(ReaderBinary()) + " --headless \"$@\"; }\n" +
+                       commands;
   ASSERT_TRUE(WriteTextFile(dir / "guide.sh", script));
   ReaderRun run = RunCommand("bash " + Quote(dir / "guide.sh"));
   ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -323,12 +333,20 @@ TEST(Guide, EveryCommandInItWorks) {
   EXPECT_TRUE(fs::exists(dir / "first-web" / "index.html"));
   EXPECT_TRUE(fs::exists(dir / "bold.png"));
   EXPECT_TRUE(fs::exists(dir / "layout.png"));
+  EXPECT_NE(run.err.find("preview: docs/mainmenu.txt changed: rebuilt"), std::string::npos)
+      << run.err;
   EXPECT_TRUE(fs::exists(dir / "intro.png"));
   // The picture in the guide is the one its command makes.
   EXPECT_TRUE(ReadText(dir / "screen-map.png") ==
               ReadText(fs::path(VKMAG_SOURCE_DIR) / "docs" / "screen-map.png"))
       << "docs/screen-map.png is stale: copy " << (dir / "screen-map.png");
-  fs::remove_all(dir);
+  // The preview the guide ended removes its own folder as it goes.
+  std::error_code ec;
+  for (int i = 0; i < 100; ++i) {
+    fs::remove_all(dir, ec);
+    if (!ec) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 // A message that sends the author to a section of the guide sends them somewhere: every

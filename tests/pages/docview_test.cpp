@@ -458,3 +458,34 @@ TEST(DocViewAlone, NothingLoadedYet) {
 
 }  // namespace
 }  // namespace pagestest
+
+namespace pagestest {
+// The preview's reload: the document read again from its file, on the page shown (its last
+// should it have fewer now), the history as it was and the entry held once.
+TEST_F(PagesTest, ReloadReadsTheDocumentAgainOnItsPage) {
+  Start();
+  vka::Document doc;
+  doc.title = "Before";
+  doc.pageCount = 3;
+  for (int p = 1; p <= 3; ++p) doc.pages.push_back({p, "x", {}, {}});
+  WriteDoc("doc.vka", doc);
+  vka::Document other = doc;
+  other.title = "Other";
+  WriteDoc("other.vka", other);
+  view.Open("other.vka", 1, 0);
+  view.Open("doc.vka", 3, 1);
+  doc.title = "After";
+  WriteDoc("doc.vka", doc);
+  view.Reload();
+  EXPECT_STREQ(view.Title(), "After");
+  EXPECT_EQ(view.CurrentPage(), 3);
+  EXPECT_EQ(view.HistoryCount(), 1);
+  EXPECT_EQ(References(res, "doc.vka"), 1);
+  doc.pageCount = 2;
+  doc.pages.pop_back();
+  WriteDoc("doc.vka", doc);
+  view.Reload();
+  EXPECT_EQ(view.CurrentPage(), 2);
+  EXPECT_EQ(view.PageCount(), 2);
+}
+}  // namespace pagestest

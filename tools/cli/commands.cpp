@@ -68,6 +68,14 @@ const ToolCommand kCommands[] = {
      "  writes a source folder (DIR must be new or empty) that builds into a whole magazine\n"
      "  at once: every entry with placeholder art at its size, each file saying what it is",
      RunNew},
+    {"preview", "the magazine a source folder makes, in the reader, shown again on every save",
+     "vkmag-tool preview SRC [READER OPTIONS]\n"
+     "  builds SRC into a temporary folder and opens the reader on it (without the intro;\n"
+     "  READER OPTIONS such as --scale 1 go to it); each saved change to SRC is rebuilt and\n"
+     "  the reader shows the new version of its page; a source that does not build keeps\n"
+     "  the last good version on screen, its problem in the window's title. Ctrl+C or\n"
+     "  closing the reader ends it",
+     RunPreview},
     {"tour", "record a walk-through of every document, page and song to a video",
      "vkmag-tool tour MAGAZINE|SHELF OUT.mp4|.webm|.mkv [--seconds-per-page N] [--no-intro]\n"
      "    [--scale N] [--scaling MODE] [--script-only] [-j N]\n"

@@ -44,5 +44,6 @@ int RunCheck(int argc, char** argv);
 int RunBuild(int argc, char** argv);
 int RunNew(int argc, char** argv);
 int RunTour(int argc, char** argv);
+int RunPreview(int argc, char** argv);
 // Many magazines at once: batch/cmd_shelf.cpp
 int RunWebShelf(int argc, char** argv);

@@ -12,23 +12,11 @@
 #include "cli/tool_error.h"
 #include "cli/tool_print.h"
 #include "files/output_file.h"
+#include "magazine/reader_program.h"
 #include "magazine/tour.h"
 #include "process/stop_signals.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The reader that came with this toolkit: beside it, or VKMAG_READER.
-std::string ReaderPath() {
-  if (const char* own = std::getenv("VKMAG_READER")) return own;
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) return (self.parent_path() / "vkmag").string();
-  return "vkmag";
-}
-
-}  // namespace
 
 int RunTour(int argc, char** argv) {
   ShelfBatch batch({"tour", {"--seconds-per-page", "--scale", "--scaling"}, true, true}, argc,
