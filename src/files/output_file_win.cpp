@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "files/output_file.h"
@@ -122,9 +123,14 @@ bool WriteAll(HANDLE h, const void* data, size_t size) {
 }
 
 // A device (NUL, CON) or a pipe already there: written in place, never created.
-bool WriteInPlace(HANDLE h, const std::string& shown, const void* data, size_t size,
-                  std::string* error) {
-  bool ok = WriteAll(h, data, size);
+using Producer = std::function<bool(const ChunkWriter& write)>;
+
+bool Produce(HANDLE h, const Producer& produce) {
+  return produce([h](const void* data, size_t size) { return WriteAll(h, data, size); });
+}
+
+bool WriteInPlace(HANDLE h, const std::string& shown, const Producer& produce, std::string* error) {
+  bool ok = Produce(h, produce);
   DWORD code = GetLastError();
   CloseHandle(h);
   return ok || FailedWith(shown, code, error);
@@ -144,13 +150,13 @@ HANDLE DeviceAt(const std::wstring& target) {
 }
 
 bool WriteBesideAndMove(int dirFd, const std::string& name, const std::string& shown,
-                        const void* data, size_t size, std::string* error) {
+                        const Producer& produce, std::string* error) {
   const std::wstring target = Child(dirFd, name);
   const DWORD attributes = AttributesAt(target);
   if (IsFolder(attributes) && !IsReparsePoint(attributes)) return Failed(shown, EISDIR, error);
   if (!IsReparsePoint(attributes)) {
     const HANDLE device = DeviceAt(target);
-    if (device != INVALID_HANDLE_VALUE) return WriteInPlace(device, shown, data, size, error);
+    if (device != INVALID_HANDLE_VALUE) return WriteInPlace(device, shown, produce, error);
   }
   std::wstring temp;
   HANDLE h = INVALID_HANDLE_VALUE;
@@ -165,7 +171,7 @@ bool WriteBesideAndMove(int dirFd, const std::string& name, const std::string& s
       return FailedWith(shown, GetLastError(), error);
   }
   if (h == INVALID_HANDLE_VALUE) return Failed(shown, EEXIST, error);
-  bool ok = WriteAll(h, data, size) && FlushFileBuffers(h);
+  bool ok = Produce(h, produce) && FlushFileBuffers(h);
   DWORD code = ok ? 0 : GetLastError();
   if (!CloseHandle(h) && ok) ok = false, code = GetLastError();
   if (ok && !MoveFileExW(temp.c_str(), target.c_str(),
@@ -239,7 +245,17 @@ bool OutputFolder::Write(const std::string& name, const void* data, size_t size,
   std::string shown = Joined(path_, name);
   if (fd_ < 0) return Failed(shown, EBADF, error);
   if (!PlainName(name)) return Failed(shown, EINVAL, error);
-  return WriteBesideAndMove(fd_, name, shown, data, size, error);
+  return WriteBesideAndMove(
+      fd_, name, shown, [&](const ChunkWriter& write) { return write(data, size); }, error);
+}
+
+bool OutputFolder::WriteStreamed(const std::string& name,
+                                 const std::function<bool(const ChunkWriter& write)>& produce,
+                                 std::string* error) const {
+  std::string shown = Joined(path_, name);
+  if (fd_ < 0) return Failed(shown, EBADF, error);
+  if (!PlainName(name)) return Failed(shown, EINVAL, error);
+  return WriteBesideAndMove(fd_, name, shown, produce, error);
 }
 
 bool OutputFolder::Replace(const std::string& name, const std::string& text,
