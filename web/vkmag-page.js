@@ -608,6 +608,7 @@
   // scaling of that canvas (the compositor's work, off the main thread).
   function upscaledPresenter(flat) {
     const ctx = sharpCanvas.getContext("2d", {alpha: false});
+    if (!ctx) return flat;  // the canvas holds a WebGL context already
     ctx.imageSmoothingEnabled = false;
     let factor = 0;
     return {
