@@ -36,6 +36,7 @@ bool HasErrors(const std::vector<BuildProblem>& problems) {
 namespace {
 
 constexpr char kPackedFolder[] = "packed";  // packed_cache.h
+constexpr uint8_t kLacking = 8;             // in a font's cuts: a code its outline font lacks
 
 struct Made {
   std::string name;
@@ -136,12 +137,14 @@ void Builder::Fonts() {
     std::string unread;  // told by the font's build below
     ReadFontSource(manifest_, f, &file, &unread);
     BuildHasher h;
-    h.Add(std::string("font")).Add(file).Add(f.look.sizePx).Add(f.look.colour);
+    h.Add(std::string("font, cuts and lacking")).Add(file).Add(f.look.sizePx).Add(f.look.colour);
     h.Add(f.look.shadow).Add(f.look.shadowColour).Add(f.look.matte).Add(f.look.baseline);
     h.Add(f.look.threshold).Add(f.look.letterSpacing).Add(f.fit);
     std::string hash = h.Hex();
     BuiltFont font;
-    std::vector<uint8_t> cut;  // the size made, then a code and its edges for each cut glyph
+    // The size made, then a code and its edges for each cut glyph (kLacking: a code the
+    // outline font lacks).
+    std::vector<uint8_t> cut;
     if (Kept(Entries(), base + ".vkf", hash, &font.sheet) &&
         Kept(Entries(), base + ".vks", hash, &font.widths) && Kept(Cuts(), base, hash, &cut) &&
         !cut.empty()) {
@@ -156,6 +159,7 @@ void Builder::Fonts() {
       cut = {static_cast<uint8_t>(size)};
       for (const CutGlyph& c : font.cut)
         cut.insert(cut.end(), {c.code, static_cast<uint8_t>(c.top | c.bottom << 1 | c.right << 2)});
+      for (uint8_t code : font.lacking) cut.insert(cut.end(), {code, kLacking});
       Remember(Entries(), base + ".vkf", hash, font.sheet);
       Remember(Entries(), base + ".vks", hash, font.widths);
       Remember(Cuts(), base, hash, cut);
@@ -163,9 +167,13 @@ void Builder::Fonts() {
     }
     sizes_[static_cast<size_t>(i)] = cut[0];
     cuts_[static_cast<size_t>(i)].clear();
+    widths_.lacking[static_cast<size_t>(i)].clear();
     for (size_t k = 1; k + 1 < cut.size(); k += 2)
-      cuts_[static_cast<size_t>(i)].push_back(
-          {cut[k], (cut[k + 1] & 1) != 0, (cut[k + 1] & 2) != 0, (cut[k + 1] & 4) != 0, 1});
+      if (cut[k + 1] == kLacking)
+        widths_.lacking[static_cast<size_t>(i)].push_back(cut[k]);
+      else
+        cuts_[static_cast<size_t>(i)].push_back(
+            {cut[k], (cut[k + 1] & 1) != 0, (cut[k + 1] & 2) != 0, (cut[k + 1] & 4) != 0, 1});
     widths_.table[static_cast<size_t>(i)] = font.widths;
     made_.push_back({base + ".vkf", font.sheet, hash});
     made_.push_back({base + ".vks", font.widths, hash});
@@ -227,6 +235,8 @@ MarkupMagazine Builder::Surroundings() const {
     std::string n = AsciiLower(e.entry);
     if (e.kind == SourceKind::kDocument) m.documents.insert(n);
     if (e.kind == SourceKind::kSong) m.songs.insert(n);
+    std::set<int> pages;
+    if (e.kind == SourceKind::kDocument && DocumentPages(manifest_, e, &pages)) m.pages[n] = pages;
   }
   for (const Made& made : made_) {
     if (!HasExtensionIgnoringCase(made.name, ".btm") || made.bytes.size() < 4) continue;
@@ -245,6 +255,11 @@ void Builder::MakeEntries(bool documents) {
   if (documents) {
     around = Surroundings();
     for (const auto& w : widths_.table) context.Add(w);
+    for (const auto& l : widths_.lacking) context.Add(l);
+    for (const auto& [n, pages] : around.pages) {
+      context.Add(n);
+      for (int page : pages) context.Add(page);
+    }
     for (const auto& [n, size] : around.pictures) context.Add(n).Add(size.width).Add(size.height);
     for (const std::string& n : around.documents) context.Add(n);
     for (const std::string& n : around.songs) context.Add(n);
