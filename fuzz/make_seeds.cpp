@@ -10,6 +10,8 @@
 #include "archive/archive_writer.h"
 #include "assets/markup.h"
 #include "assets/png_io.h"
+#include "magazine/build_state.h"
+#include "magazine/new_template.h"
 #include "robustness/simple_vka.h"
 #include "test_magazine.h"
 #include "test_songs.h"
@@ -211,6 +213,44 @@ void FontFileSeeds() {
   Seed("fontbuild", "dejavu-mono-head.ttf", ttf);
 }
 
+// A template source folder's manifest, and the state a build of it leaves, as the build
+// state target takes them: the manifest, a line "%%", the state.
+void BuildStateSeeds() {
+  const std::string dir = MakeTempDir("vkmag-seeds");
+  std::string error;
+  std::string manifest =
+      "[font1]\nfile = DejaVuSans.ttf\nsize = 10\ncolour = ffffff\n"
+      "[pictures]\nbgrnd.btm = art/bgrnd.png keyed\n[files]\nx.bin = x\n";
+  if (WriteMagazineTemplate(dir + "/src", &error)) manifest = ReadText(dir + "/src/magazine.ini");
+  fs::remove_all(dir);
+  BuildState state;
+  state.entries["a01.btm"] = {"00112233445566ff", {6020, "0123456789abcdef"}};
+  state.entries["state"] = {"00112233445566ff", {12, "0123456789abcdef"}};
+  state.cuts["font1"] = {"fedcba9876543210", {3, "1111111111111111"}};
+  state.output = "992d548b113e360a";
+  state.checked = true;
+  BuildState archive = state;
+  archive.archive = {62224, "489e567553ba6afa"};
+  BuildState loose = state;
+  loose.loose = true;
+  loose.written["a01.btm"] = {6020, "0123456789abcdef"};
+  loose.written["help.vka"] = {300, "aaaaaaaaaaaaaaaa"};
+  Seed("buildstate", "template-archive", Text(manifest + "\n%%\n" + BuildStateText(archive)));
+  Seed("buildstate", "small-loose",
+       Text("[files]\nstate = total.txt\n\n%%\n" + BuildStateText(loose)));
+  Seed("buildstate", "climbing",
+       Text("[files]\na = ../x\n\n%%\nvkmag-build 2\nloose ../../x 1 0000000000000000\n"));
+}
+
+void SettingsSeeds() {
+  Seed("settings", "readme",
+       Text("# options\nscaling = integer\nfps = 60 ; the old laptop\naudio-device = default\n\n"
+            "[sound]\nrate = 44100\nbits = 16\nchannels = stereo\nrate = 22050\n\n"
+            "[window]\nx = 320\ny = 180\nwidth = 1280\nheight = 960\n"));
+  Seed("settings", "crlf", Text("fps = 30\r\n[sound]\r\nrate = 8000\r\n"));
+  Seed("settings", "odd", Text("  indented = 1\n[broken\n= novalue\nkey : colon\n[window]\n"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,5 +272,7 @@ int main(int argc, char** argv) {
   MagazineSeeds(m);
   PngSeeds();
   FontFileSeeds();
+  BuildStateSeeds();
+  SettingsSeeds();
   return 0;
 }

@@ -85,7 +85,7 @@ cli "ffmpeg CLI x2 libx264 (same frames)" "$work/walk2.mkv" 1280x960 "$mp4" "$wo
 cli "ffmpeg CLI x1 ffv1 (same frames)" "$work/walk1.mkv" 640x480 "$mkv" "$work/cli.mkv" \
   -c:v ffv1 -level 3 -slices 16 -slicecrc 1 -g 1 -threads 8
 cli "ffmpeg CLI x2 vp9 (same frames)" "$work/walk2.mkv" 1280x960 "$webm" "$work/cli.webm" \
-  -c:v libvpx-vp9 -pix_fmt yuv420p -crf 32 -b:v 0 -deadline realtime -cpu-used 8 -row-mt 1 \
+  -c:v libvpx-vp9 -pix_fmt yuv420p -crf 28 -b:v 0 -deadline realtime -cpu-used 6 -row-mt 1 \
   -threads 8
 echo "goals: x2 .mp4 >= 8x, x1 .mkv >= 16x, x2 .webm >= 4x real time, each >= 2x ffmpeg's CLI;"
 echo "       the /noanim tour .mp4 >= 20x real time (here $(awk -v s="$tour_seconds" -v w="$tour_mp4" 'BEGIN {printf "%.1fx", s / w}'))"

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -52,8 +53,16 @@ bool MakeFolders(const std::string& path) {
 }
 
 // A device, a pipe or a terminal already there: written in place, never created.
-bool WriteInPlace(int dirFd, const std::string& name, const std::string& shown, const void* data,
-                  size_t size, std::string* error) {
+// What goes into a file: handed a writer for the file's descriptor, it writes everything
+// and says whether it could.
+using Producer = std::function<bool(const ChunkWriter& write)>;
+
+bool Produce(int fd, const Producer& produce) {
+  return produce([fd](const void* data, size_t size) { return WriteAll(fd, data, size); });
+}
+
+bool WriteInPlace(int dirFd, const std::string& name, const std::string& shown,
+                  const Producer& produce, std::string* error) {
   // Opened without waiting: a pipe nobody reads would hold the program for ever.
   int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0 && errno == ENXIO) {
@@ -63,19 +72,20 @@ bool WriteInPlace(int dirFd, const std::string& name, const std::string& shown, 
   if (fd < 0) return Failed(shown, errno, error);
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  bool ok = WriteAll(fd, data, size);
-  int code = errno;
+  errno = 0;
+  bool ok = Produce(fd, produce);
+  int code = errno ? errno : EIO;
   if (::close(fd) != 0 && ok) ok = false, code = errno;
   return ok || Failed(shown, code, error);
 }
 
 bool WriteBesideAndRename(int dirFd, const std::string& name, const std::string& shown,
-                          const void* data, size_t size, std::string* error) {
+                          const Producer& produce, std::string* error) {
   struct stat st;
   if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) &&
       !S_ISLNK(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) return Failed(shown, EISDIR, error);
-    return WriteInPlace(dirFd, name, shown, data, size, error);
+    return WriteInPlace(dirFd, name, shown, produce, error);
   }
   std::string temp;
   int fd = -1;
@@ -86,8 +96,9 @@ bool WriteBesideAndRename(int dirFd, const std::string& name, const std::string&
     if (fd < 0 && errno != EEXIST) return Failed(shown, errno, error);
   }
   if (fd < 0) return Failed(shown, EEXIST, error);
-  bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
-  int code = errno;
+  errno = 0;
+  bool ok = Produce(fd, produce) && ::fsync(fd) == 0;
+  int code = errno ? errno : EIO;
   if (::close(fd) != 0 && ok) ok = false, code = errno;
   if (ok && ::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0) ok = false, code = errno;
   if (!ok) {
@@ -153,7 +164,17 @@ bool OutputFolder::Write(const std::string& name, const void* data, size_t size,
   std::string shown = Joined(path_, name);
   if (fd_ < 0) return Failed(shown, EBADF, error);
   if (!PlainName(name)) return Failed(shown, EINVAL, error);
-  return WriteBesideAndRename(fd_, name, shown, data, size, error);
+  return WriteBesideAndRename(
+      fd_, name, shown, [&](const ChunkWriter& write) { return write(data, size); }, error);
+}
+
+bool OutputFolder::WriteStreamed(const std::string& name,
+                                 const std::function<bool(const ChunkWriter& write)>& produce,
+                                 std::string* error) const {
+  std::string shown = Joined(path_, name);
+  if (fd_ < 0) return Failed(shown, EBADF, error);
+  if (!PlainName(name)) return Failed(shown, EINVAL, error);
+  return WriteBesideAndRename(fd_, name, shown, produce, error);
 }
 
 bool OutputFolder::Replace(const std::string& name, const std::string& text,

@@ -16,8 +16,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+// Writes `size` bytes on; false when they could not all be written.
+using ChunkWriter = std::function<bool(const void* data, size_t size)>;
 
 class OutputFolder {
  public:
@@ -43,6 +47,11 @@ class OutputFolder {
   bool Write(const std::string& name, const std::string& text, std::string* error) const {
     return Write(name, text.data(), text.size(), error);
   }
+  // As Write, for a file too large to be held: `produce` writes it a piece at a time (and
+  // returns false, errno set, when it cannot).
+  bool WriteStreamed(const std::string& name,
+                     const std::function<bool(const ChunkWriter& write)>& produce,
+                     std::string* error) const;
   // Writes as Write does, except that whatever stands at `name` (a pipe, a device) is
   // replaced too: for files that are the program's own.
   bool Replace(const std::string& name, const std::string& text, std::string* error) const;

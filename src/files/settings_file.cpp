@@ -186,7 +186,8 @@ std::string UpdateSettingsText(const std::string& text, const std::vector<Settin
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string t = Trimmed(lines[i]);
     if (IsSectionLine(t)) {
-      section = Trimmed(t.substr(1, t.find(']') - 1));
+      // Named as libinih names it: all between the brackets, spaces too.
+      section = t.substr(1, t.find(']') - 1);
       ends.emplace_back(section, i);
       continue;
     }
@@ -205,7 +206,10 @@ std::string UpdateSettingsText(const std::string& text, const std::vector<Settin
   }
   for (size_t v = 0; v < values.size(); ++v) {
     if (holder[v] == std::string::npos) continue;
-    lines[holder[v]] = LineFor(values[v]) + InlineComment(lines[holder[v]]);
+    // The comment stays as long as the line can still be read; the setting comes first.
+    const std::string line = LineFor(values[v]), comment = InlineComment(lines[holder[v]]);
+    const bool fits = line.size() + comment.size() + 2 <= static_cast<size_t>(ini_max_line);
+    lines[holder[v]] = fits ? line + comment : line;
     written[v] = true;
   }
   // Insert from the bottom up so that earlier positions stay right.

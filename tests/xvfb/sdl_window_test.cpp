@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -327,13 +328,18 @@ TEST_F(SdlWindow, AltRRecordsTheWindowWithItsSoundAndMarksTheTitle) {
   if (Shell("command -v ffprobe").empty()) GTEST_SKIP() << "no ffprobe to read it back";
   const std::string streams = Shell(
       "ffprobe -v error -count_frames -show_entries "
-      "stream=codec_type,nb_read_frames -of csv=p=0 '" +
+      "stream=codec_type,duration,nb_read_frames -of csv=p=0 '" +
       video + "'");
   EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
   const size_t comma = streams.find("video,");
   ASSERT_NE(comma, std::string::npos) << streams;
-  // About 2 s at 60 passes a second; a loaded machine may show fewer passes, never none.
-  EXPECT_GT(std::atoi(streams.c_str() + comma + 6), 30) << streams;
+  // About 2 s; a picture that stays is held rather than coded again, so a still stretch is
+  // one frame lasting its time, and a loaded machine may show fewer passes, never none.
+  const char* fields = streams.c_str() + comma + 6;
+  EXPECT_GT(std::atof(fields), 1.0) << streams;
+  const char* frames = std::strchr(fields, ',');
+  ASSERT_NE(frames, nullptr) << streams;
+  EXPECT_GE(std::atoi(frames + 1), 1) << streams;
   Key("ctrl+q");
 }
 

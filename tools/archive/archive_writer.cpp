@@ -75,6 +75,50 @@ std::vector<uint8_t> BuildArchive(const std::vector<ArchiveInput>& inputs,
   return BuildRawArchive(PrepareArchiveEntries(inputs, pack));
 }
 
+namespace {
+
+// Entry `bytes` as stored: packed (flags 1) where that is smaller.
+void Stored(const std::vector<uint8_t>& bytes, const EntryPacker& pack, RawArchiveEntry* entry,
+            std::vector<uint8_t>* stored) {
+  std::vector<uint8_t> packed = pack(bytes);
+  entry->size = static_cast<uint32_t>(bytes.size());
+  if (!packed.empty() && packed.size() < bytes.size()) {
+    entry->flags = 1;
+    entry->packedSize = static_cast<uint32_t>(packed.size());
+    *stored = std::move(packed);
+  } else {
+    entry->flags = 0;
+    entry->packedSize = 0;
+    *stored = bytes;
+  }
+}
+
+}  // namespace
+
+bool WriteArchiveStreamed(const std::vector<std::string>& names,
+                          const std::function<bool(size_t, std::vector<uint8_t>*)>& load,
+                          const EntryPacker& pack, const ChunkWriter& write) {
+  std::vector<RawArchiveEntry> records(names.size());
+  std::vector<uint8_t> bytes, stored;
+  for (size_t i = 0; i < names.size(); ++i) {
+    records[i].name = names[i].substr(0, kNameLength);
+    if (!load(i, &bytes)) return false;
+    Stored(bytes, pack, &records[i], &stored);
+  }
+  std::vector<uint8_t> head = BuildRawArchive(records);
+  if (!write(head.data(), head.size())) return false;
+  for (size_t i = 0; i < names.size(); ++i) {
+    RawArchiveEntry again;
+    if (!load(i, &bytes)) return false;
+    Stored(bytes, pack, &again, &stored);
+    bytes = {};
+    if (again.flags != records[i].flags || again.size != records[i].size ||
+        again.packedSize != records[i].packedSize || !write(stored.data(), stored.size()))
+      return false;
+  }
+  return true;
+}
+
 std::string CheckArchiveName(const std::string& name) {
   if (name.empty()) return "an entry needs a name";
   if (name.size() > kNameLength) return "names are at most 12 characters long";

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "files/output_file.h"
+
 struct ArchiveInput {
   std::string name;
   std::vector<uint8_t> data;
@@ -44,6 +46,15 @@ std::vector<uint8_t> BuildRawArchive(const std::vector<RawArchiveEntry>& entries
                                      std::optional<int32_t> count = std::nullopt);
 std::vector<uint8_t> BuildArchive(const std::vector<ArchiveInput>& inputs,
                                   const EntryPacker& pack = LzoPack);
+
+// The same archive written a record at a time, for magazines larger than what should be
+// held at once: `load(i, &bytes)` gives entry i's bytes (false: it cannot), asked for twice
+// (to learn its stored size for the directory, then to write it) and let go each time.
+// Entries are packed where that is smaller. False when an entry cannot be loaded, packs
+// differently the second time, or `write` fails.
+bool WriteArchiveStreamed(const std::vector<std::string>& names,
+                          const std::function<bool(size_t, std::vector<uint8_t>*)>& load,
+                          const EntryPacker& pack, const ChunkWriter& write);
 
 // "" when `name` can be an entry the reader finds (1 to 12 characters, a plain file
 // name), else what is wrong with it.

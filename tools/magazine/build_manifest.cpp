@@ -392,8 +392,14 @@ bool ReadManifest(const std::string& folder, Manifest* manifest,
                          false});
     return false;
   }
-  std::string text(bytes.begin(), bytes.end());
+  ParseManifest(folder, std::string(bytes.begin(), bytes.end()), manifest, problems);
+  return true;
+}
 
+void ParseManifest(const std::string& folder, const std::string& text, Manifest* manifest,
+                   std::vector<BuildProblem>* problems) {
+  manifest->folder = folder;
+  manifest->name = kManifestName;
   LineReader lines;
   lines.in.str(text);
   ManifestReader reader(manifest, problems, &lines);
@@ -403,5 +409,4 @@ bool ReadManifest(const std::string& folder, Manifest* manifest,
                          "not a [section] or a 'key = value' line (a comment starts with ; or #)",
                          false});
   reader.Finish();
-  return true;
 }

@@ -88,6 +88,9 @@ bool ReadFontSource(const Manifest& manifest, const FontSource& font, std::vecto
 
 bool ReadManifest(const std::string& folder, Manifest* manifest,
                   std::vector<BuildProblem>* problems);
+// The same for the manifest's text, its files looked for in `folder`.
+void ParseManifest(const std::string& folder, const std::string& text, Manifest* manifest,
+                   std::vector<BuildProblem>* problems);
 
 // The first file called `name` under the system's font folders; false when there is none.
 bool FindSystemFont(const std::string& name, std::string* path);

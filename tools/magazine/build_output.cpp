@@ -36,23 +36,42 @@ bool BuildOutput::ClearStage(std::string* error) {
   return true;
 }
 
-bool BuildOutput::Stage(bool loose, const std::vector<uint8_t>& archive,
-                        const std::vector<StagedEntry>& entries, BuildState* now,
+bool BuildOutput::Stage(bool loose, const StagedEntries& entries, BuildState* now,
                         std::string* error) {
   if (!ClearStage(error)) return false;
   now->loose = loose;
   now->archive = {};
   now->written.clear();
+  std::vector<uint8_t> bytes;
   if (!loose) {
-    if (!next_.Write(kArchiveName, archive, error)) return false;
-    now->archive = DigestOf(archive);
+    BuildHasher hash;
+    uint64_t size = 0;
+    bool loaded = true;
+    auto load = [&](size_t i, std::vector<uint8_t>* b) { return loaded = entries.load(i, b); };
+    auto produce = [&](const ChunkWriter& write) {
+      return WriteArchiveStreamed(entries.names, load, entries.pack,
+                                  [&](const void* data, size_t n) {
+                                    hash.Stream(static_cast<const uint8_t*>(data), n);
+                                    size += n;
+                                    return write(data, n);
+                                  });
+    };
+    if (!next_.WriteStreamed(kArchiveName, produce, error)) {
+      if (!loaded)
+        *error = next_.Path() + "/" + kArchiveName + ": a cached entry changed meanwhile";
+      return false;
+    }
+    now->archive = {size, hash.Hex()};
     return true;
   }
   OutputFolder data;
   if (!next_.OpenFolder(kDataFolder, &data, error)) return false;
-  for (const StagedEntry& e : entries) {
-    if (!data.Write(*e.name, *e.bytes, error)) return false;
-    now->written[*e.name] = DigestOf(*e.bytes);
+  for (size_t i = 0; i < entries.names.size(); ++i) {
+    const std::string& name = entries.names[i];
+    if (!entries.load(i, &bytes))
+      return *error = name + ": a cached entry changed meanwhile", false;
+    if (!data.Write(name, bytes, error)) return false;
+    now->written[name] = DigestOf(bytes);
   }
   return true;
 }

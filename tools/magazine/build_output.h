@@ -8,15 +8,20 @@
 // Failure modes: Stage and Publish return false with `error` naming the file and the reason.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "archive/archive_writer.h"
 #include "files/output_file.h"
 #include "magazine/build_state.h"
 
-struct StagedEntry {
-  const std::string* name;
-  const std::vector<uint8_t>* bytes;
+// The entries to stage, in archive order; `load(i, &bytes)` gives entry i's bytes, asked
+// for when they are written and let go after, so a magazine is never held whole.
+struct StagedEntries {
+  std::vector<std::string> names;
+  std::function<bool(size_t, std::vector<uint8_t>*)> load;
+  EntryPacker pack;
 };
 
 // OUT's files still have the sizes and hashes `state` wrote down.
@@ -25,10 +30,9 @@ bool OutputIntact(const std::string& outDir, const BuildState& state);
 class BuildOutput {
  public:
   BuildOutput(const OutputFolder& out, const OutputFolder& build) : out_(out), build_(build) {}
-  // The magazine written into next/: `archive` as vk_nerol.dat, or (loose) each entry into
-  // next/data/. What was written goes into `now`.
-  bool Stage(bool loose, const std::vector<uint8_t>& archive,
-             const std::vector<StagedEntry>& entries, BuildState* now, std::string* error);
+  // The magazine written into next/: the entries packed into vk_nerol.dat, or (loose) each
+  // into next/data/. What was written goes into `now`.
+  bool Stage(bool loose, const StagedEntries& entries, BuildState* now, std::string* error);
   // Where the staged magazine can be opened, to be checked.
   std::string StagedPath() const { return next_.Path(); }
   // The staged magazine moved into OUT; then what `before` wrote that the new one does not

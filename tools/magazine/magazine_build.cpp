@@ -38,10 +38,16 @@ namespace {
 constexpr char kPackedFolder[] = "packed";  // packed_cache.h
 constexpr uint8_t kLacking = 8;             // in a font's cuts: a code its outline font lacks
 
+// An entry made or kept. Its bytes are held only where the build needs them again (a
+// document, for the glyphs it draws) or could not be cached; the rest are read back from
+// the cache when they are written, one at a time, so no magazine is ever held whole.
 struct Made {
   std::string name;
-  std::vector<uint8_t> bytes;
   std::string hash;
+  std::vector<uint8_t> bytes;
+  bool held = true;
+  FileDigest digest;
+  int width = 0, height = 0;  // a picture's
 };
 
 class Builder {
@@ -70,11 +76,16 @@ class Builder {
   // The entry remembered under `hash`, when it is still there as it was written.
   bool Kept(Store store, const std::string& name, const std::string& hash,
             std::vector<uint8_t>* bytes);
-  void Remember(Store store, const std::string& name, const std::string& hash,
+  // True when the entry is in the cache now.
+  bool Remember(Store store, const std::string& name, const std::string& hash,
                 const std::vector<uint8_t>& bytes);
+  void AddMade(std::string name, std::string hash, std::vector<uint8_t> bytes, bool cached);
+  bool Load(const Made& m, std::vector<uint8_t>* bytes) const;
+  // A source file's bytes into `h`, read a piece at a time.
+  void HashSource(BuildHasher* h, const std::string& folder, const std::string& relative,
+                  uint64_t limit) const;
   bool OpenFolders();
-  std::vector<uint8_t> PackArchive(const std::vector<ArchiveInput>& inputs) const;
-  bool Publish(const std::vector<uint8_t>& archive, const std::string& outputHash);
+  bool Publish(const std::string& outputHash);
   void KeepOutputOfBefore();
   void Fonts();
   void CutGlyphsInUse();
@@ -84,7 +95,7 @@ class Builder {
   // The magazine's title, last in the archive, for the exports.
   void AddTitle() {
     std::vector<uint8_t> title(manifest_.title.begin(), manifest_.title.end());
-    made_.push_back({kTitleEntry, title, BuildHasher().Add(title).Hex()});
+    AddMade(kTitleEntry, BuildHasher().Add(title).Hex(), std::move(title), false);
   }
   void MapCheckProblem(const std::string& problem);
   const EntrySource* SourceOf(const std::string& entry) const;
@@ -118,11 +129,45 @@ bool Builder::Kept(Store store, const std::string& name, const std::string& hash
   return true;
 }
 
-void Builder::Remember(Store store, const std::string& name, const std::string& hash,
+bool Builder::Remember(Store store, const std::string& name, const std::string& hash,
                        const std::vector<uint8_t>& bytes) {
   const std::string key = AsciiLower(name);
   std::string error;
-  if (store.folder->Write(key, bytes, &error)) (now_.*store.kept)[key] = {hash, DigestOf(bytes)};
+  if (!store.folder->Write(key, bytes, &error)) return false;
+  (now_.*store.kept)[key] = {hash, DigestOf(bytes)};
+  return true;
+}
+
+void Builder::AddMade(std::string name, std::string hash, std::vector<uint8_t> bytes, bool cached) {
+  Made m;
+  m.digest = DigestOf(bytes);
+  if (HasExtensionIgnoringCase(name, ".btm") && bytes.size() >= 4) {
+    m.width = BtmWidth(bytes.data());
+    m.height = BtmHeight(bytes.data());
+  }
+  m.held = !cached || HasExtensionIgnoringCase(name, ".vka");
+  if (m.held) m.bytes = std::move(bytes);
+  m.name = std::move(name);
+  m.hash = std::move(hash);
+  made_.push_back(std::move(m));
+}
+
+bool Builder::Load(const Made& m, std::vector<uint8_t>* bytes) const {
+  if (m.held) return *bytes = m.bytes, true;
+  std::string error;
+  return ReadFileInside(entriesFolder_.Path(), AsciiLower(m.name), kEntryLimitBytes, bytes,
+                        &error) &&
+         DigestOf(*bytes) == m.digest;
+}
+
+void Builder::HashSource(BuildHasher* h, const std::string& folder, const std::string& relative,
+                         uint64_t limit) const {
+  uint64_t size = 0;
+  std::string unread;  // told when the source is read to be made
+  ScanFileInside(
+      folder, relative, limit, [h](const uint8_t* p, size_t n) { h->Stream(p, n); }, &size,
+      &unread);
+  h->Add(static_cast<int64_t>(size));
 }
 
 void Builder::Fonts() {
@@ -133,11 +178,14 @@ void Builder::Fonts() {
       failed_ = true;
       continue;
     }
-    std::vector<uint8_t> file;
-    std::string unread;  // told by the font's build below
-    ReadFontSource(manifest_, f, &file, &unread);
     BuildHasher h;
-    h.Add(std::string("font, cuts and lacking")).Add(file).Add(f.look.sizePx).Add(f.look.colour);
+    h.Add(std::string("font, cuts and lacking"));
+    if (f.system)
+      HashSource(&h, fs::path(f.file).parent_path().string(), fs::path(f.file).filename().string(),
+                 kFontFileLimitBytes);
+    else
+      HashSource(&h, manifest_.folder, f.written, kFontFileLimitBytes);
+    h.Add(f.look.sizePx).Add(f.look.colour);
     h.Add(f.look.shadow).Add(f.look.shadowColour).Add(f.look.matte).Add(f.look.baseline);
     h.Add(f.look.threshold).Add(f.look.letterSpacing).Add(f.fit);
     std::string hash = h.Hex();
@@ -145,6 +193,7 @@ void Builder::Fonts() {
     // The size made, then a code and its edges for each cut glyph (kLacking: a code the
     // outline font lacks).
     std::vector<uint8_t> cut;
+    bool cached = true;
     if (Kept(Entries(), base + ".vkf", hash, &font.sheet) &&
         Kept(Entries(), base + ".vks", hash, &font.widths) && Kept(Cuts(), base, hash, &cut) &&
         !cut.empty()) {
@@ -160,8 +209,8 @@ void Builder::Fonts() {
       for (const CutGlyph& c : font.cut)
         cut.insert(cut.end(), {c.code, static_cast<uint8_t>(c.top | c.bottom << 1 | c.right << 2)});
       for (uint8_t code : font.lacking) cut.insert(cut.end(), {code, kLacking});
-      Remember(Entries(), base + ".vkf", hash, font.sheet);
-      Remember(Entries(), base + ".vks", hash, font.widths);
+      cached = Remember(Entries(), base + ".vkf", hash, font.sheet) &&
+               Remember(Entries(), base + ".vks", hash, font.widths);
       Remember(Cuts(), base, hash, cut);
       report_.made += 2;
     }
@@ -175,8 +224,8 @@ void Builder::Fonts() {
         cuts_[static_cast<size_t>(i)].push_back(
             {cut[k], (cut[k + 1] & 1) != 0, (cut[k + 1] & 2) != 0, (cut[k + 1] & 4) != 0, 1});
     widths_.table[static_cast<size_t>(i)] = font.widths;
-    made_.push_back({base + ".vkf", font.sheet, hash});
-    made_.push_back({base + ".vks", font.widths, hash});
+    AddMade(base + ".vkf", hash, font.sheet, cached);
+    AddMade(base + ".vks", hash, font.widths, cached);
   }
 }
 
@@ -239,8 +288,8 @@ MarkupMagazine Builder::Surroundings() const {
     if (e.kind == SourceKind::kDocument && DocumentPages(manifest_, e, &pages)) m.pages[n] = pages;
   }
   for (const Made& made : made_) {
-    if (!HasExtensionIgnoringCase(made.name, ".btm") || made.bytes.size() < 4) continue;
-    m.pictures[AsciiLower(made.name)] = {BtmWidth(made.bytes.data()), BtmHeight(made.bytes.data())};
+    if (!HasExtensionIgnoringCase(made.name, ".btm") || made.width == 0) continue;
+    m.pictures[AsciiLower(made.name)] = {made.width, made.height};
   }
   // A picture that could not be made this time is still the author's, not a missing one.
   for (const EntrySource& e : manifest_.entries)
@@ -266,14 +315,14 @@ void Builder::MakeEntries(bool documents) {
   }
   for (const EntrySource& e : manifest_.entries) {
     if ((e.kind == SourceKind::kDocument) != documents) continue;
-    std::vector<uint8_t> file;
-    std::string unread;  // told by the entry's build below
-    ReadSource(manifest_, e, &file, &unread);
     BuildHasher h;
-    h.Add(static_cast<int64_t>(e.kind)).Add(file).Add(e.keyed).Add(e.keyColour);
+    h.Add(static_cast<int64_t>(e.kind));
+    HashSource(&h, manifest_.folder, e.written, SourceLimitBytes(e.kind));
+    h.Add(e.keyed).Add(e.keyColour);
     h.Add(static_cast<int64_t>(e.keyRgb)).Add(context.Hex());
     std::string hash = h.Hex();
     std::vector<uint8_t> bytes;
+    bool cached = true;
     if (Kept(Entries(), e.entry, hash, &bytes)) {
       ++report_.kept;
     } else {
@@ -285,10 +334,10 @@ void Builder::MakeEntries(bool documents) {
         failed_ = true;
         continue;
       }
-      Remember(Entries(), e.entry, hash, bytes);
+      cached = Remember(Entries(), e.entry, hash, bytes);
       ++report_.made;
     }
-    made_.push_back({e.entry, std::move(bytes), hash});
+    AddMade(e.entry, hash, std::move(bytes), cached);
   }
 }
 
@@ -368,18 +417,6 @@ void Builder::Check(const std::string& path) {
   now_.checked = sound;
 }
 
-// Each entry is packed once for all builds: unchanged entries take their packed form from
-// the cache, so packing again costs what changed.
-std::vector<uint8_t> Builder::PackArchive(const std::vector<ArchiveInput>& inputs) const {
-  OutputFolder folder;
-  std::string ignored;
-  buildFolder_.OpenFolder(kPackedFolder, &folder, &ignored);
-  PackedCache cache(std::move(folder));
-  std::vector<uint8_t> archive = BuildArchive(inputs, cache.Packer());
-  cache.ForgetUnused();
-  return archive;
-}
-
 bool Builder::OpenFolders() {
   std::string error;
   if (!outFolder_.Open(out_.string(), true, &error) ||
@@ -404,14 +441,21 @@ void Builder::KeepOutputOfBefore() {
 }
 
 // The magazine made beside OUT's, checked there, then put in its place.
-bool Builder::Publish(const std::vector<uint8_t>& archive, const std::string& outputHash) {
-  std::vector<StagedEntry> entries;
-  for (const Made& m : made_) entries.push_back({&m.name, &m.bytes});
+// Each entry is packed once for all builds: unchanged entries take their packed form from
+// the cache, so packing again costs what changed.
+bool Builder::Publish(const std::string& outputHash) {
+  OutputFolder packedFolder;
+  std::string error;
+  buildFolder_.OpenFolder(kPackedFolder, &packedFolder, &error);
+  PackedCache packed(std::move(packedFolder));
+  StagedEntries entries;
+  for (const Made& m : made_) entries.names.push_back(m.name);
+  entries.load = [this](size_t i, std::vector<uint8_t>* bytes) { return Load(made_[i], bytes); };
+  entries.pack = packed.Packer();
   BuildOutput output(outFolder_, buildFolder_);
   BuildState staged = now_;
-  std::string error;
-  if (!output.Stage(options_.loose, archive, entries, &staged, &error))
-    return Problem("", 0, error), false;
+  if (!output.Stage(options_.loose, entries, &staged, &error)) return Problem("", 0, error), false;
+  if (!options_.loose) packed.ForgetUnused();
   report_.packed = true;
   Check(output.StagedPath());
   if (!report_.checked) return false;
@@ -449,8 +493,8 @@ bool Builder::Run() {
   output.Add(options_.loose);
   for (const Made& m : made_) output.Add(m.name).Add(m.hash);
   std::string outputHash = output.Hex();
-  std::vector<ArchiveInput> inputs;
-  for (const Made& m : made_) inputs.push_back({m.name, m.bytes, -1});
+  std::vector<ArchiveInput> inputs;  // the names alone, to be judged
+  for (const Made& m : made_) inputs.push_back({m.name, {}, -1});
   std::string names = CheckArchiveNames(inputs);
   if (!names.empty()) return Problem(manifest_.name, 0, names), saveState(), false;
 
@@ -460,10 +504,7 @@ bool Builder::Run() {
     saveState();
     return true;
   }
-  std::vector<uint8_t> archive;
-  if (!options_.loose) archive = PackArchive(inputs);
-  inputs.clear();
-  bool ok = Publish(archive, outputHash);
+  bool ok = Publish(outputHash);
   saveState();
   return ok;
 }

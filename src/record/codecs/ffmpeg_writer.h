@@ -14,10 +14,12 @@ extern "C" {
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "record/codecs/intra_encoders.h"
+#include "record/codecs/video_feeder.h"
 #include "record/media_writer.h"
 
 class FfmpegWriter : public MediaWriter {
@@ -42,7 +44,12 @@ class FfmpegWriter : public MediaWriter {
   bool OpenAudio(const MediaSettings& s, const AVCodec* codec);
   bool Send(AVCodecContext* ctx, AVStream* stream, AVFrame* frame);
   bool Mux(AVCodecContext* ctx, AVStream* stream, AVPacket* packet);
+  bool Encode(AVCodecContext* ctx, AVStream* stream, AVFrame* frame, AVPacket* packet,
+              std::string* why);
+  bool MuxPacket(AVCodecContext* ctx, AVStream* stream, AVPacket* packet, std::string* why);
+  bool ConvertInto(AVFrame* picture, const uint32_t* pixels);
   bool EncodeAudioFrom(bool flush);
+  bool EndHeldVideo();
   void Release();
   bool OpenFile();
   bool CloseFile();
@@ -58,7 +65,6 @@ class FfmpegWriter : public MediaWriter {
 
   AVCodecContext* video_ = nullptr;
   AVStream* videoStream_ = nullptr;
-  AVFrame* picture_ = nullptr;
   SwsContext* sws_ = nullptr;
   AVFrame* source_ = nullptr;  // describes the caller's pixels to the conversion
   bool direct_ = false;        // the encoder takes our pixels as they are
@@ -67,6 +73,12 @@ class FfmpegWriter : public MediaWriter {
   std::unique_ptr<IntraEncoders> intra_;
   bool ownYuv_ = false;
   bool havePicture_ = false;
+  bool held_ = false;  // the slots since the last picture sent repeat it
+  // Inter-coded video: pictures are converted here and sent to the encoder on the feeder's
+  // thread, with its own packet; the file is written from both threads, one at a time.
+  std::unique_ptr<VideoFeeder> feeder_;
+  AVPacket* videoPacket_ = nullptr;
+  std::mutex muxMutex_;
   int64_t nextVideoPts_ = 0;
 
   AVCodecContext* audio_ = nullptr;

@@ -91,6 +91,26 @@ bool ShrinkPacketBuffer(AVPacket* packet) {
   return true;
 }
 
+// Whether the container writes a header for a stream of this opened encoder, into memory.
+bool ContainerTakes(const AVOutputFormat* format, const AVCodecContext* ctx) {
+  AVFormatContext* probe = nullptr;
+  if (avformat_alloc_output_context2(&probe, format, nullptr, nullptr) < 0 || !probe) return true;
+  bool takes = true;
+  AVStream* stream = avformat_new_stream(probe, nullptr);
+  if (stream && avcodec_parameters_from_context(stream->codecpar, ctx) >= 0 &&
+      avio_open_dyn_buf(&probe->pb) >= 0) {
+    stream->time_base = ctx->time_base;
+    probe->flags |= AVFMT_FLAG_BITEXACT;
+    takes = avformat_write_header(probe, nullptr) != AVERROR_EXPERIMENTAL;
+    uint8_t* bytes = nullptr;
+    avio_close_dyn_buf(probe->pb, &bytes);
+    av_free(bytes);
+    probe->pb = nullptr;
+  }
+  avformat_free_context(probe);
+  return takes;
+}
+
 }  // namespace
 
 bool FfmpegWriter::Start(const MediaSettings& s, std::string* error) {
@@ -142,6 +162,14 @@ bool FfmpegWriter::Start(const MediaSettings& s, std::string* error) {
   if (s.video && !OpenVideo(s, videoCodec)) return *error = error_, false;
   if (!OpenAudio(s, audioCodec)) return *error = error_, false;
 
+  // A muxer may refuse a codec only when it writes its header (FLAC in MP4 is an
+  // experimental feature there): asked first, so the run does not start.
+  for (AVCodecContext* ctx : {video_, audio_}) {
+    if (!ctx || ContainerTakes(format, ctx)) continue;
+    *error = "cannot record to " + s.path + ": a " + container->extension + " file cannot hold " +
+             (ctx == video_ ? "video" : "audio") + " in \"" + ctx->codec->name + "\"";
+    return false;
+  }
   if (!OpenFile()) return *error = error_, false;
   int rc = 0;
   AVDictionary* options = nullptr;
@@ -258,22 +286,37 @@ bool FfmpegWriter::WriteAudio(const int16_t* samples, size_t frames) {
 }
 
 bool FfmpegWriter::Send(AVCodecContext* ctx, AVStream* stream, AVFrame* frame) {
+  std::string why;
+  return Encode(ctx, stream, frame, packet_, &why) || Fail(why);
+}
+
+// The frame to the encoder (null: the end) and what it gives back to the file; on the
+// writer's thread or the video feeder's, so failures are told, not kept.
+bool FfmpegWriter::Encode(AVCodecContext* ctx, AVStream* stream, AVFrame* frame, AVPacket* packet,
+                          std::string* why) {
   int rc = avcodec_send_frame(ctx, frame);
-  if (rc < 0 && rc != AVERROR_EOF) return Fail("the encoder failed: " + AvErrorText(rc));
+  if (rc < 0 && rc != AVERROR_EOF) return *why = "the encoder failed: " + AvErrorText(rc), false;
   for (;;) {
-    rc = avcodec_receive_packet(ctx, packet_);
+    rc = avcodec_receive_packet(ctx, packet);
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
-    if (rc < 0) return Fail("the encoder failed: " + AvErrorText(rc));
-    if (!Mux(ctx, stream, packet_)) return false;
+    if (rc < 0) return *why = "the encoder failed: " + AvErrorText(rc), false;
+    if (!MuxPacket(ctx, stream, packet, why)) return false;
   }
 }
 
 bool FfmpegWriter::Mux(AVCodecContext* ctx, AVStream* stream, AVPacket* packet) {
+  std::string why;
+  return MuxPacket(ctx, stream, packet, &why) || Fail(why);
+}
+
+bool FfmpegWriter::MuxPacket(AVCodecContext* ctx, AVStream* stream, AVPacket* packet,
+                             std::string* why) {
   av_packet_rescale_ts(packet, ctx->time_base, stream->time_base);
   packet->stream_index = stream->index;
-  if (!ShrinkPacketBuffer(packet)) return Fail("out of memory");
+  std::lock_guard<std::mutex> lock(muxMutex_);
+  if (!ShrinkPacketBuffer(packet)) return *why = "out of memory", false;
   const int rc = av_interleaved_write_frame(format_, packet);
-  if (rc < 0) return Fail("cannot write " + partPath_ + ": " + AvErrorText(rc));
+  if (rc < 0) return *why = "cannot write " + partPath_ + ": " + AvErrorText(rc), false;
   return true;
 }
 
@@ -295,6 +338,8 @@ bool FfmpegWriter::Finish() {
     ok = EncodeAudioFrom(true);
   }
   if (ok && intra_ && !intra_->Drain()) ok = Fail(intra_->Error());
+  if (ok) ok = EndHeldVideo();
+  if (ok && feeder_ && !feeder_->Drain()) ok = Fail(feeder_->Error());
   if (ok && video_ && !intra_) ok = Send(video_, videoStream_, nullptr);
   if (ok && audio_) ok = Send(audio_, audioStream_, nullptr);
   if (ok) {
@@ -357,6 +402,8 @@ void FfmpegWriter::Abandon() {
 
 void FfmpegWriter::Release() {
   intra_.reset();
+  feeder_.reset();
+  av_packet_free(&videoPacket_);
   CloseFile();
   if (!converted_.empty() && converted_[0]) av_freep(&converted_[0]);
   converted_.clear();
@@ -366,7 +413,6 @@ void FfmpegWriter::Release() {
   swr_free(&swr_);
   if (fifo_) av_audio_fifo_free(fifo_);
   fifo_ = nullptr;
-  av_frame_free(&picture_);
   av_frame_free(&source_);
   av_frame_free(&sound_);
   av_packet_free(&packet_);

@@ -16,12 +16,13 @@ int Cores() {
 }
 
 // How many copies of FFV1 code frames side by side. Each copy keeps a zeroed output buffer
-// of about 160 bytes a pixel (48 MiB at 640x480), so they share a budget of 150 MiB; one
-// copy's slices alone leave most cores idle at 640x480, while at twice the size its slices
-// carry enough work.
+// of about 160 bytes a pixel (48 MiB at 640x480), so they share a budget of 100 MiB (the
+// recording's memory stays within 64 MiB of FFmpeg's own on the same job); one copy's
+// slices alone leave most cores idle at 640x480, while at twice the size its slices carry
+// enough work.
 int IntraCopies(int width, int height) {
   const int64_t perCopy = std::max<int64_t>(int64_t{160} * width * height, 1);
-  const int64_t budget = int64_t{150} << 20;
+  const int64_t budget = int64_t{100} << 20;
   return static_cast<int>(std::clamp<int64_t>(budget / perCopy, 1, std::min(3, Cores())));
 }
 
@@ -74,10 +75,14 @@ bool FfmpegWriter::OpenVideo(const MediaSettings& s, const AVCodec* codec) {
   } else if (name == "libx264") {
     if (s.quality >= 0) av_dict_set_int(&options, "crf", s.quality, 0);
   } else if (name == "libvpx-vp9") {
-    av_dict_set_int(&options, "crf", s.quality >= 0 ? s.quality : 32, 0);
+    // The real-time deadline, rows coded side by side: a third of the good deadline's work
+    // (cpu-used 5) on these pictures; at constant quality 28 its frames are as close to the
+    // original as the good deadline's at 32 (within 0.5 dB, still and busy), in a file
+    // about twice the size.
+    av_dict_set_int(&options, "crf", s.quality >= 0 ? s.quality : 28, 0);
     av_dict_set(&options, "b", "0", 0);
-    av_dict_set(&options, "deadline", "good", 0);
-    av_dict_set(&options, "cpu-used", "5", 0);
+    av_dict_set(&options, "deadline", "realtime", 0);
+    av_dict_set(&options, "cpu-used", "6", 0);
     av_dict_set(&options, "row-mt", "1", 0);
     video_->thread_count = std::min(Cores(), 8);
   } else if (s.quality >= 0) {
@@ -109,12 +114,15 @@ bool FfmpegWriter::OpenVideo(const MediaSettings& s, const AVCodec* codec) {
   if (avcodec_parameters_from_context(videoStream_->codecpar, video_) < 0)
     return Fail("out of memory");
 
-  picture_ = av_frame_alloc();
-  if (!picture_) return Fail("out of memory");
-  picture_->format = video_->pix_fmt;
-  picture_->width = s.width;
-  picture_->height = s.height;
-  if (av_frame_get_buffer(picture_, 0) < 0) return Fail("out of memory");
+  if (!intra_) {
+    // Three pictures: one being converted, one with the encoder, one waiting.
+    feeder_ = std::make_unique<VideoFeeder>();
+    videoPacket_ = av_packet_alloc();
+    if (!videoPacket_ || !feeder_->Open(video_, 3, [this](AVFrame* picture, std::string* why) {
+          return Encode(video_, videoStream_, picture, videoPacket_, why);
+        }))
+      return Fail("out of memory");
+  }
   // 4:2:0 is our own conversion (several times faster than the general one, and the same
   // on every machine); any other format the encoder insists on goes through libswscale.
   ownYuv_ = video_->pix_fmt == AV_PIX_FMT_YUV420P;
@@ -154,17 +162,25 @@ bool FfmpegWriter::WriteVideo(const uint32_t* pixels) {
                           nextVideoPts_++) ||
            Fail(intra_->Error());
   }
-  if (av_frame_make_writable(picture_) < 0) return Fail("out of memory");
+  AVFrame* picture = feeder_->Take();
+  if (!picture) return Fail(feeder_->Error());
+  if (!ConvertInto(picture, pixels)) return false;
+  havePicture_ = true;
+  held_ = false;
+  return feeder_->Give(picture, nextVideoPts_++) || Fail(feeder_->Error());
+}
+
+bool FfmpegWriter::ConvertInto(AVFrame* picture, const uint32_t* pixels) {
   const int w = settings_.width, h = settings_.height;
   if (direct_) {
     for (int y = 0; y < h; ++y)
       std::copy(pixels + static_cast<size_t>(y) * w, pixels + static_cast<size_t>(y + 1) * w,
-                reinterpret_cast<uint32_t*>(picture_->data[0] +
-                                            static_cast<ptrdiff_t>(y) * picture_->linesize[0]));
+                reinterpret_cast<uint32_t*>(picture->data[0] +
+                                            static_cast<ptrdiff_t>(y) * picture->linesize[0]));
   } else if (ownYuv_) {
     ConvertToYuv420(pixels, w, h, w,
-                    YuvPlanes{picture_->data[0], picture_->linesize[0], picture_->data[1],
-                              picture_->linesize[1], picture_->data[2], picture_->linesize[2]});
+                    YuvPlanes{picture->data[0], picture->linesize[0], picture->data[1],
+                              picture->linesize[1], picture->data[2], picture->linesize[2]});
   } else {
     // The caller's pixels, lent for the call: a frame without a buffer would be copied.
     auto* data = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(pixels));
@@ -173,20 +189,29 @@ bool FfmpegWriter::WriteVideo(const uint32_t* pixels) {
     if (!source_->buf[0]) return Fail("out of memory");
     source_->data[0] = data;
     source_->linesize[0] = w * 4;
-    const int rc = sws_scale_frame(sws_, picture_, source_);
+    const int rc = sws_scale_frame(sws_, picture, source_);
     av_buffer_unref(&source_->buf[0]);
     source_->data[0] = nullptr;
     if (rc < 0) return Fail("cannot convert the picture: " + AvErrorText(rc));
   }
-  havePicture_ = true;
-  picture_->pts = nextVideoPts_++;
-  return Send(video_, videoStream_, picture_);
+  return true;
 }
 
 bool FfmpegWriter::RepeatVideo() {
   if (!error_.empty() || !video_ || !havePicture_) return false;
   if (intra_) return intra_->Repeat(nextVideoPts_++) || Fail(intra_->Error());
-  // The encoder only reads the picture it was handed, so the same one goes again as it is.
-  picture_->pts = nextVideoPts_++;
-  return Send(video_, videoStream_, picture_);
+  // Held: the picture on show stays for this slot too. Every container we write stamps each
+  // frame with its time, so the one before lasts until the next; an inter-coded encoder
+  // handed the same picture would still analyse it (and a packet of it cannot simply be
+  // sent again, as it codes a change from the frame before).
+  ++nextVideoPts_;
+  held_ = true;
+  return true;
+}
+
+// A held picture at the end is coded once more in the last slot, so the stream lasts to it.
+bool FfmpegWriter::EndHeldVideo() {
+  if (!held_ || intra_ || !video_ || !havePicture_) return true;
+  held_ = false;
+  return feeder_->GiveLastAgain(nextVideoPts_ - 1) || Fail(feeder_->Error());
 }
