@@ -126,6 +126,7 @@ class ShelfView {
     while (!pc_.CloseRequested()) {
       mouse_.Poll();
       if (covers_.Work()) dirty = true;
+      WarmTexts();
       bool chosen = false, quit = false;
       dirty |= Keys(&choice, &chosen, &quit);
       dirty |= Pointer(&choice, &chosen);
@@ -173,6 +174,14 @@ class ShelfView {
     for (size_t k = 0; k < shown_.size(); ++k)
       if (shown_[k].magazine == keep) selected_ = static_cast<int>(k);
     Scroll();
+  }
+
+  // The pages' text of a magazine or two each pass while nobody searches, so that the first
+  // letter typed finds them read (a cold read of a large shelf would hold that letter up).
+  void WarmTexts() {
+    constexpr int kPerPass = 2;
+    for (int i = 0; i < kPerPass && warmed_ < shelf_.magazines.size() && query_.empty(); ++i)
+      texts_.Pages(shelf_.magazines[warmed_++]);
   }
 
   void Scroll() {
@@ -358,6 +367,7 @@ class ShelfView {
   int selected_ = 0;
   int topRow_ = 0;
   int lastX_ = -1, lastY_ = -1;
+  size_t warmed_ = 0;
 };
 
 }  // namespace

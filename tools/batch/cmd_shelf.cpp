@@ -13,6 +13,7 @@
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "magazine/live_export.h"
+#include "magazine/reader_program.h"
 #include "process/child_process.h"
 
 namespace fs = std::filesystem;
@@ -27,13 +28,6 @@ bool IsHashName(const std::string& s) {
   if (s.size() != 16) return false;
   return std::all_of(s.begin(), s.end(),
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-// The reader that came with this toolkit: beside it, or VKMAG_READER.
-std::string ReaderPath() {
-  if (const char* own = std::getenv("VKMAG_READER")) return own;
-  const std::string self = OwnProgramPath();
-  return self.empty() ? std::string("vkmag") : (fs::path(self).parent_path() / "vkmag").string();
 }
 
 struct Job {
