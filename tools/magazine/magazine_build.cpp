@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cinttypes>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -13,7 +12,6 @@
 #include "archive/packed_cache.h"
 #include "base/ascii.h"
 #include "base/integer.h"
-#include "cli/cp437_text.h"
 #include "cli/tool_print.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
@@ -476,6 +474,7 @@ bool Builder::Run() {
   Fonts();
   MakeEntries(false);
   MakeEntries(true);
+  FoldFontOverflows(manifest_, sizes_, &report_.problems);
   if (report_.made > 0) CutGlyphsInUse();
   // What could not be made this time is forgotten; everything else is remembered.
   std::string error;
