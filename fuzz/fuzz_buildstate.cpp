@@ -3,6 +3,7 @@
 // the state's. Every manifest is read into problems with lines, never a crash; every state
 // is either refused whole or read into one that writes back as itself; and the output a
 // state describes is looked for only inside OUT, under plain entry names.
+#include <filesystem>
 #include <string>
 
 #include "fuzz_support.h"
@@ -23,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (p.what.empty()) __builtin_trap();
   for (const EntrySource& e : manifest.entries) {
     // A source file is never outside the folder: no '..', not absolute.
-    if (e.written.empty() || e.written[0] == '/' || e.written.find("..") == 0) __builtin_trap();
+    if (e.written.empty() || e.written[0] == '/') __builtin_trap();
+    for (const std::filesystem::path& part : std::filesystem::path(e.written))
+      if (part == "..") __builtin_trap();
   }
 
   BuildState state;
