@@ -29,15 +29,17 @@ target_link_libraries(vkmag_web_deps INTERFACE
   ${VKMAG_WEB_PREFIX}/lib/liblzo2.a ${VKMAG_WEB_PREFIX}/lib/libpng16.a
   ${VKMAG_WEB_PREFIX}/lib/libz.a)
 
-# The same sources as the desktop's core, but for two that need libraries with no web build
-# here: recording (the desktop's codecs, loaded as a module) and the settings file (libinih,
-# whose source package the mirror does not carry). Their stand-ins in src/record/web/ and
-# src/files/web/ say so; the window host's page side is src/host/web/web_page.cpp.
+# The same sources as the desktop's core, but for those that belong to a desktop: recording
+# (the desktop's codecs, loaded as a module), the settings file (a page keeps its settings
+# in the browser's storage) and the page's address (a window has none). Their stand-ins in
+# src/record/web/, src/files/web/ and src/host/web/ say so; the window host's page side is
+# src/host/web/web_page.cpp.
 file(GLOB_RECURSE VKMAG_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 list(REMOVE_ITEM VKMAG_CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp
   ${CMAKE_SOURCE_DIR}/src/record/media_loader.cpp
   ${CMAKE_SOURCE_DIR}/src/files/settings_file.cpp
   ${CMAKE_SOURCE_DIR}/src/host/window_platform.cpp
+  ${CMAKE_SOURCE_DIR}/src/host/page_address.cpp
   ${CMAKE_SOURCE_DIR}/src/process/child_process.cpp
   ${CMAKE_SOURCE_DIR}/src/host/text_raster.cpp
   # The preview's side of the toolkit: a page has no folders to watch nor programs to run.
@@ -66,7 +68,11 @@ set(VKMAG_WEB_LINK
 target_link_options(vkmag PRIVATE ${VKMAG_WEB_LINK})
 set_property(TARGET vkmag APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/web/web_page_library.js)
 
-# The page and its script beside the reader, so build-web/ can be served as it is.
+# What a web server publishes, in a folder of its own (build-web/site/): the page, its script
+# and style, and the reader; the build's own files (the cache, the compile commands with
+# the builder's paths) stay out of it. The Node runner stays beside the build, and runs the
+# reader the linker wrote there.
+set(VKMAG_WEB_SITE ${CMAKE_BINARY_DIR}/site)
 file(GLOB VKMAG_WEB_PAGE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.js
   ${CMAKE_SOURCE_DIR}/web/*.css)
 # The start form's scaling modes come from the reader's table of them.
@@ -76,9 +82,15 @@ vkmag_scale_mode_options(VKMAG_SCALING_OPTIONS)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/scale/scale_mode.h)
 foreach(asset ${VKMAG_WEB_PAGE})
   get_filename_component(name ${asset} NAME)
-  if(name STREQUAL "index.html")
-    configure_file(${asset} ${CMAKE_BINARY_DIR}/${name} @ONLY)
-  else()
+  if(name STREQUAL "vkmag-node.js")
     configure_file(${asset} ${CMAKE_BINARY_DIR}/${name} COPYONLY)
+  elseif(name STREQUAL "index.html")
+    configure_file(${asset} ${VKMAG_WEB_SITE}/${name} @ONLY)
+  else()
+    configure_file(${asset} ${VKMAG_WEB_SITE}/${name} COPYONLY)
   endif()
 endforeach()
+add_custom_command(TARGET vkmag POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_BINARY_DIR}/vkmag.js ${CMAKE_BINARY_DIR}/vkmag.wasm
+    ${VKMAG_WEB_SITE}/
+  COMMENT "The reader into the site folder")

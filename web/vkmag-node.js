@@ -3,7 +3,8 @@
 // page loads, so its headless shots can be set beside the desktop reader's.
 //   node vkmag-node.js --headless --script run.txt --dir magazine/
 // Paths mean what they mean in the shell: every top-level folder of the machine is mounted
-// at its own name and the reader starts in the current folder.
+// at its own name and the reader starts in the current folder. A symbolic link leads where
+// it leads in the shell too: its target is resolved by Node, as a path of the machine.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -19,6 +20,17 @@ createVkmag({
   onExit: (status) => process.exit(status),
 }).then((reader) => {
   const FS = reader.FS;
+  // The mounted file system would read a link's target relative to the mount's root, which
+  // only a link in that root survives; every folder is mounted at its own path, so the
+  // absolute target is the right one.
+  reader.NODEFS.node_ops.readlink = (node) => {
+    const at = reader.NODEFS.realPath(node);
+    try {
+      return path.resolve(path.dirname(at), fs.readlinkSync(at));
+    } catch (e) {
+      throw new FS.ErrnoError(reader.NODEFS.convertNodeCode(e));
+    }
+  };
   for (const name of fs.readdirSync("/")) {
     if (["dev", "proc", "sys"].includes(name)) continue;
     let stat;

@@ -6,7 +6,13 @@
 // vk_nerol.dat, or a folder ending in "/" with a files.txt listing its files), with
 // &file=data/NAME for loose files beside it; one embedded in the page (a self-contained
 // edition); a folder "magazine/" beside the page (files.txt, else vk_nerol.dat alone).
-// Options: ?scaling=sharp|integer|nearest, ?nointro, ?noanim, ?fps=N, ?sound=off.
+// Options: ?scaling=sharp|integer|nearest, ?nointro, ?intro, ?noanim, ?fps=N, ?sound=off,
+// ?autostart; the start screen's choices are kept in the browser's storage between visits.
+//
+// The reading is kept in the address: #doc=NAME&page=N names a document of the magazine and
+// a page of it. Opening a document or turning a page pushes a history entry, so the
+// browser's Back and Forward move through the reading as the reader's own Back does; an
+// address with a place starts there (after the intro only with ?intro).
 "use strict";
 (function () {
   const params = new URLSearchParams(location.search);
@@ -18,6 +24,7 @@
   const go = document.getElementById("go");
   const fullscreenButton = document.getElementById("fullscreen");
   const embedded = window.VKMAG_EMBEDDED || null;
+  const fromDisk = location.protocol === "file:";
 
   let magazine = null; // {label, files: Map(relative path -> Uint8Array)}
   let wasmBinary = null;
@@ -25,6 +32,21 @@
 
   function say(text) {
     statusLine.textContent = text;
+  }
+
+  // A message in the page, readable and selectable: what happened, the reader's own lines,
+  // and what to do next. Null hides it.
+  function tell(where, heading, lines, next) {
+    const box = where.querySelector(".message");
+    box.hidden = !heading;
+    if (!heading) return;
+    box.querySelector(".heading").textContent = heading;
+    const detail = box.querySelector(".detail");
+    detail.textContent = (lines || []).join("\n");
+    detail.hidden = !lines || lines.length === 0;
+    const what = box.querySelector(".next");
+    what.textContent = next || "";
+    what.hidden = !next;
   }
 
   // A path from outside (a dropped folder, a list on a server) becomes a plain relative
@@ -162,14 +184,38 @@
       return;
     }
     magazine = {label, files, fromUser: !!fromUser};
+    tell(start, null);
     ready();
   }
 
   function ready() {
-    if (!magazine || !wasmBinary) return;
+    if (!magazine) return;
+    if (!wasmBinary) {
+      if (readerMissing) say("The magazine is here (" + magazine.label + "), but the reader is not: see above.");
+      return;
+    }
     say("Ready: " + magazine.label + " (" + magazine.files.size + (magazine.files.size === 1 ? " file)." : " files)."));
     go.disabled = false;
     if (params.has("autostart")) begin();
+  }
+
+  // A page opened from the disk may not fetch the files beside it: the reader cannot come
+  // from there, only from a page that holds it (the single-file edition) or a server.
+  let readerMissing = false;
+  function readerCannotLoad(error) {
+    readerMissing = true;
+    if (fromDisk) {
+      say("The reader could not be loaded.");
+      tell(start, "This page must be served by a web server",
+        ["The browser does not let a page opened from the disk (file://) load the reader beside it: " + error.message],
+        "Serve the page's folder and open it from there, for example: python3 -m http.server -d " +
+        "FOLDER 8000, then http://localhost:8000/ . Or open the single-file edition (live.html, " +
+        "made by vkmag-tool export MAGAZINE OUT --live --single-file), which works from the disk.");
+    } else {
+      say("The reader could not be loaded.");
+      tell(start, "The reader could not be loaded", [error.message],
+        "Reload the page; if it stays so, the site lacks vkmag.js or vkmag.wasm.");
+    }
   }
 
   // The reader is ready once both its code and its script are here.
@@ -204,6 +250,23 @@
     return useMagazine(await magazineFromUrl("magazine/", []), "the magazine beside this page");
   }
 
+  // The start screen's choices, kept between visits; the address wins over them.
+  const kSettingsKey = "vkmag-settings";
+  function storedChoice() {
+    try {
+      return JSON.parse(localStorage.getItem(kSettingsKey)) || {};
+    } catch (e) {
+      return {};
+    }
+  }
+  function storeChoice(choice) {
+    try {
+      localStorage.setItem(kSettingsKey, JSON.stringify(choice));
+    } catch (e) {
+      // no storage for this page (private mode, a file:// origin): the defaults next time
+    }
+  }
+
   function argumentsFor(choice) {
     const args = ["--dir", "/magazine", "--scaling", choice.scaling];
     if (choice.nointro) args.push("/nointro");
@@ -223,14 +286,162 @@
     };
   }
 
+  // ---- The reading in the address and the session's history ----
+  //
+  // The reader says where it is after every change: its document and page, and its own
+  // history (oldest first). Each history entry of the page holds all three, so Back,
+  // Forward and a reload give the reader back exactly that state. The reader's own Back
+  // goes back through the browser's history to the entry it returns to.
+  const place = {
+    shown: null,    // what the reader last said it shows
+    asked: null,    // the text waiting for the reader to take
+    index: -1,      // this entry's number in the session (history.state.vkmag)
+  };
+  const kSessionKey = "vkmag-session";
+
+  function placeInAddress() {
+    const h = new URLSearchParams(location.hash.replace(/^#/, ""));
+    const doc = h.get("doc");
+    const page = Number(h.get("page") || "1");
+    if (!doc || !/^[^/\\:\t\n\r]{1,12}$/.test(doc) || !Number.isInteger(page) || page < 1 || page > 99999) return null;
+    return {doc, page};
+  }
+  function addressOf(p) {
+    return location.pathname + location.search + "#doc=" + encodeURIComponent(p.doc) + "&page=" + p.page;
+  }
+  function sameReading(a, b) {
+    return !!a && !!b && a.doc === b.doc && a.page === b.page &&
+      JSON.stringify(a.history) === JSON.stringify(b.history);
+  }
+  function sessionList() {
+    try {
+      return JSON.parse(sessionStorage.getItem(kSessionKey)) || [];
+    } catch (e) {
+      return [];
+    }
+  }
+  function keepEntry(n, reading) {
+    const list = sessionList().slice(0, n);
+    list[n] = reading;
+    try {
+      sessionStorage.setItem(kSessionKey, JSON.stringify(list));
+    } catch (e) {
+      // without session storage the reader's Back pushes instead of going back
+    }
+  }
+  function entryState(n, r) {
+    return {vkmag: n, doc: r.doc, page: r.page, history: r.history};
+  }
+  function replaceEntry(n, r) {
+    place.index = n;
+    keepEntry(n, r);
+    history.replaceState(entryState(n, r), "", addressOf(r));
+  }
+  function pushEntry(n, r) {
+    place.index = n;
+    keepEntry(n, r);
+    history.pushState(entryState(n, r), "", addressOf(r));
+  }
+  function stateOfEntry() {
+    const s = history.state;
+    return s && typeof s.vkmag === "number" && typeof s.doc === "string" ? s : null;
+  }
+
+  // The reader's lines: "NAME<TAB>PAGE", the place first, then its history oldest first.
+  function readingFromText(text) {
+    const lines = text.split("\n").filter(Boolean).map((line) => {
+      const tab = line.lastIndexOf("\t");
+      return [line.substring(0, tab), Number(line.substring(tab + 1))];
+    });
+    return {doc: lines[0][0], page: lines[0][1], history: lines.slice(1)};
+  }
+  function textOfReading(how, r) {
+    const lines = [how, r.doc + "\t" + r.page];
+    for (const [doc, page] of r.history || []) lines.push(doc + "\t" + page);
+    return lines.join("\n") + "\n";
+  }
+  // "open": as a link from where the reader is; "restore": that place with that history.
+  function askReader(how, r) {
+    place.asked = textOfReading(how, r);
+  }
+
+  function readerMoved(text) {
+    const now = readingFromText(text);
+    const before = place.shown;
+    place.shown = now;
+    const state = stateOfEntry();
+    if (state && sameReading(state, now)) return;
+    if (!state) {
+      if (place.index < 0 && now.history.length > 0) {
+        // Opened at a place: the entry before it is where the reader's Back leads.
+        const [doc, page] = now.history[now.history.length - 1];
+        replaceEntry(0, {doc, page, history: now.history.slice(0, -1)});
+        pushEntry(1, now);
+      } else {
+        replaceEntry(place.index + 1, now);  // first of the run, or an address typed by hand
+      }
+      return;
+    }
+    // The reader's Back: the browser goes back to the entry the reader returned to.
+    if (before && now.history.length < before.history.length) {
+      const list = sessionList();
+      for (let j = state.vkmag - 1; j >= 0; --j) {
+        if (sameReading(list[j], now)) {
+          history.go(j - state.vkmag);
+          return;
+        }
+      }
+    }
+    pushEntry(state.vkmag + 1, now);
+  }
+
+  window.addEventListener("popstate", () => {
+    const state = stateOfEntry();
+    if (!state) {
+      // An address changed by hand: its place is opened as a link would open it.
+      const p = placeInAddress();
+      if (p) askReader("open", {doc: p.doc, page: p.page, history: []});
+      return;
+    }
+    place.index = state.vkmag;
+    if (!sameReading(state, place.shown)) askReader("restore", state);
+  });
+
+  // Where a run starts: the entry's own state (a reload), else the address's place.
+  function startingPlace() {
+    const state = stateOfEntry();
+    if (state) {
+      place.index = state.vkmag;
+      askReader("restore", state);
+      return true;
+    }
+    const p = placeInAddress();
+    if (p) {
+      askReader("open", {doc: p.doc, page: p.page, history: []});
+      return true;
+    }
+    return false;
+  }
+
+  // ---- The run ----
+  let readerLines = [];   // what the reader wrote to standard error
+  let closingLines = [];  // and to standard output (its closing text)
+
   async function begin() {
     if (running || !magazine || !wasmBinary) return;
     running = true;
+    fullscreenButton.hidden = false;
     go.disabled = true;
     start.hidden = true;
     ended.hidden = true;
+    tell(start, null);
+    readerLines = [];
+    closingLines = [];
+    const choice = currentChoice();
+    storeChoice(choice);
+    scaling = choice.scaling;
+    placeCanvas();
     canvas.focus();
-    const args = argumentsFor(currentChoice());
     const reader = await createVkmag({
       canvas,
       wasmBinary,
@@ -238,10 +449,23 @@
       // No terminal here: the reader takes its sound defaults instead of a set-up screen
       // it could not show.
       stdin: () => null,
-      print: (text) => console.log(text),
-      printErr: (text) => console.warn(text),
-      onExit: (status) => finished(status === 0 ? "The reader has ended." : "The reader stopped (status " + status + "); the browser's console says why."),
-      onAbort: (what) => finished("The reader failed: " + what),
+      print: (text) => {
+        closingLines.push(text);
+        console.log(text);
+      },
+      printErr: (text) => {
+        readerLines.push(text);
+        notice(text);
+        console.warn(text);
+      },
+      onExit: (status) => finished(status),
+      onAbort: (what) => failed("The reader failed", [String(what)]),
+      vkmagPlaceChanged: readerMoved,
+      vkmagTakeAsked: () => {
+        const text = place.asked;
+        place.asked = null;
+        return text || "";
+      },
     });
     window.vkmagReader = reader;
     const FS = reader.FS;
@@ -255,16 +479,187 @@
       }
       FS.writeFile("/magazine/" + name, bytes);
     }
-    reader.callMain(args);
+    reader.callMain(argumentsFor(choice));
   }
 
-  function finished(text) {
-    running = false;
-    document.getElementById("ended-text").textContent = text;
-    ended.hidden = false;
+  function leaveFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
   }
 
+  function finished(status) {
+    if (status !== 0) {
+      failed("The reader stopped", readerLines.length ? readerLines : ["(status " + status + ", no reason given)"]);
+      return;
+    }
+    running = false;
+    fullscreenButton.hidden = true;
+    leaveFullscreen();
+    const text = closingLines.join("\n").replace(/\s+$/, "");
+    document.getElementById("ended-text").textContent = text || "The reader has ended.";
+    ended.hidden = false;
+    document.getElementById("again").focus();
+  }
+
+  // What a reader's line says to do next.
+  function adviceFor(lines) {
+    const all = lines.join(" ");
+    if (/vk_nerol\.dat|archive|truncated|damaged|magazine/i.test(all) || /entry "/.test(all)) {
+      return "This magazine is damaged or incomplete. Drop another magazine's folder or its " +
+        "vk_nerol.dat on the page, or choose one below; Start tries this one again.";
+    }
+    return "Start reads the magazine again; another one can be dropped on the page or chosen below.";
+  }
+
+  function failed(heading, lines) {
+    running = false;
+    fullscreenButton.hidden = true;
+    leaveFullscreen();
+    hideNotice();
+    ended.hidden = true;
+    start.hidden = false;
+    tell(start, heading, lines, adviceFor(lines));
+    go.disabled = !magazine || !wasmBinary;
+  }
+
+  // A line the reader writes while it runs (a document the address named that the magazine
+  // lacks): shown over the page for a while, selectable.
+  const noticeBox = document.getElementById("notice");
+  let noticeTimer = 0;
+  function notice(text) {
+    if (!running) return;
+    noticeBox.textContent = text;
+    noticeBox.hidden = false;
+    clearTimeout(noticeTimer);
+    noticeTimer = setTimeout(hideNotice, 10000);
+  }
+  function hideNotice() {
+    noticeBox.hidden = true;
+  }
+  noticeBox.addEventListener("click", hideNotice);
+
+  // ---- Where the picture goes ----
+  //
+  // The canvas is the picture's own rectangle, placed as the reader's scaling places it in
+  // a window the size of the page; what is around it is the page's, so the page's controls
+  // sit there and the browser's pinch zoom works there.
+  let scaling = "sharp";
+  function pictureRect(mode, w, h) {
+    const k = Math.min(Math.floor(w / 640), Math.floor(h / 480));
+    if (mode === "integer" && k >= 1) return {w: 640 * k, h: 480 * k};
+    return w * 480 <= h * 640 ? {w, h: Math.floor(w * 480 / 640)} : {w: Math.floor(h * 640 / 480), h};
+  }
+  function placeCanvas() {
+    const ratio = window.devicePixelRatio || 1;
+    const viewW = document.documentElement.clientWidth, viewH = document.documentElement.clientHeight;
+    // In device pixels, as the desktop reader counts a window.
+    const r = pictureRect(scaling, Math.round(viewW * ratio), Math.round(viewH * ratio));
+    const w = r.w / ratio, h = r.h / ratio;
+    const x = Math.floor((viewW - w) / 2), y = Math.floor((viewH - h) / 2);
+    Object.assign(canvas.style, {left: x + "px", top: y + "px", width: w + "px", height: h + "px"});
+    // The button: beside the picture where there is room, else in its top right corner,
+    // where the magazine has neither buttons nor links.
+    const size = 34, gap = 6;
+    const right = viewW - (x + w), below = viewH - (y + h);
+    let bx, by;
+    if (right >= size + 2 * gap) {
+      bx = viewW - size - gap; by = y + gap;
+    } else if (y >= size + 2 * gap) {
+      bx = x + w - size; by = gap;
+    } else if (below >= size + 2 * gap) {
+      bx = x + w - size; by = viewH - size - gap;
+    } else {
+      bx = x + w - size - gap; by = y + gap;
+    }
+    Object.assign(fullscreenButton.style, {left: bx + "px", top: by + "px"});
+    fullscreenButton.classList.toggle("over-picture", right < size + 2 * gap && y < size + 2 * gap && below < size + 2 * gap);
+  }
+  window.addEventListener("resize", placeCanvas);
+  document.addEventListener("fullscreenchange", placeCanvas);
+
+  // ---- Touch ----
+  //
+  // A tap is a click, a long press or a two-finger tap the right button (the reader's
+  // Back), and a horizontal swipe turns the page as the arrow keys do. The reader sees
+  // them as the mouse and the keys they stand for.
+  const kSwipePx = 40, kStillPx = 12, kLongPressMs = 550;
+  const touch = {x: 0, y: 0, at: 0, fingers: 0, moved: false, done: false, timer: 0};
+
+  function mouseAt(type, x, y, button) {
+    canvas.dispatchEvent(new MouseEvent(type, {
+      clientX: x, clientY: y, screenX: x, screenY: y, button, buttons: type === "mousedown" ? 1 << button : 0,
+      bubbles: true, cancelable: true, view: window}));
+  }
+  function clickAt(x, y, button) {
+    mouseAt("mousemove", x, y, 0);
+    mouseAt("mousedown", x, y, button);
+    // The up a moment later, so the reader sees the press in a pass of its own.
+    setTimeout(() => mouseAt("mouseup", x, y, button), 40);
+  }
+  function pressKey(key, keyCode) {
+    for (const type of ["keydown", "keyup"]) {
+      const e = new KeyboardEvent(type, {key, code: key, bubbles: true, cancelable: true});
+      Object.defineProperty(e, "keyCode", {get: () => keyCode});
+      Object.defineProperty(e, "which", {get: () => keyCode});
+      window.dispatchEvent(e);
+    }
+  }
+  function mid(list) {
+    let x = 0, y = 0;
+    for (const t of list) { x += t.clientX; y += t.clientY; }
+    return {x: x / list.length, y: y / list.length};
+  }
+
+  canvas.addEventListener("touchstart", (e) => {
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    const p = mid(e.touches);
+    if (e.touches.length === 1) {
+      Object.assign(touch, {x: p.x, y: p.y, at: e.timeStamp, fingers: 1, moved: false, done: false});
+      clearTimeout(touch.timer);
+      touch.timer = setTimeout(() => {
+        if (touch.fingers === 1 && !touch.moved && !touch.done) {
+          touch.done = true;
+          clickAt(touch.x, touch.y, 2);
+        }
+      }, kLongPressMs);
+    } else {
+      touch.fingers = Math.max(touch.fingers, e.touches.length);
+      Object.assign(touch, {x: p.x, y: p.y});
+      clearTimeout(touch.timer);
+    }
+  }, {capture: true, passive: false});
+  canvas.addEventListener("touchmove", (e) => {
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    const p = mid(e.touches);
+    if (Math.hypot(p.x - touch.x, p.y - touch.y) > kStillPx) touch.moved = true;
+    touch.lastX = p.x;
+    touch.lastY = p.y;
+  }, {capture: true, passive: false});
+  canvas.addEventListener("touchend", (e) => {
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    if (e.touches.length > 0 || touch.done) return;
+    clearTimeout(touch.timer);
+    touch.done = true;
+    const end = e.changedTouches[0];
+    const dx = end.clientX - touch.x, dy = end.clientY - touch.y;
+    if (touch.fingers >= 2) {
+      if (!touch.moved) clickAt(touch.x, touch.y, 2);
+    } else if (Math.abs(dx) >= kSwipePx && Math.abs(dx) > 1.5 * Math.abs(dy)) {
+      // The finger drags the page: right to left brings the next one.
+      if (dx < 0) pressKey("ArrowRight", 39); else pressKey("ArrowLeft", 37);
+    } else if (!touch.moved) {
+      clickAt(touch.x, touch.y, 0);
+    }
+  }, {capture: true, passive: false});
+  canvas.addEventListener("touchcancel", (e) => {
+    e.stopImmediatePropagation();
+    clearTimeout(touch.timer);
+    touch.done = true;
+  }, {capture: true});
+
+  // ---- Fullscreen and keys ----
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
@@ -312,12 +707,27 @@
     begin();
   });
   document.getElementById("again").addEventListener("click", () => begin());
+  document.getElementById("another").addEventListener("click", () => {
+    ended.hidden = true;
+    start.hidden = false;
+    go.disabled = !magazine || !wasmBinary;
+  });
 
-  const scaling = params.get("scaling");
-  if (scaling) form.elements.scaling.value = scaling;
+  // The start screen: what was chosen last time, then what the address says.
+  const stored = storedChoice();
+  if (stored.scaling) form.elements.scaling.value = stored.scaling;
+  if (stored.sound === false) form.elements.sound.value = "off";
+  if (stored.nointro) form.elements.nointro.checked = true;
+  if (stored.noanim) form.elements.noanim.checked = true;
+  const scalingAsked = params.get("scaling");
+  if (scalingAsked) form.elements.scaling.value = scalingAsked;
   if (params.has("nointro")) form.elements.nointro.checked = true;
   if (params.has("noanim")) form.elements.noanim.checked = true;
   if (params.get("sound") === "off") form.elements.sound.value = "off";
+  // An address with a place goes straight there, unless it asks for the intro.
+  if (startingPlace()) form.elements.nointro.checked = !params.has("intro");
+  scaling = form.elements.scaling.value;
+  placeCanvas();
 
   const chosen = async (list, label) => {
     if (running) return;
@@ -343,6 +753,10 @@
     chosen(readDropped(e.dataTransfer.items), "the dropped files");
   });
 
-  loadReader().catch((e) => say("The reader could not be loaded: " + e.message));
-  findMagazine().catch((e) => say("No magazine yet (" + e.message + "): drop one on the page."));
+  loadReader().catch(readerCannotLoad);
+  // From the disk only a page that holds its magazine has one: nothing beside it can be
+  // fetched (and loadReader says so).
+  if (!fromDisk || embedded) findMagazine().catch((e) => {
+    say("No magazine yet (" + e.message + "): drop one on the page, or choose one below.");
+  });
 })();

@@ -5,6 +5,7 @@
 
 #include "app/corner_animation.h"
 #include "app/music.h"
+#include "app/reading_address.h"
 #include "app/viewer_state.h"
 #include "files/whole_file.h"
 #include "platform/host_link.h"
@@ -279,5 +280,12 @@ void MainLoopPass(ViewerState& s) {
 
 void RunMainLoop(ViewerState& s) {
   // Closing the window ends the loop at once; the pass under way is finished first.
-  while (s.quit != 1 && !s.pc.CloseRequested()) MainLoopPass(s);
+  // The page around a web build keeps the reading in its address; the asked place is taken
+  // in between passes, as a click would be.
+  ReadingAddress address;
+  while (s.quit != 1 && !s.pc.CloseRequested()) {
+    address.FollowAsked(s);
+    MainLoopPass(s);
+    address.ShowChanges(s);
+  }
 }

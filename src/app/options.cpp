@@ -1,6 +1,10 @@
 #include "app/options.h"
 
+#include <vector>
+
 #include "base/integer.h"
+#include "files/settings_file.h"
+#include "record/media_writer.h"
 
 namespace {
 
@@ -81,21 +85,24 @@ constexpr OptionRow kOptions[] = {
      .defaultValue = nullptr,
      .defaultNote = "$XDG_CONFIG_HOME/vkmag/vkmag.ini",
      .help = "the settings file (see the README)",
-     .field = &CommandLine::config},
+     .field = &CommandLine::config,
+     .needs = Capability::kSettingsFile},
     {.name = "resume",
      .kind = OptionKind::Flag,
      .valueName = "",
      .defaultValue = nullptr,
      .defaultNote = "offered (F6) for a magazine named here, taken on a shelf",
      .help = "open the magazine where it was left (its page and history)",
-     .field = &CommandLine::resume},
+     .field = &CommandLine::resume,
+     .needs = Capability::kSettingsFile},
     {.name = "no-resume",
      .kind = OptionKind::Flag,
      .valueName = "",
      .defaultValue = nullptr,
      .defaultNote = nullptr,
      .help = "open the magazine at its main menu, as the DOS reader did",
-     .field = &CommandLine::noResume},
+     .field = &CommandLine::noResume,
+     .needs = Capability::kSettingsFile},
     {.name = "headless",
      .kind = OptionKind::Flag,
      .valueName = "",
@@ -123,28 +130,32 @@ constexpr OptionRow kOptions[] = {
      .defaultValue = nullptr,
      .defaultNote = nullptr,
      .help = "with --headless: write the run to a video file (.mp4, .webm, .mkv lossless)",
-     .field = &CommandLine::record},
+     .field = &CommandLine::record,
+     .needs = Capability::kRecording},
     {.name = "record-audio",
      .kind = OptionKind::Text,
      .valueName = "OUT",
      .defaultValue = nullptr,
      .defaultNote = nullptr,
      .help = "with --headless: write the sound alone (.wav, .flac)",
-     .field = &CommandLine::recordAudio},
+     .field = &CommandLine::recordAudio,
+     .needs = Capability::kRecording},
     {.name = "video-codec",
      .kind = OptionKind::Text,
      .valueName = "NAME",
      .defaultValue = nullptr,
      .defaultNote = "the container's own",
      .help = "the video encoder of a recording (libx264, libvpx-vp9, ffv1, ...)",
-     .field = &CommandLine::videoCodec},
+     .field = &CommandLine::videoCodec,
+     .needs = Capability::kRecording},
     {.name = "audio-codec",
      .kind = OptionKind::Text,
      .valueName = "NAME",
      .defaultValue = nullptr,
      .defaultNote = "the container's own",
      .help = "the sound encoder of a recording (aac, libopus, flac, pcm_s16le, ...)",
-     .field = &CommandLine::audioCodec},
+     .field = &CommandLine::audioCodec,
+     .needs = Capability::kRecording},
     {.name = "quality",
      .kind = OptionKind::Number,
      .valueName = "N",
@@ -153,7 +164,8 @@ constexpr OptionRow kOptions[] = {
      .help = "a recording's video quality, lower is better (H.264 and VP9: the CRF)",
      .field = &CommandLine::quality,
      .min = 0,
-     .max = 63},
+     .max = 63,
+     .needs = Capability::kRecording},
     {.name = "help",
      .kind = OptionKind::Flag,
      .valueName = "",
@@ -205,14 +217,32 @@ std::string WhatItTakes(const OptionRow& option) {
 
 }  // namespace
 
+bool BuildHas(Capability capability) {
+  switch (capability) {
+    case Capability::kNone:
+      return true;
+    case Capability::kRecording:
+      return RecordingBuilt();
+    case Capability::kSettingsFile:
+      return SettingsFilesKept();
+  }
+  return false;
+}
+
 CommandLine::CommandLine() {
   std::string unused;
-  for (const OptionRow& option : kOptions)
+  for (const OptionRow& option : Options())
     if (option.defaultValue) ApplyOption(option, option.defaultValue, this, &unused);
 }
 
 std::span<const OptionRow> Options() {
-  return kOptions;
+  static const std::vector<OptionRow> built = [] {
+    std::vector<OptionRow> rows;
+    for (const OptionRow& option : kOptions)
+      if (BuildHas(option.needs)) rows.push_back(option);
+    return rows;
+  }();
+  return built;
 }
 std::span<const WordRow> DosSwitches() {
   return kDosSwitches;
@@ -222,7 +252,7 @@ const WordRow& MagazineArgument() {
 }
 
 const OptionRow* FindOption(const std::string& name) {
-  for (const OptionRow& option : kOptions)
+  for (const OptionRow& option : Options())
     if (name == option.name) return &option;
   return nullptr;
 }

@@ -23,6 +23,11 @@ enum class OptionKind {
 using OptionField = std::variant<bool CommandLine::*, int CommandLine::*,
                                  std::string CommandLine::*, ScaleMode CommandLine::*>;
 
+// What an option needs of the build: the web build records nothing and keeps no settings
+// file, so its usage and help do not offer those options and its parser does not know them.
+enum class Capability { kNone, kRecording, kSettingsFile };
+bool BuildHas(Capability capability);
+
 struct OptionRow {
   const char* name;  // without the leading "--"; also its key in a settings file
   OptionKind kind;
@@ -35,6 +40,7 @@ struct OptionRow {
   std::span<const NamedChoice> choices;  // Choice
   bool endsRun = false;                  // print something and exit (--help, --version)
   bool remembered = false;               // a setting a settings file may hold
+  Capability needs = Capability::kNone;  // a build without it leaves the option out
 };
 
 // A DOS switch or the plain argument: only a name and its help (for usage, help and manual).
@@ -43,6 +49,7 @@ struct WordRow {
   const char* help;
 };
 
+// The options this build has.
 std::span<const OptionRow> Options();
 std::span<const WordRow> DosSwitches();
 const WordRow& MagazineArgument();

@@ -135,6 +135,10 @@ std::string InlineComment(const std::string& line) {
 
 }  // namespace
 
+bool SettingsFilesKept() {
+  return true;
+}
+
 SettingsRead ParseSettings(const std::string& text) {
   Reading reading;
   reading.text = &text;

@@ -29,6 +29,8 @@ struct SettingsRead {
   bool savable = true;                // false: the file is there but was not read
 };
 
+// Whether this build keeps a settings file (the web build keeps its settings in the page).
+bool SettingsFilesKept();
 // A settings file is a few hundred bytes; anything far larger is not one.
 inline constexpr size_t kSettingsFileLimitBytes = 64 * 1024;
 

@@ -64,6 +64,10 @@ std::unique_ptr<MediaWriter> MediaWriter::Open(const MediaSettings& settings, st
   return std::unique_ptr<MediaWriter>(m.open(&settings, error));
 }
 
+bool RecordingBuilt() {
+  return true;
+}
+
 bool IsRecordableName(const std::string& path, bool soundOnly) {
   const MediaModule& m = Module();
   return m.recordable && m.recordable(&path, soundOnly);

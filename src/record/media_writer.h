@@ -47,5 +47,7 @@ class MediaWriter {
   virtual void Abandon() = 0;
 };
 
+// Whether this build records at all (the web build does not).
+bool RecordingBuilt();
 // True when the name's extension is one a recording can be written to.
 bool IsRecordableName(const std::string& path, bool soundOnly);

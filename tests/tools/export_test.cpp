@@ -12,12 +12,12 @@ namespace fs = std::filesystem;
 
 namespace {
 // The fixture's magazine exported into `out`, as the command does.
-void ExportInto(const MagazineFixture& m, const fs::path& out) {
+void ExportInto(const MagazineFixture& m, const fs::path& out, const std::string& live = "") {
   MagazineSource source;
   std::string error;
   ASSERT_TRUE(source.Open(m.folder.string(), &error)) << error;
   MagazineIndex index(source);
-  ASSERT_TRUE(ExportMagazine(index, out.string(), nullptr, &error)) << error;
+  ASSERT_TRUE(ExportMagazine(index, out.string(), nullptr, &error, live)) << error;
 }
 
 TEST(Export, APageForEveryDocumentPageAndEveryAreaLeadsSomewhere) {
@@ -96,5 +96,23 @@ TEST(Export, TextUnderALinkIsALinkInThePagesText) {
   EXPECT_LT(text.find("\nR"), a) << "the letter at column 50 lies outside the link: " << text;
   EXPECT_EQ(text.find("Welcome</span></a>"), std::string::npos) << "the first line has no link";
   EXPECT_NE(text.find("</a>", a), std::string::npos) << text;
+}
+
+// With a live edition beside it, every page leads to the live one at the same place, in
+// the address form the live page reads (#doc=NAME&page=N); without one, nowhere.
+TEST(Export, EveryPageLinksToTheLiveEditionAtTheSamePlace) {
+  MagazineFixture m;
+  m.Write();
+  ASSERT_NO_FATAL_FAILURE(ExportInto(m, m.folder / "with", "live/index.html"));
+  ASSERT_NO_FATAL_FAILURE(ExportInto(m, m.folder / "without"));
+  for (const auto& [name, doc] : m.documents) {
+    for (size_t n = 1; n <= doc.pages.size(); ++n) {
+      const std::string file = PageFileBase(name, static_cast<int>(n)) + ".html";
+      const std::string want =
+          "<a href=\"live/index.html#doc=" + name + "&amp;page=" + std::to_string(n) + "\">";
+      EXPECT_NE(ReadText(m.folder / "with" / file).find(want), std::string::npos) << file;
+      EXPECT_EQ(ReadText(m.folder / "without" / file).find("live/"), std::string::npos) << file;
+    }
+  }
 }
 }  // namespace

@@ -12,7 +12,15 @@ reader would see it:
   5. the live edition's one-file page (vkmag-tool export --live --single-file) reads the
      magazine opened from the disk (file://);
      and a tap on a link there turns to its document;
-  6. nothing was written to the page's console as an error.
+  6. the address follows the reading: a link and a page turn change it, a reload shows the
+     same page, the browser's Back and Forward move through the reading and the reader's
+     own Back moves the browser's history with it; a swipe turns the page;
+  7. the reader's messages are in the page, selectable: a truncated and a random archive, a
+     missing entry, a document the address names that the magazine lacks, the closing text,
+     and the page opened from the disk;
+  8. the start screen fits (or scrolls) at phone to 4K sizes, with touch, and the page's
+     button never covers the magazine's (screenshots in the work folder, screen-WxH.png);
+  9. nothing was written to the page's console as an error.
 Prints one line per check; exit status 0 when all passed.
 """
 import argparse
@@ -108,6 +116,16 @@ class Page:
         self.mouse("mousePressed", x, y, button, 1)
         self.pump(0.05)
         self.mouse("mouseReleased", x, y, button, 1)
+
+    def touch(self, kind, points):
+        self.call("Input.dispatchTouchEvent", type=kind, touchPoints=[{"x": x, "y": y} for x, y in points])
+
+    def swipe(self, x0, x1, y):
+        self.touch("touchStart", [(x0, y)])
+        for i in range(1, 6):
+            self.pump(0.02)
+            self.touch("touchMove", [(x0 + (x1 - x0) * i / 5, y)])
+        self.touch("touchEnd", [])
 
     def key(self, key, code, vk):
         for kind in ("rawKeyDown", "keyUp"):
@@ -234,15 +252,40 @@ def page_socket(port):
     raise RuntimeError("no page in chromium")
 
 
-def open_page(page, url):
+def open_page(page, url, ready=True):
     page.call("Runtime.enable")
     page.call("Log.enable")
     page.call("Page.enable")
     page.call("Emulation.setDeviceMetricsOverride", width=W, height=H, deviceScaleFactor=1, mobile=False)
-    page.call("Page.addScriptToEvaluateOnNewDocument", source=PAGE_HELPERS)
+    if not getattr(page, "helpers", False):
+        page.call("Page.addScriptToEvaluateOnNewDocument", source=PAGE_HELPERS)
+        page.helpers = True
     page.call("Page.navigate", url=url)
+    if ready:
+        wait_ready(page)
+
+
+def wait_ready(page):
     if not page.wait_for("document.readyState === 'complete' && !document.getElementById('go').disabled", 30):
         raise RuntimeError("the page did not get ready: " + str(page.js("document.getElementById('status').textContent")))
+
+
+def address(page):
+    return page.js("location.hash")
+
+
+def wait_address(page, want, seconds=5):
+    return page.wait_for(f"location.hash === {json.dumps(want)}", seconds) is not None
+
+
+def message_text(page, selector):
+    """The text of a message element when it shows and can be selected, else None."""
+    return page.js(f"""(() => {{
+      const e = document.querySelector({json.dumps(selector)});
+      if (!e || e.hidden || e.closest('[hidden]') || e.offsetParent === null && getComputedStyle(e).position !== 'fixed') return null;
+      if (getComputedStyle(e).userSelect === 'none') return null;
+      return e.textContent;
+    }})()""")
 
 
 def start_reading(page):
@@ -270,6 +313,193 @@ def shows_within(page, want, rows, seconds=10):
     return False
 
 
+
+def check_address(page, base, check, main_screen, document, document_neutral):
+    """6. The address follows the reading, and the history moves with it."""
+    rows = range(CORNER_Y)
+    open_page(page, base + "?scaling=integer&nointro&noanim&sound=off")
+    start_reading(page)
+    page.mouse("mouseMoved", *NEUTRAL)
+    check(wait_address(page, "#doc=mainmenu.vka&page=1"), f"the address names the main menu ({address(page)})")
+    entries = page.js("history.length")
+    page.click(*LINK)
+    followed = wait_address(page, "#doc=about.vka&page=1")
+    check(followed and page.js("history.length") == entries + 1 and shows_within(page, document, rows),
+          f"a link changes the address and pushes an entry ({address(page)}, {page.js('history.length')} entries)")
+    page.mouse("mouseMoved", *NEUTRAL)
+    page.key("ArrowRight", "ArrowRight", 39)
+    check(wait_address(page, "#doc=about.vka&page=2"), f"a page turn changes the address ({address(page)})")
+    page.pump(0.5)
+    _, second = grab(page)
+
+    page.call("Page.reload")
+    wait_ready(page)
+    start_reading(page)
+    page.mouse("mouseMoved", *NEUTRAL)
+    check(shows_within(page, second, rows) and address(page) == "#doc=about.vka&page=2",
+          f"after a reload the same page shows ({address(page)})")
+
+    def browser(step, want, picture, what):
+        entry = page.call("Page.getNavigationHistory")
+        target = entry["entries"][entry["currentIndex"] + step]["id"]
+        page.call("Page.navigateToHistoryEntry", entryId=target)
+        check(wait_address(page, want) and shows_within(page, picture, rows), f"{what} ({address(page)})")
+
+    browser(-1, "#doc=about.vka&page=1", document_neutral, "the browser's Back returns to the page before")
+    browser(-1, "#doc=mainmenu.vka&page=1", main_screen, "Back again returns to the main menu")
+    browser(1, "#doc=about.vka&page=1", document_neutral, "Forward goes to the link's page again")
+    browser(1, "#doc=about.vka&page=2", second, "Forward again to the turned page")
+
+    # The reader's own Back (the right button) goes back through the browser's history too.
+    page.click(NEUTRAL[0], NEUTRAL[1], "right")
+    state = page.wait_for("history.state && history.state.vkmag === 0 && location.hash === '#doc=mainmenu.vka&page=1' && history.state", 5)
+    check(bool(state) and shows_within(page, main_screen, rows),
+          f"the reader's Back moves the browser's history back with it ({address(page)}, entry {state and state['vkmag']})")
+
+    # A swipe from right to left turns the page forward, as a book's would.
+    page.click(*LINK)
+    wait_address(page, "#doc=about.vka&page=1")
+    page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=2)
+    page.swipe(500, 200, 250)
+    check(wait_address(page, "#doc=about.vka&page=2"), f"a swipe turns the page ({address(page)})")
+    page.swipe(200, 500, 250)
+    check(wait_address(page, "#doc=about.vka&page=1"), f"a swipe the other way turns back ({address(page)})")
+    # A long press is the right button: the reader's Back.
+    page.touch("touchStart", [(300, 250)])
+    page.pump(0.9)
+    page.touch("touchEnd", [])
+    check(wait_address(page, "#doc=mainmenu.vka&page=1"), f"a long press goes back ({address(page)})")
+    page.call("Emulation.setTouchEmulationEnabled", enabled=False)
+
+    # An address opened fresh starts at its place, with the main menu behind it.
+    page.call("Page.navigate", url="about:blank")
+    page.pump(0.2)
+    open_page(page, base + "?scaling=integer&noanim&sound=off#doc=about.vka&page=2")
+    start_reading(page)
+    page.mouse("mouseMoved", *NEUTRAL)
+    check(shows_within(page, second, rows, 15), "an address with a place starts there, without the intro")
+    page.js("history.back()")
+    check(wait_address(page, "#doc=mainmenu.vka&page=1") and shows_within(page, main_screen, rows),
+          f"and Back from it goes to the main menu ({address(page)})")
+
+
+def check_messages(page, base, site, file_url, check, tool, magazine):
+    """7. The reader's messages, in the page."""
+    with open(os.path.join(magazine, "vk_nerol.dat"), "rb") as f:
+        archive = f.read()
+    bad = {"truncated": archive[:1000], "random": bytes((i * 7919 + 13) % 251 for i in range(5000))}
+    for name, data in bad.items():
+        os.makedirs(os.path.join(site, name), exist_ok=True)
+        with open(os.path.join(site, name, "vk_nerol.dat"), "wb") as f:
+            f.write(data)
+    # An archive without one of the main screen's pictures.
+    parts = os.path.join(site, "parts")
+    subprocess.run([tool, "extract", os.path.join(magazine, "vk_nerol.dat"), "-C", parts],
+                   check=True, stdout=subprocess.DEVNULL)
+    kept = sorted(os.path.join(parts, n) for n in os.listdir(parts) if n.lower() != "bgrnd.btm")
+    os.makedirs(os.path.join(site, "missing"), exist_ok=True)
+    subprocess.run([tool, "pack", os.path.join(site, "missing", "vk_nerol.dat"), *kept],
+                   check=True, stdout=subprocess.DEVNULL)
+
+    def failure(name, want):
+        open_page(page, base + f"?magazine={name}/vk_nerol.dat&nointro&sound=off")
+        box = page.js("(() => { const r = document.getElementById('go').getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        page.click(box[0], box[1])
+        text = page.wait_for("(() => { const m = document.querySelector('#start .message'); return !m.hidden && !document.getElementById('start').hidden && m.textContent; })()", 20)
+        shown = message_text(page, "#start .message")
+        check(bool(shown) and want in shown and "drop" in shown.lower(),
+              f"a {name} magazine's reason is in the page, with what to do: {(shown or text or '').strip()[:160]!r}")
+
+    failure("truncated", "truncated (its")
+    failure("random", "vk_nerol.dat")
+    failure("missing", "bgrnd.btm")
+
+    # An address naming a document the magazine lacks: said on the page, the reading stays.
+    open_page(page, base + "?scaling=integer&noanim&sound=off#doc=nothere.vka&page=3")
+    start_reading(page)
+    said = page.wait_for("(() => { const n = document.getElementById('notice'); return !n.hidden && n.textContent; })()", 10)
+    check(bool(said) and "nothere.vka" in said and wait_address(page, "#doc=mainmenu.vka&page=1"),
+          f"a document the magazine lacks is named on the page ({said!r}), the address back at the main menu")
+
+    # The closing text, after Esc twice and the end picture.
+    page.key("Escape", "Escape", 27)
+    page.pump(0.1)
+    page.key("Escape", "Escape", 27)
+    page.wait_for("!document.getElementById('ended').hidden", 20)
+    closing = message_text(page, "#ended-text")
+    check(bool(closing) and "Thank you for reading" in closing, f"the closing text is in the page ({(closing or '')[:50]!r})")
+
+    # From the disk, the page must be served: it says so, and how. The browser's own lines
+    # about the fetches it refused are what this case is about, not errors of the page.
+    errors = list(page.errors)
+    open_page(page, file_url, ready=False)
+    said = page.wait_for("(() => { const m = document.querySelector('#start .message'); return m && !m.hidden && m.textContent; })()", 10)
+    check(bool(said) and "served" in said and "http.server" in said and "single-file" in said,
+          f"opened from the disk, the page says it must be served or the single-file edition used ({(said or '')[:70]!r})")
+    page.pump(0.3)
+    page.errors = errors + [e for e in page.errors[len(errors):] if "file://" not in e and "ERR_FAILED" not in e]
+
+
+SCREENS = [(320, 480), (844, 390), (1280, 800), (3840, 2160), (390, 844), (640, 480)]
+
+
+def check_screens(page, base, work, check):
+    """8. The start screen at phone to 4K sizes, with touch; the page's button off the
+    magazine's buttons."""
+    for w, h in SCREENS:
+        page.call("Emulation.setDeviceMetricsOverride", width=w, height=h, deviceScaleFactor=1, mobile=w < 1000)
+        page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=2)
+        page.call("Page.navigate", url=base + "?scaling=sharp&nointro&noanim&sound=off")
+        wait_ready(page)
+        fit = page.js("""(() => {
+          const o = document.getElementById('start'), p = o.querySelector('.panel');
+          const h = p.querySelector('h1').getBoundingClientRect();
+          const go = document.getElementById('go');
+          go.scrollIntoView({block: 'nearest'});
+          const g = go.getBoundingClientRect();
+          return {headingTop: h.top, headingLeft: h.left, panelRight: p.getBoundingClientRect().right,
+                  width: innerWidth, height: innerHeight, goTop: g.top, goBottom: g.bottom,
+                  scrolls: o.scrollHeight > o.clientHeight, overflow: getComputedStyle(o).overflowY};
+        })()""")
+        page.js("document.getElementById('start').scrollTop = 0")
+        shot = page.call("Page.captureScreenshot", format="png")
+        path = os.path.join(work, f"screen-{w}x{h}.png")
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(shot["data"]))
+        ok = (fit["headingTop"] >= 0 and fit["headingLeft"] >= 0 and fit["panelRight"] <= w + 0.5
+              and 0 <= fit["goTop"] and fit["goBottom"] <= h and (not fit["scrolls"] or fit["overflow"] == "auto"))
+        check(ok, f"the start screen fits {w}x{h} (heading at {fit['headingTop']:.0f}, Start reachable at "
+                  f"{fit['goTop']:.0f}, {'scrolls' if fit['scrolls'] else 'no scrolling needed'}): {path}")
+        # Reading: the page's button is beside the picture, or in its top right corner,
+        # where the magazine has neither buttons nor links.
+        box = page.js("(() => { const r = document.getElementById('go').getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        page.touch("touchStart", [(box[0], box[1])])
+        page.touch("touchEnd", [])
+        if not page.wait_for("document.getElementById('start').hidden", 5):
+            page.click(box[0], box[1])
+        page.wait_for("window.vkmagTest.frames() > 0", 20)
+        page.pump(0.5)
+        place = page.js("""(() => {
+          const c = document.getElementById('canvas').getBoundingClientRect();
+          const b = document.getElementById('fullscreen').getBoundingClientRect();
+          return {c: [c.left, c.top, c.width, c.height], b: [b.left, b.top, b.right, b.bottom]};
+        })()""")
+        cx, cy, cw, ch = place["c"]
+        bl, bt, br, bb = place["b"]
+        # The button in the picture's own pixels.
+        px0, py0 = (bl - cx) * 640 / cw, (bt - cy) * 480 / ch
+        px1, py1 = (br - cx) * 640 / cw, (bb - cy) * 480 / ch
+        outside = px1 <= 0 or py1 <= 0 or px0 >= 640 or py0 >= 480
+        in_corner = px0 >= 520 and py1 <= 78
+        shot = page.call("Page.captureScreenshot", format="png")
+        path = os.path.join(work, f"reading-{w}x{h}.png")
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(shot["data"]))
+        check(outside or in_corner, f"at {w}x{h} the page's button is {'beside the picture' if outside else 'in its empty top corner'} "
+              f"(picture {cw:.0f}x{ch:.0f}; button at {px0:.0f},{py0:.0f}-{px1:.0f},{py1:.0f} of 640x480): {path}")
+        page.call("Emulation.setTouchEmulationEnabled", enabled=False)
+    page.call("Emulation.setDeviceMetricsOverride", width=W, height=H, deviceScaleFactor=1, mobile=False)
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--web", required=True)
@@ -282,8 +512,9 @@ def main():
 
     site = os.path.join(a.work, "site")
     os.makedirs(os.path.join(site, "magazine"), exist_ok=True)
+    built = os.path.join(a.web, "site") if os.path.isdir(os.path.join(a.web, "site")) else a.web
     for name in ("index.html", "vkmag-page.js", "vkmag.css", "vkmag.js", "vkmag.wasm"):
-        shutil.copy(os.path.join(a.web, name), site)
+        shutil.copy(os.path.join(built, name), site)
     shutil.copy(os.path.join(a.magazine, "vk_nerol.dat"), os.path.join(site, "magazine"))
     with open(os.path.join(site, "magazine", "files.txt"), "w") as f:
         f.write("vk_nerol.dat\n")
@@ -389,6 +620,15 @@ def main():
         page.pump(0.05)
         page.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
         check(shows_within(page, document, rows), "a tap on a link turns to its document")
+
+        page.call("Emulation.setTouchEmulationEnabled", enabled=False)
+        # The link's document with the pointer back where nothing is pointed at.
+        document_neutral = native_frame(a.reader, a.magazine, a.work,
+                                        f"1 move {LINK[0]} {LINK[1]}\n3 click left\n5 move {NEUTRAL[0]} {NEUTRAL[1]}\n60 shot docn.btm\n",
+                                        ["/nointro", "/noanim"], "docn")
+        check_address(page, base, check, main_screen, document, document_neutral)
+        check_messages(page, base, site, "file://" + os.path.join(site, "index.html"), check, a.tool, a.magazine)
+        check_screens(page, base, a.work, check)
 
         page.pump(0.2)
         check(not page.errors, "no error in the page's console" + ("".join("\n     " + e for e in page.errors)))

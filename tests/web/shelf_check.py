@@ -13,6 +13,7 @@ word no other page holds), writes its web shelf with vkmag-tool shelf, serves it
 Prints one line per check; exit status 0 when all passed.
 """
 import argparse
+import base64
 import os
 import shutil
 import subprocess
@@ -66,7 +67,7 @@ def main():
 
     # What the desktop reader shows on that page: the contents' second page.
     garden = os.path.join(shelf, "series", "garden")
-    want = bc.native_frame(a.reader, garden, a.work, "5 key right\n20 shot want.btm\n", ["/nointro", "/noanim"], "want")
+    want = bc.native_frame(a.reader, garden, a.work, "1 move 320 240\n5 key right\n20 shot want.btm\n", ["/nointro", "/noanim"], "want")
 
     failures = []
 
@@ -83,6 +84,8 @@ def main():
         page.call("Log.enable")
         page.call("Page.enable")
         page.call("Page.addScriptToEvaluateOnNewDocument", source=bc.PAGE_HELPERS)
+        # The reader's canvas is then the 640x480 picture itself, read back pixel for pixel.
+        page.call("Emulation.setDeviceMetricsOverride", width=bc.W, height=bc.H, deviceScaleFactor=1, mobile=False)
         base = f"http://127.0.0.1:{server.server_address[1]}/"
         page.call("Page.navigate", url=base + "index.html")
         ready = page.wait_for("document.body && document.body.dataset.ready === '1'", 30)
@@ -104,12 +107,16 @@ def main():
 
         if hits:
             href = hits[0][1]
+            # The start screen's choices, as a reader would have left them: the lens still,
+            # as the desktop frame has it.
+            page.js("localStorage.setItem('vkmag-settings', JSON.stringify({noanim: true, scaling: 'integer', sound: false}))")
             page.js("document.querySelector('#results li a').click()")
             page.wait_for("location.pathname.endsWith('/live/') && document.readyState === 'complete'", 20)
             where = page.js("location.pathname + location.hash")
             check(where.endswith("/live/#doc=mainmenu.vka&page=2") and href in where,
                   f"the result opens the live edition at that page ({where})")
-            with open(os.path.join(a.web, "vkmag-page.js")) as f:
+            served = os.path.join(a.web, "site") if os.path.isdir(os.path.join(a.web, "site")) else a.web
+            with open(os.path.join(served, "vkmag-page.js")) as f:
                 takes_address = "#doc=" in f.read()
             if not takes_address:
                 print("skip the live reader's page: this web build does not read #doc= addresses")
@@ -117,8 +124,13 @@ def main():
                 opened = page.wait_for("document.getElementById('go') && !document.getElementById('go').disabled", 30)
                 if opened:
                     bc.start_reading(page)
+                    page.mouse("mouseMoved", 320, 240)  # where the desktop frame has the pointer
                 shown = opened and bc.shows_within(page, want, PAGE_ROWS, seconds=40)
                 check(bool(shown), "the live reader shows that page as the desktop reader draws it")
+                if not shown:
+                    shot = page.call("Page.captureScreenshot", format="png")
+                    with open(os.path.join(a.work, "live-page.png"), "wb") as f:
+                        f.write(base64.b64decode(shot["data"]))
 
         page.pump(0.3)
         check(not page.errors, "no errors on the console" + ("" if not page.errors else ": " + "; ".join(page.errors[:3])))

@@ -29,7 +29,8 @@ bool OpenMagazine(const char* command, const char* path, MagazineSource* source)
 bool ExportEditions(MagazineSource& source, MagazineIndex& magazine, const std::string& path,
                     const std::string& outDir, bool live, bool single, LiveExportOptions* options,
                     std::string* error) {
-  if (!ExportMagazine(magazine, outDir, stderr, error)) return *error = "export: " + *error, false;
+  if (!ExportMagazine(magazine, outDir, stderr, error, live ? "live/index.html" : ""))
+    return *error = "export: " + *error, false;
   ToolPrint(stderr, "export: %s/index.html written\n", outDir.c_str());
   if (!live) return true;
   options->magazinePath = path;

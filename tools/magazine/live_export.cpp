@@ -151,9 +151,22 @@ std::string SelfContainedPage(const std::vector<std::vector<uint8_t>>& page,
 
 }  // namespace
 
+namespace {
+
+// A folder with the page's files: `folder` itself, or the site a web build made in it.
+std::string PageFilesIn(const std::string& folder) {
+  std::error_code ec;
+  for (const fs::path& c : {fs::path(folder) / "site", fs::path(folder)})
+    if (fs::is_regular_file(c / "vkmag.wasm", ec) && fs::is_regular_file(c / "index.html", ec))
+      return c.string();
+  return "";
+}
+
+}  // namespace
+
 std::string WebBuildFolder(const std::string& given) {
   std::vector<std::string> candidates;
-  if (!given.empty()) return fs::exists(fs::path(given) / "vkmag.wasm") ? given : "";
+  if (!given.empty()) return PageFilesIn(given);
   if (const char* env = std::getenv("VKMAG_WEB_BUILD"); env && *env) candidates.push_back(env);
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
@@ -163,8 +176,10 @@ std::string WebBuildFolder(const std::string& given) {
     candidates.push_back((folder / "web").string());
     candidates.push_back((folder.parent_path() / "share" / "vkmag" / "web").string());
   }
-  for (const std::string& c : candidates)
-    if (fs::is_regular_file(fs::path(c) / "vkmag.wasm", ec)) return c;
+  for (const std::string& c : candidates) {
+    std::string found = PageFilesIn(c);
+    if (!found.empty()) return found;
+  }
   return "";
 }
 

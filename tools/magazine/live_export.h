@@ -4,7 +4,7 @@
 // listed in magazine/files.txt for the page to fetch). Optionally one self-contained HTML
 // file holding all of it, which works when opened from the disk (file://) too.
 //
-// The page's files come from a web build (make web: build-web/); WebBuildFolder finds one.
+// The page's files come from a web build (make web: build-web/site/); WebBuildFolder finds one.
 // Everything is written through files/output_file.h, as the static edition is.
 //
 // Failure modes: false with `error` set when the web build lacks a file, a magazine file
@@ -26,6 +26,7 @@ struct LiveExportOptions {
 bool ExportLiveEdition(MagazineSource& magazine, const LiveExportOptions& options,
                        std::string* error);
 
-// The web build to take the page from: `given` when not empty, else $VKMAG_WEB_BUILD, else
-// build-web/ beside the folder the toolkit runs from. "" when none holds vkmag.wasm.
+// The folder to take the page from: `given` when not empty, else $VKMAG_WEB_BUILD, else
+// build-web/ beside the folder the toolkit runs from; of a web build, the site it made
+// (build-web/site/). "" when none holds the page and vkmag.wasm.
 std::string WebBuildFolder(const std::string& given);

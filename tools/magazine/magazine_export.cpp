@@ -195,8 +195,9 @@ namespace {
 
 class Exporter {
  public:
-  Exporter(MagazineIndex& magazine, std::FILE* progress, std::string* error)
-      : m_(magazine), progress_(progress), error_(error) {}
+  Exporter(MagazineIndex& magazine, std::FILE* progress, std::string* error,
+           const std::string& live)
+      : m_(magazine), progress_(progress), error_(error), live_(live) {}
   bool Run(const std::string& outDir);
 
  private:
@@ -220,6 +221,7 @@ class Exporter {
   MagazineIndex& m_;
   std::FILE* progress_;
   std::string* error_;
+  std::string live_;  // the live edition's page, "" without one
   OutputFolder out_, songsFolder_;
   PageNames names_;
   std::map<std::string, std::string> songs_;  // lower-case name -> file, "" when refused
@@ -290,6 +292,10 @@ bool Exporter::ExportPage(const std::string& name, int n) {
            Href(File(name, n + 1) + ".html") + "\" alt=\"next page\">\n";
     nav += " &middot; <a href=\"" + Href(File(name, n + 1) + ".html") + "\">next page</a>";
   }
+  // The live edition opens at the same place (its address: #doc=NAME&page=N).
+  if (!live_.empty())
+    nav += " &middot; <a href=\"" + HtmlEscape(live_) + "#doc=" + Href(name) +
+           "&amp;page=" + std::to_string(n) + "\">read it live</a>";
   nav += "</nav>\n";
   std::string title = HtmlEscape(Cp437Text(d.doc.title)) + " &ndash; " + std::to_string(n) + "/" +
                       std::to_string(d.doc.pages.size());
@@ -343,8 +349,8 @@ bool Exporter::Run(const std::string& outDir) {
 }  // namespace
 
 bool ExportMagazine(MagazineIndex& magazine, const std::string& outDir, std::FILE* progress,
-                    std::string* error) {
-  return Exporter(magazine, progress, error).Run(outDir);
+                    std::string* error, const std::string& livePage) {
+  return Exporter(magazine, progress, error, livePage).Run(outDir);
 }
 
 std::string MagazineText(MagazineIndex& magazine) {

@@ -19,8 +19,10 @@
 
 #include "magazine/magazine_index.h"
 
+// `livePage`, when not empty, is the live edition's page relative to OUTDIR
+// ("live/index.html"): every page links to it at the same place.
 bool ExportMagazine(MagazineIndex& magazine, const std::string& outDir, std::FILE* progress,
-                    std::string* error);
+                    std::string* error, const std::string& livePage = "");
 
 // "mainmenu.vka", 3 -> "mainmenu-3" (lower case, the extension dropped, every character
 // but letters, digits, '_' and '-' made '_'), before names are made unique.

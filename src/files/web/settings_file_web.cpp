@@ -1,10 +1,14 @@
-// Settings in the web build. The page keeps the reader's options (its address and its
-// start screen), and the INI reader the desktop links has no web build here, so nothing
-// is read from or written to a settings file: the defaults and the command line decide.
+// Settings in the web build. A page has no settings file to read or write: it keeps its
+// start screen's choices (sound, intro, lens, scaling) in the browser's storage and hands
+// them to the reader as arguments, so the defaults and the command line decide here.
 #include "files/settings_file.h"
 
 namespace {
 const char kNotKept[] = "settings files are not kept in the web build";
+}
+
+bool SettingsFilesKept() {
+  return false;
 }
 
 SettingsRead ParseSettings(const std::string& text) {

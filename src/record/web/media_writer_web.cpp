@@ -7,6 +7,10 @@ std::unique_ptr<MediaWriter> MediaWriter::Open(const MediaSettings& settings, st
   return nullptr;
 }
 
+bool RecordingBuilt() {
+  return false;
+}
+
 bool IsRecordableName(const std::string& path, bool soundOnly) {
   return false;
 }
