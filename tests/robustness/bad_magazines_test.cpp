@@ -65,6 +65,12 @@ struct BadMagazine {
 };
 
 const BadMagazine kRows[] = {
+    {"MissingEntryNamedWithTerminalCodesIsShownNotSent",
+     [](MagazineFiles& m, const std::string& dir) {
+       m["mainmenu.vka"] = MenuWithFirstPage({1, "\x02Menu", {{"\x1b]0;x\x07.b", 20, 60, 1}}, {}});
+       WriteArchive(m, dir);
+     },
+     kWander, 1, false, "entry \"\u2190]0;x\u2022.b\" not found"},
     {"PictureLargerThanAnyScreenIsADamagedEntry",
      [](MagazineFiles& m, const std::string& dir) {
        m["a02.btm"] = SolidPicture(5000, 2, 0x1234);
@@ -280,6 +286,10 @@ TEST_P(BadMagazines, EndAsDocumented) {
   } else {
     EXPECT_EQ(run.out, "") << "a failed run prints nothing on standard output";
   }
+  for (const std::string* text : {&run.err, &check.out, &check.err})
+    for (unsigned char c : *text)
+      EXPECT_FALSE((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F)
+          << "a control code: " << *text;
   if (row.status != 0) {
     EXPECT_NE(run.err.find(row.errNames), std::string::npos) << run.err;
   } else {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include "assets/btm_convert.h"
 #include "base/integer.h"
@@ -175,6 +176,10 @@ bool CompileEntrySource(const Manifest& m, const EntrySource& e, std::vector<uin
 bool CompileDocumentSource(const Manifest& m, const EntrySource& e, const FontWidths& fonts,
                            const MarkupMagazine& magazine, std::vector<uint8_t>* out,
                            std::vector<BuildProblem>* problems) {
+  // Without every font's advances the layout cannot be judged; the font's own problem says
+  // why it is missing, and saying so again for every link would only bury it.
+  for (const std::vector<uint8_t>& table : fonts.table)
+    if (table.empty()) return false;
   std::vector<uint8_t> text;
   std::string error;
   if (!ReadSource(m, e, &text, &error))
@@ -184,12 +189,36 @@ bool CompileDocumentSource(const Manifest& m, const EntrySource& e, const FontWi
     return true;
   std::string path = SourcePath(m, e.file);
   for (const std::string& fault : errors) {
-    // The compiler's messages are "LINE: what".
+    // The compiler's messages are "LINE: what" or "LINE:COLUMN: what".
     size_t colon = fault.find(": ");
-    int line = 0;
-    if (colon != std::string::npos)
-      ParseInteger(fault.substr(0, colon), IntegerForm::kDigits, 1, INT32_MAX, &line);
+    std::string at = colon != std::string::npos ? fault.substr(0, colon) : "";
+    size_t split = at.find(':');
+    int line = 0, column = 0;
+    ParseInteger(at.substr(0, split), IntegerForm::kDigits, 1, INT32_MAX, &line);
+    if (split != std::string::npos)
+      ParseInteger(at.substr(split + 1), IntegerForm::kDigits, 1, INT32_MAX, &column);
     Add(problems, path, line, line > 0 ? fault.substr(colon + 2) : fault);
+    problems->back().column = line > 0 ? column : 0;
   }
   return false;
+}
+
+bool DocumentPages(const Manifest& m, const EntrySource& e, std::set<int>* pages) {
+  std::vector<uint8_t> text;
+  std::string error;
+  if (!ReadSource(m, e, &text, &error)) return false;
+  std::istringstream in(std::string(text.begin(), text.end()));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string directive, number, more;
+    words >> directive >> number;
+    if (directive == "@raw") return false;
+    int64_t value = 0;
+    // A page number may be written signed or as its unsigned bit pattern, as the compiler
+    // takes it.
+    if (directive == "@page" && !(words >> more) &&
+        ParseInteger(number, IntegerForm::kCLiteral, INT32_MIN, 0xFFFFFFFF, &value))
+      pages->insert(static_cast<int32_t>(static_cast<uint32_t>(value)));
+  }
+  return true;
 }

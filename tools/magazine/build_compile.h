@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ bool CompileEntrySource(const Manifest& manifest, const EntrySource& entry,
 bool CompileDocumentSource(const Manifest& manifest, const EntrySource& entry,
                            const FontWidths& fonts, const MarkupMagazine& magazine,
                            std::vector<uint8_t>* out, std::vector<BuildProblem>* problems);
+
+// The page numbers a document's source gives its pages (its @page lines, read as the markup
+// compiler reads them); false when they cannot be told (the source cannot be read, or is
+// written @raw).
+bool DocumentPages(const Manifest& manifest, const EntrySource& entry, std::set<int>* pages);
 
 // The path of a source file as an author reads it: relative to the source folder.
 std::string SourcePath(const Manifest& manifest, const std::string& file);

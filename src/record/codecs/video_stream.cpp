@@ -16,13 +16,13 @@ int Cores() {
 }
 
 // How many copies of FFV1 code frames side by side. Each copy keeps a zeroed output buffer
-// of about 160 bytes a pixel (48 MiB at 640x480), so they share a budget of 100 MiB (the
-// recording's memory stays within 64 MiB of FFmpeg's own on the same job); one copy's
-// slices alone leave most cores idle at 640x480, while at twice the size its slices carry
-// enough work.
+// of about 160 bytes a pixel (48 MiB at 640x480), so they share a budget of 64 MiB: the
+// lossless recording stays within 64 MiB of FFmpeg's own on the same job (129 MiB against
+// its 100 with one copy at 640x480, 178 with two), and on a loaded machine a second copy
+// was no faster. Smaller pictures get more copies.
 int IntraCopies(int width, int height) {
   const int64_t perCopy = std::max<int64_t>(int64_t{160} * width * height, 1);
-  const int64_t budget = int64_t{100} << 20;
+  const int64_t budget = int64_t{64} << 20;
   return static_cast<int>(std::clamp<int64_t>(budget / perCopy, 1, std::min(3, Cores())));
 }
 
