@@ -359,11 +359,19 @@ TEST(Guide, EveryCommandInItWorks) {
                                                 " \"$@\" --headless --script " +
                                                 Quote(dir / "long.script") + " >/dev/null\n"));
   fs::permissions(dir / "reader", fs::perms::owner_exec, fs::perm_options::add);
+  // The programs are put on PATH as scripts that exec them, not as shell functions: a job the
+  // guide starts with `&` and ends with `kill %1` must be the program itself, or the kill
+  // reaches only a subshell and the preview (and its reader) run on.
+  fs::create_directories(dir / "bin");
+  ASSERT_TRUE(WriteTextFile(dir / "bin" / "vkmag-tool",
+                            "#!/bin/sh\nexec " + ShellQuote(ToolBinary()) + " \"$@\"\n"));
+  ASSERT_TRUE(WriteTextFile(dir / "bin" / "vkmag", "#!/bin/sh\nexec " + ShellQuote(ReaderBinary()) +
+                                                       " --headless \"$@\"\n"));
+  for (const char* program : {"vkmag-tool", "vkmag"})
+    fs::permissions(dir / "bin" / program, fs::perms::owner_exec, fs::perm_options::add);
   std::string script = "set -e\ncd " + Quote(dir) +
                        "\nexport VKMAG_READER=" + Quote(dir / "reader") + " TMPDIR=" + Quote(dir) +
-                       "\n" + "vkmag-tool() { " + ShellQuote(ToolBinary()) + " \"$@\"; }\n" +
-                       "vkmag() { " + ShellQuote(ReaderBinary()) + " --headless \"$@\"; }\n" +
-                       commands;
+                       " PATH=" + Quote(dir / "bin") + ":\"$PATH\"\n" + commands;
   ASSERT_TRUE(WriteTextFile(dir / "guide.sh", script));
   ReaderRun run = RunCommand("bash " + Quote(dir / "guide.sh"));
   ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -380,7 +388,15 @@ TEST(Guide, EveryCommandInItWorks) {
   EXPECT_TRUE(ReadText(dir / "screen-map.png") ==
               ReadText(fs::path(VKMAG_SOURCE_DIR) / "docs" / "screen-map.png"))
       << "docs/screen-map.png is stale: copy " << (dir / "screen-map.png");
-  // The preview the guide ended removes its own folder as it goes.
+  // The preview the guide ended takes its reader with it (a leftover would run on for ever),
+  // and removes its own folder as it goes.
+  bool readerGone = false;
+  for (int i = 0; i < 100 && !readerGone; ++i) {
+    // "[l]" keeps the pattern from matching the shell that runs pgrep.
+    readerGone = RunCommand("pgrep -f " + Quote(dir / "[l]ong.script")).status != 0;
+    if (!readerGone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(readerGone) << "the preview's reader outlived the guide's kill";
   std::error_code ec;
   for (int i = 0; i < 100; ++i) {
     fs::remove_all(dir, ec);
