@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cinttypes>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -13,7 +12,6 @@
 #include "archive/packed_cache.h"
 #include "base/ascii.h"
 #include "base/integer.h"
-#include "cli/cp437_text.h"
 #include "cli/tool_print.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
