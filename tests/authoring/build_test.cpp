@@ -271,6 +271,25 @@ TEST_F(Template, AGlyphTheOutlineFontLacksIsNamedWhereItIsDrawn) {
   EXPECT_EQ(all.find(":14: '"), std::string::npos) << "font 1 has it:\n" << all;
 }
 
+// A font too wide for the pages is the cause of every line that runs off them: one message,
+// at the font's size, with the places.
+TEST_F(Template, AFontTooLargeForThePagesIsToldOnceAsItsCause) {
+  std::string ini = ReadText(source / "magazine.ini");
+  size_t size = ini.find("size = ", ini.find("[font1]"));
+  ASSERT_NE(size, std::string::npos);
+  ini.replace(size, ini.find('\n', size) - size, "size = 30");
+  ASSERT_TRUE(WriteTextFile(source / "magazine.ini", ini));
+  BuildReport report = Build();
+  EXPECT_FALSE(ok);
+  std::string all = Problems(report);
+  std::string cause =
+      "magazine.ini:" + std::to_string(LineOf(source / "magazine.ini", "size = 30")) +
+      ": [font1] at 30 px: ";
+  EXPECT_NE(all.find(cause), std::string::npos) << all;
+  EXPECT_NE(all.find("lines run off the page on the right (docs/"), std::string::npos) << all;
+  EXPECT_EQ(all.find("text runs outside the page on the right (font 1"), std::string::npos) << all;
+}
+
 // An entry the reader needs and the manifest does not give is explained with its fix.
 TEST_F(Template, AMissingEntryComesWithItsFix) {
   Replace(source / "magazine.ini", "balls.btm = art/balls.png\n", "");

@@ -299,7 +299,7 @@ TEST(Markup, TextOutsideThePageNamesTheSourceLine) {
   for (int i = 0; i < 25; ++i) lines += "line\n";
   const Case cases[] = {
       {"too wide", "# a comment\n@page 1\nfirst\n\n" + longLine + "\n",
-       "5: text runs outside the page on the right (page 1, its line 3, column 640"},
+       "5: text runs outside the page on the right (font 1, page 1, its line 3, column 640"},
       {"too long", "@page 2\n" + lines,
        "26: text runs below the page (page 2, its line 25; 24 lines fit)"},
   };

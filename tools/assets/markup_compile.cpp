@@ -72,6 +72,7 @@ class Compiler {
   const MarkupMagazine* magazine_;
   int pageNumber_ = 0;
   bool outsideReported_ = false;  // one report a page is enough to find the line
+  int rightReportedLine_ = 0;     // the source line last told to run off on the right
   VkaDocument doc_;
   std::vector<PageBuilder> pages_;
   PageBuilder* current_ = nullptr;
@@ -259,7 +260,9 @@ void Compiler::Advance(uint8_t byte) {
 // The reader copies a whole 10 x 13 cell for every glyph, so the cell, not the ink, must
 // lie inside the 640 x 320 page.
 void Compiler::CheckCell(int line) {
-  if (outsideReported_ || fonts_.table[static_cast<size_t>(font_)].empty()) return;
+  if (outsideReported_ || line == rightReportedLine_ ||
+      fonts_.table[static_cast<size_t>(font_)].empty())
+    return;
   int pageLine = (row_ - kPenStartRow) / kLineHeight + 1;
   std::string where =
       "page " + std::to_string(pageNumber_) + ", its line " + std::to_string(pageLine);
@@ -268,9 +271,12 @@ void Compiler::CheckCell(int line) {
     Error(line, "text runs below the page (" + where + "; " +
                     std::to_string((kPageRows - kPenStartRow) / kLineHeight) + " lines fit)");
   } else if (penX_ + kCellColumns > kPageColumns) {
-    outsideReported_ = true;
-    Error(line, "text runs outside the page on the right (" + where + ", column " +
-                    std::to_string(penX_) + "; a cell at column x needs x + 10 <= 640)");
+    // Once a line: a font too wide for the pages shows in many, and `build` folds those
+    // into one message about the font.
+    rightReportedLine_ = line;
+    Error(line, "text runs outside the page on the right (font " + std::to_string(font_ + 1) +
+                    ", " + where + ", column " + std::to_string(penX_) +
+                    "; a cell at column x needs x + 10 <= 640)");
   }
 }
 

@@ -222,3 +222,35 @@ bool DocumentPages(const Manifest& m, const EntrySource& e, std::set<int>* pages
   }
   return true;
 }
+
+void FoldFontOverflows(const Manifest& m, const std::array<int, 3>& sizesMade,
+                       std::vector<BuildProblem>* problems) {
+  const std::string off = "text runs outside the page on the right (font ";
+  for (int font = 1; font <= 3; ++font) {
+    std::string mine = off + std::to_string(font) + ",";
+    std::vector<BuildProblem> kept;
+    std::vector<std::string> places;
+    size_t first = 0;
+    for (const BuildProblem& p : *problems) {
+      if (p.what.rfind(mine, 0) != 0) {
+        kept.push_back(p);
+        continue;
+      }
+      if (places.empty()) first = kept.size();
+      places.push_back(p.file + ":" + std::to_string(p.line));
+    }
+    if (places.size() < 2) continue;
+    const FontSource& f = m.fonts[static_cast<size_t>(font - 1)];
+    std::string list;
+    for (size_t i = 0; i < places.size() && i < 6; ++i) list += (i ? ", " : "") + places[i];
+    if (places.size() > 6) list += " and " + std::to_string(places.size() - 6) + " more";
+    std::string what = "[font" + std::to_string(font) + "] at " +
+                       std::to_string(sizesMade[static_cast<size_t>(font - 1)]) +
+                       " px: " + std::to_string(places.size()) +
+                       " lines run off the page on the right (" + list +
+                       "); a smaller size, or shorter lines, keep them inside";
+    kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(first),
+                BuildProblem{m.name, f.sizeLine ? f.sizeLine : f.line, what, false});
+    *problems = std::move(kept);
+  }
+}

@@ -474,6 +474,7 @@ bool Builder::Run() {
   Fonts();
   MakeEntries(false);
   MakeEntries(true);
+  FoldFontOverflows(manifest_, sizes_, &report_.problems);
   if (report_.made > 0) CutGlyphsInUse();
   // What could not be made this time is forgotten; everything else is remembered.
   std::string error;
