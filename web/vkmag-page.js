@@ -440,6 +440,10 @@
     const choice = currentChoice();
     storeChoice(choice);
     scaling = choice.scaling;
+    presenter = null;
+    lastFrame = null;
+    document.body.classList.remove("sharp-picture");
+    document.body.classList.toggle("pixelated", scaling !== "sharp");
     placeCanvas();
     canvas.focus();
     const reader = await createVkmag({
@@ -461,6 +465,7 @@
       onExit: (status) => finished(status),
       onAbort: (what) => failed("The reader failed", [String(what)]),
       vkmagPlaceChanged: readerMoved,
+      vkmagDraw: drawFrame,
       vkmagTakeAsked: () => {
         const text = place.asked;
         place.asked = null;
@@ -537,6 +542,130 @@
   }
   noticeBox.addEventListener("click", hideNotice);
 
+
+  // ---- The picture ----
+  //
+  // The reader hands over its 640x480 frame, converted to RGBA as the desktop's scaler
+  // converts it, with the rectangles that changed; the browser scales it. Integer and
+  // nearest: a 640x480 canvas that CSS scales with plain pixels. Sharp, as the desktop's
+  // filter: each pixel blown up by the largest whole factor, then a smooth resize, so only
+  // the seams between pixels blend; by default a canvas at the whole factor that the
+  // browser smooths, with ?webgl a WebGL texture through a shader doing both (cheaper where
+  // the page has a GPU, dearer where WebGL is drawn on the CPU).
+  const sharpCanvas = document.getElementById("sharp");
+  const kSharpVertex = "attribute vec2 at; varying vec2 uv; void main() { uv = vec2(at.x * 0.5 + 0.5, 0.5 - at.y * 0.5);" +
+    " gl_Position = vec4(at, 0.0, 1.0); }";
+  const kSharpFragment = "precision highp float; uniform sampler2D picture; uniform vec2 scale; varying vec2 uv;" +
+    " const vec2 size = vec2(640.0, 480.0);" +
+    " void main() { vec2 texel = uv * size; vec2 whole = max(floor(scale), vec2(1.0));" +
+    " vec2 centre = fract(texel) - 0.5; vec2 reach = 0.5 - 0.5 / whole;" +
+    " vec2 f = (centre - clamp(centre, -reach, reach)) * whole + 0.5;" +
+    " gl_FragColor = texture2D(picture, (floor(texel) + f) / size); }";
+
+  function sharpPresenter() {
+    const gl = sharpCanvas.getContext("webgl", {alpha: false, antialias: false, depth: false,
+                                               preserveDrawingBuffer: true});
+    if (!gl) return null;
+    const shader = (type, text) => {
+      const sh = gl.createShader(type);
+      gl.shaderSource(sh, text);
+      gl.compileShader(sh);
+      return sh;
+    };
+    const program = gl.createProgram();
+    gl.attachShader(program, shader(gl.VERTEX_SHADER, kSharpVertex));
+    gl.attachShader(program, shader(gl.FRAGMENT_SHADER, kSharpFragment));
+    gl.linkProgram(program);
+    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return null;
+    gl.useProgram(program);
+    gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
+    const at = gl.getAttribLocation(program, "at");
+    gl.enableVertexAttribArray(at);
+    gl.vertexAttribPointer(at, 2, gl.FLOAT, false, 0, 0);
+    gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+    for (const [k, v] of [[gl.TEXTURE_MIN_FILTER, gl.LINEAR], [gl.TEXTURE_MAG_FILTER, gl.LINEAR],
+                          [gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE], [gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE]])
+      gl.texParameteri(gl.TEXTURE_2D, k, v);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 640, 480, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+    const scale = gl.getUniformLocation(program, "scale");
+    return {
+      sharp: true,
+      draw(heap, at, rects) {
+        // Whole rows: a band of them is one piece of the frame's memory.
+        for (const [, y, , h] of rects)
+          gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, y, 640, h, gl.RGBA, gl.UNSIGNED_BYTE,
+                           heap.subarray(at + y * 2560, at + (y + h) * 2560));
+        gl.viewport(0, 0, sharpCanvas.width, sharpCanvas.height);
+        gl.uniform2f(scale, sharpCanvas.width / 640, sharpCanvas.height / 480);
+        gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+      },
+    };
+  }
+
+  // Sharp without WebGL's cost: the frame blown up by the largest whole factor on a canvas
+  // of that size, only where it changed, and the rest of the way by the browser's smooth
+  // scaling of that canvas (the compositor's work, off the main thread).
+  function upscaledPresenter(flat) {
+    const ctx = sharpCanvas.getContext("2d", {alpha: false});
+    if (!ctx) return flat;  // the canvas holds a WebGL context already
+    ctx.imageSmoothingEnabled = false;
+    let factor = 0;
+    return {
+      sharp: true,
+      upscaled: true,
+      draw(heap, at, rects) {
+        flat.draw(heap, at, rects);
+        const k = Math.max(1, Math.min(Math.floor(sharpCanvas.clientWidth * (window.devicePixelRatio || 1) / 640),
+                                       Math.floor(sharpCanvas.clientHeight * (window.devicePixelRatio || 1) / 480)));
+        if (k !== factor) {
+          factor = k;
+          sharpCanvas.width = 640 * k;
+          sharpCanvas.height = 480 * k;
+          ctx.imageSmoothingEnabled = false;
+          rects = [[0, 0, 640, 480]];
+        }
+        for (const [x, y, w, h] of rects) ctx.drawImage(canvas, x, y, w, h, x * k, y * k, w * k, h * k);
+      },
+    };
+  }
+
+  function flatPresenter() {
+    const ctx = canvas.getContext("2d", {alpha: false});
+    let image = null;
+    return {
+      draw(heap, at, rects) {
+        if (!image || image.data.buffer !== heap.buffer || image.at !== at) {
+          image = new ImageData(new Uint8ClampedArray(heap.buffer, at, 640 * 480 * 4), 640, 480);
+          image.at = at;
+        }
+        for (const [x, y, w, h] of rects) ctx.putImageData(image, 0, 0, x, y, w, h);
+      },
+    };
+  }
+
+  let presenter = null;
+  let lastFrame = null;  // {heap, at}: drawn again when the picture's size changes
+  // Called by the reader (host/web/web_page.cpp) with its memory, the frame's address in
+  // it and `count` rectangles of four numbers at `rectsAt`; count < 0: the whole frame.
+  function drawFrame(heap, at, heap32, rectsAt, count) {
+    if (!presenter) {
+      presenter = scaling === "sharp" ? (params.has("webgl") && sharpPresenter()) || upscaledPresenter(flatPresenter())
+                                       : flatPresenter();
+      document.body.classList.toggle("sharp-picture", presenter.sharp === true);
+      placeCanvas();
+    }
+    const rects = [];
+    if (count < 0) {
+      rects.push([0, 0, 640, 480]);
+    } else {
+      for (let i = 0, p = rectsAt >> 2; i < count; ++i, p += 4)
+        rects.push([heap32[p], heap32[p + 1], heap32[p + 2], heap32[p + 3]]);
+    }
+    lastFrame = {heap, at};
+    presenter.draw(heap, at, rects);
+  }
+
   // ---- Where the picture goes ----
   //
   // The canvas is the picture's own rectangle, placed as the reader's scaling places it in
@@ -555,7 +684,16 @@
     const r = pictureRect(scaling, Math.round(viewW * ratio), Math.round(viewH * ratio));
     const w = r.w / ratio, h = r.h / ratio;
     const x = Math.floor((viewW - w) / 2), y = Math.floor((viewH - h) / 2);
-    Object.assign(canvas.style, {left: x + "px", top: y + "px", width: w + "px", height: h + "px"});
+    for (const c of [canvas, sharpCanvas])
+      Object.assign(c.style, {left: x + "px", top: y + "px", width: w + "px", height: h + "px"});
+    // The sharp filter draws at the screen's own pixels.
+    if (presenter && presenter.upscaled && lastFrame) {
+      presenter.draw(lastFrame.heap, lastFrame.at, []);
+    } else if (sharpCanvas.width !== r.w || sharpCanvas.height !== r.h) {
+      sharpCanvas.width = r.w;
+      sharpCanvas.height = r.h;
+      if (presenter && lastFrame) presenter.draw(lastFrame.heap, lastFrame.at, []);
+    }
     // The button: beside the picture where there is room, else in its top right corner,
     // where the magazine has neither buttons nor links.
     const size = 34, gap = 6;

@@ -8,6 +8,7 @@
 #include "app/main_screen.h"
 #include "app/shelf_screen.h"
 #include "files/settings_file.h"
+#include "platform/host_link.h"
 #include "platform/ims.h"
 #include "platform/machine.h"
 #include "process/child_process.h"
@@ -126,7 +127,10 @@ int RunShelf(Machine& pc, const std::string& folder, const CommandLine& options,
       each.device = chosenDevice;
       each.interactive = false;
     }
+    // The window's title names the magazine being read beside the shelf's.
+    if (pc.Host()) pc.Host()->ShowStatus(m.name);
     const int status = RunViewer(pc, one, each, reading);
+    if (pc.Host()) pc.Host()->ShowStatus("");
     if (status != 0) return status;
     // The set-up screen is shown once; later magazines start from what it chose.
     each.interactive = false;

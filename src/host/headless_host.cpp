@@ -121,6 +121,7 @@ void HeadlessHost::ApplyEventsOf(int frame) {
       case ScriptEvent::Close:
         closeRequested_ = true;
         break;
+      case ScriptEvent::Hold:   // only keeps the run going
       case ScriptEvent::Click:  // split in the constructor
       case ScriptEvent::Shot:   // kept apart
         break;
@@ -158,8 +159,12 @@ const ScriptEvent* HeadlessHost::FirstEventNotRun() const {
   const ScriptEvent* first = nullptr;
   for (const std::vector<ScriptEvent>* list : {&inputs_, &shots_}) {
     size_t next = list == &inputs_ ? nextInput_ : nextShot_;
-    for (size_t i = next; i < list->size(); ++i)
+    for (size_t i = next; i < list->size(); ++i) {
+      // A hold asks only that the script not end the run first; one the reader outlived by
+      // leaving on its own has done its work.
+      if ((*list)[i].kind == ScriptEvent::Hold) continue;
       if (!first || (*list)[i].line < first->line) first = &(*list)[i];
+    }
   }
   return first;
 }

@@ -137,6 +137,10 @@ bool ParseLine(const std::string& content, ScriptEvent* ev, std::string* what) {
     ev->kind = ScriptEvent::Close;
     return wantArgs(0, "close");
   }
+  if (name == "hold") {
+    ev->kind = ScriptEvent::Hold;
+    return wantArgs(0, "hold");
+  }
   *what = "unknown event '" + name + "'";
   return false;
 }

@@ -7,6 +7,8 @@
 //                              or one printable ASCII character
 //   shot PATH                  after the frame is presented: PATH.btm or PATH.png
 //   close                      the window is closed
+//   hold                       nothing: the run goes on at least until that frame, and a
+//                              reader that leaves by itself before it misses nothing
 //
 // Frames are 1-based numbers of presented frames. Events for frame N reach the devices right
 // after frame N-1 was presented, so the pass that produces frame N is the first to see them.
@@ -18,7 +20,7 @@
 
 struct ScriptEvent {
   int frame = 0;
-  enum Kind { Move, Down, Up, Click, Key, Shot, Close } kind = Move;
+  enum Kind { Move, Down, Up, Click, Key, Shot, Close, Hold } kind = Move;
   int x = 0, y = 0;       // Move
   int button = 0;         // Down, Up, Click: the driver's button bit, 1 left, 2 right
   bool extended = false;  // Key: true = 0 then `code` (a scan code), false = ASCII

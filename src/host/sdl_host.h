@@ -125,6 +125,7 @@ class SdlHost : public HostLink {
   void Render();
   void RenderAccelerated(int outW, int outH);
   void RenderSoftware();
+  void RenderForPage();
   void NoteChange(const FrameChanges::Rect& r);
   void NoteTiles(const FrameChanges& changes);
   // The window's drawable in physical pixels (false when it has none yet).
@@ -153,6 +154,8 @@ class SdlHost : public HostLink {
   PixelLayout surfaceLayout_;
   std::unique_ptr<SDL_Surface, SurfaceDeleter> staging_;
   SoftScaler scaler_;
+  // For a page that scales the picture itself: the frame as RGBA bytes.
+  std::vector<uint32_t> pageFrame_;
   bool software_ = false;
   bool targets_ = false;
   bool fullscreen_ = false;

@@ -145,7 +145,9 @@ void SdlHost::NoteTiles(const FrameChanges& changes) {
 
 void SdlHost::Render() {
   if (redraw_) ++wholeDraws_;
-  if (software_) {
+  if (window_platform::kPageScalesPicture) {
+    RenderForPage();
+  } else if (software_) {
     RenderSoftware();
   } else {
     int outW = 0, outH = 0;
@@ -199,6 +201,44 @@ void SdlHost::RenderAccelerated(int outW, int outH) {
   }
   SDL_SetTextureScaleMode(screen_.get(), SDL_ScaleModeLinear);
   SDL_RenderCopy(r, screen_.get(), nullptr, &dest);
+}
+
+// The page scales the picture (host/window_platform.h): the frame goes to it at the screen's
+// size, converted by the same scaler, only the changed parts once the whole was sent.
+void SdlHost::RenderForPage() {
+  const size_t pixels = static_cast<size_t>(kScreenWidth) * kScreenHeight;
+  if (pageFrame_.size() != pixels) {
+    pageFrame_.assign(pixels, 0);
+    redraw_ = true;
+  }
+  // Bytes R, G, B, A in memory, as a canvas's image data and a WebGL texture take them.
+  const PixelLayout rgba{0, 8, 16, 0xFF000000u};
+  const ScaleTarget to{pageFrame_.data(),
+                       kScreenWidth * 4,
+                       kScreenWidth,
+                       kScreenHeight,
+                       PixelRect{0, 0, kScreenWidth, kScreenHeight},
+                       ScaleMode::Integer,
+                       rgba};
+  if (redraw_) {
+    scaler_.Scale(frame_, kScreenWidth, kScreenHeight, framePitch_, to);
+    window_platform::HandFrameToPage(pageFrame_.data(), nullptr, -1);
+    return;
+  }
+  int32_t areas[4 * FrameChanges::kMax];
+  int count = 0;
+  const ChangedTiles tiles{pendingTilesKnown_ ? pendingTiles_.data() : nullptr, pendingTileWidth_};
+  for (const FrameChanges::Rect& c : pending_) {
+    PixelRect a = scaler_.ScaleChanged(frame_, kScreenWidth, kScreenHeight, framePitch_, to,
+                                       PixelRect{c.x, c.y, c.w, c.h}, tiles);
+    if (a.Empty() || count >= FrameChanges::kMax) continue;
+    int32_t* area = areas + 4 * count++;
+    area[0] = a.x;
+    area[1] = a.y;
+    area[2] = a.w;
+    area[3] = a.h;
+  }
+  if (count > 0) window_platform::HandFrameToPage(pageFrame_.data(), areas, count);
 }
 
 void SdlHost::RenderSoftware() {

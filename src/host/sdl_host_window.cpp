@@ -59,7 +59,11 @@ void SdlHost::OpenWindow() {
   // point has on this display before choosing the size.
   window_.reset(SDL_CreateWindow(
       options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
-      kScreenHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+      kScreenHeight,
+      // A page that scales the picture keeps the canvas at the screen's own size.
+      SDL_WINDOW_HIDDEN |
+          (window_platform::kPageScalesPicture ? 0
+                                               : SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI)));
   if (!window_) {
     error_ = std::string("cannot open the window: ") + SDL_GetError();
     return;

@@ -29,4 +29,6 @@ void FramePresented() {}
 
 void OfferDownload(const std::string& path) {}
 
+void HandFrameToPage(const uint32_t*, const int32_t*, int) {}
+
 }  // namespace window_platform

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace window_platform {
@@ -31,13 +32,23 @@ void FramePresented();
 // removes it; on the desktop the file stays where it was saved.
 void OfferDownload(const std::string& path);
 
+// On a page the browser scales the picture: the host hands over the screen's own 640x480
+// frame, converted to RGBA bytes by the scaler as the desktop converts it, with the parts
+// that changed (x, y, w, h each; `count` < 0: all of it), and the page draws it (a canvas
+// its style scales with plain pixels; for sharp, blown up by the whole factor where it
+// changed and smoothed the rest of the way by the browser). The window stays at the
+// screen's size. On the desktop nothing is handed over: the host draws.
+void HandFrameToPage(const uint32_t* rgba, const int32_t* rects, int count);
+
 #ifdef __EMSCRIPTEN__
 // The page sizes the canvas (it fills the page); the host never sets the window's size.
 constexpr bool kPageSizesWindow = true;
+constexpr bool kPageScalesPicture = true;
 // Even a reader with no pass rate yields once a pass.
 constexpr bool kAlwaysYield = true;
 #else
 constexpr bool kPageSizesWindow = false;
+constexpr bool kPageScalesPicture = false;
 constexpr bool kAlwaysYield = false;
 #endif
 

@@ -174,6 +174,7 @@ TEST_F(Template, ManifestFaultsNameTheirFileAndLine) {
     std::string from, to;
     std::string expected;  // "FILE:LINE: " is put in front from where `to` landed
     std::string marker;    // the text of the line the problem is on
+    int column = 0;        // when the problem names one: "FILE:LINE:COLUMN: "
   };
   const Case cases[] = {
       {"missing font file", "magazine.ini", "file = DejaVuSans-Bold.ttf", "file = fonts/Bold.ttf",
@@ -186,7 +187,23 @@ TEST_F(Template, ManifestFaultsNameTheirFileAndLine) {
        "@page 1\n@pic logo.btm 400 100 keyed", "picture logo.btm is not in the magazine",
        "@pic logo.btm"},
       {"document linking to a missing document", "docs/credits.txt", "{f3}{link mainmenu.vka 1}",
-       "{f3}{link story.vka 1}", "document story.vka is not in the magazine", "story.vka"},
+       "{f3}{link story.vka 1}", "document story.vka is not in the magazine", "story.vka", 5},
+      {"a misspelt document", "docs/credits.txt", "{f3}{link mainmenu.vka 1}",
+       "{f3}{link mainmenu.vak 1}",
+       "document mainmenu.vak is not in the magazine (did you mean 'mainmenu.vka'?)",
+       "mainmenu.vak", 5},
+      {"a link to a page the document lacks", "docs/credits.txt", "{f3}{link mainmenu.vka 1}",
+       "{f3}{link mainmenu.vka 9}", "mainmenu.vka has no page 9 (its pages: 1, 2)",
+       "mainmenu.vka 9", 5},
+      {"a curly quote", "docs/credits.txt", "{f3}{link mainmenu.vka 1}",
+       "It\xE2\x80\x99s {f3}{link mainmenu.vka 1}",
+       "'\xE2\x80\x99' has no code page 437 character; write ''' instead", "It\xE2\x80\x99s", 3},
+      {"an absolute path to a system font", "magazine.ini", "file = DejaVuSans-Bold.ttf",
+       "file = /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+       "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf: a path inside the source folder is "
+       "needed (no '..', not absolute); write file = DejaVuSans-Bold.ttf, which is found in the "
+       "system's font folders",
+       "/usr/share/fonts"},
       {"keyed picture without alpha", "magazine.ini", "bgrnd.btm = art/bgrnd.png",
        "bgrnd.btm = art/bgrnd.png keyed",
        "bgrnd.btm: keyed, but art/bgrnd.png has no transparent pixel",
@@ -221,14 +238,56 @@ TEST_F(Template, ManifestFaultsNameTheirFileAndLine) {
     Replace(file, c.from, c.to);
     BuildReport report = Build();
     EXPECT_FALSE(ok);
-    std::string expected =
-        c.file.string() + ":" + std::to_string(LineOf(file, c.marker)) + ": " + c.expected;
+    std::string expected = c.file.string() + ":" + std::to_string(LineOf(file, c.marker)) +
+                           (c.column ? ":" + std::to_string(c.column) : "") + ": " + c.expected;
     std::string all = Problems(report);
     EXPECT_NE(all.find(expected), std::string::npos) << "want " << expected << "\ngot\n" << all;
     ASSERT_TRUE(WriteTextFile(file, before));
   }
   Build();
   EXPECT_TRUE(ok);
+}
+
+// A character the outline font lacks is named where a page draws it with that font: the
+// font's build keeps what its face lacked (DejaVu Serif has no peseta sign).
+TEST_F(Template, AGlyphTheOutlineFontLacksIsNamedWhereItIsDrawn) {
+  std::string ini = ReadText(source / "magazine.ini");
+  size_t font3 = ini.find("[font3]");
+  ASSERT_NE(font3, std::string::npos);
+  size_t file = ini.find("file = DejaVuSans.ttf", font3);
+  ASSERT_NE(file, std::string::npos);
+  ini.replace(file, std::strlen("file = DejaVuSans.ttf"), "file = DejaVuSerif.ttf");
+  ASSERT_TRUE(WriteTextFile(source / "magazine.ini", ini));
+  Replace(source / "docs" / "help.txt", "@page 1\n",
+          "@page 1\n{f1}Pesetas: \xE2\x82\xA7 {f3}\xE2\x82\xA7\n");
+  BuildReport report = Build();
+  EXPECT_FALSE(ok);
+  std::string all = Problems(report);
+  int line = LineOf(source / "docs" / "help.txt", "Pesetas");
+  EXPECT_NE(all.find("docs/help.txt:" + std::to_string(line) +
+                     ":20: '\xE2\x82\xA7' is not in the outline font of font 3"),
+            std::string::npos)
+      << all;
+  EXPECT_EQ(all.find(":14: '"), std::string::npos) << "font 1 has it:\n" << all;
+}
+
+// A font too wide for the pages is the cause of every line that runs off them: one message,
+// at the font's size, with the places.
+TEST_F(Template, AFontTooLargeForThePagesIsToldOnceAsItsCause) {
+  std::string ini = ReadText(source / "magazine.ini");
+  size_t size = ini.find("size = ", ini.find("[font1]"));
+  ASSERT_NE(size, std::string::npos);
+  ini.replace(size, ini.find('\n', size) - size, "size = 30");
+  ASSERT_TRUE(WriteTextFile(source / "magazine.ini", ini));
+  BuildReport report = Build();
+  EXPECT_FALSE(ok);
+  std::string all = Problems(report);
+  std::string cause =
+      "magazine.ini:" + std::to_string(LineOf(source / "magazine.ini", "size = 30")) +
+      ": [font1] at 30 px: ";
+  EXPECT_NE(all.find(cause), std::string::npos) << all;
+  EXPECT_NE(all.find("lines run off the page on the right (docs/"), std::string::npos) << all;
+  EXPECT_EQ(all.find("text runs outside the page on the right (font 1"), std::string::npos) << all;
 }
 
 // An entry the reader needs and the manifest does not give is explained with its fix.
@@ -319,11 +378,19 @@ TEST(Guide, EveryCommandInItWorks) {
                                                 " \"$@\" --headless --script " +
                                                 Quote(dir / "long.script") + " >/dev/null\n"));
   fs::permissions(dir / "reader", fs::perms::owner_exec, fs::perm_options::add);
+  // The programs are put on PATH as scripts that exec them, not as shell functions: a job the
+  // guide starts with `&` and ends with `kill %1` must be the program itself, or the kill
+  // reaches only a subshell and the preview (and its reader) run on.
+  fs::create_directories(dir / "bin");
+  ASSERT_TRUE(WriteTextFile(dir / "bin" / "vkmag-tool",
+                            "#!/bin/sh\nexec " + ShellQuote(ToolBinary()) + " \"$@\"\n"));
+  ASSERT_TRUE(WriteTextFile(dir / "bin" / "vkmag", "#!/bin/sh\nexec " + ShellQuote(ReaderBinary()) +
+                                                       " --headless \"$@\"\n"));
+  for (const char* program : {"vkmag-tool", "vkmag"})
+    fs::permissions(dir / "bin" / program, fs::perms::owner_exec, fs::perm_options::add);
   std::string script = "set -e\ncd " + Quote(dir) +
                        "\nexport VKMAG_READER=" + Quote(dir / "reader") + " TMPDIR=" + Quote(dir) +
-                       "\n" + "vkmag-tool() { " + ShellQuote(ToolBinary()) + " \"$@\"; }\n" +
-                       "vkmag() { " + ShellQuote(ReaderBinary()) + " --headless \"$@\"; }\n" +
-                       commands;
+                       " PATH=" + Quote(dir / "bin") + ":\"$PATH\"\n" + commands;
   ASSERT_TRUE(WriteTextFile(dir / "guide.sh", script));
   ReaderRun run = RunCommand("bash " + Quote(dir / "guide.sh"));
   ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -340,7 +407,15 @@ TEST(Guide, EveryCommandInItWorks) {
   EXPECT_TRUE(ReadText(dir / "screen-map.png") ==
               ReadText(fs::path(VKMAG_SOURCE_DIR) / "docs" / "screen-map.png"))
       << "docs/screen-map.png is stale: copy " << (dir / "screen-map.png");
-  // The preview the guide ended removes its own folder as it goes.
+  // The preview the guide ended takes its reader with it (a leftover would run on for ever),
+  // and removes its own folder as it goes.
+  bool readerGone = false;
+  for (int i = 0; i < 100 && !readerGone; ++i) {
+    // "[l]" keeps the pattern from matching the shell that runs pgrep.
+    readerGone = RunCommand("pgrep -f " + Quote(dir / "[l]ong.script")).status != 0;
+    if (!readerGone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(readerGone) << "the preview's reader outlived the guide's kill";
   std::error_code ec;
   for (int i = 0; i < 100; ++i) {
     fs::remove_all(dir, ec);

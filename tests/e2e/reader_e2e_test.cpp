@@ -228,8 +228,14 @@ TEST_F(ReaderE2E, AScriptLongerThanTheRunNamesItsFirstLineNotRun) {
             std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find("line 5"), std::string::npos) << "one line, for the first only";
-  ReaderRun whole = RunReaderHeadless(dir_, "1 key esc\n2 key esc\n", {"/nointro", "/noanim"});
-  EXPECT_EQ(whole.err.find("before script line"), std::string::npos) << whole.err;
+  // Neither a script the run reached the end of, nor one whose only lines past the end are
+  // holds (what a tour writes to let the reader leave by itself), is told anything.
+  for (const std::string& quiet :
+       {std::string("1 key esc\n2 key esc\n"), std::string("1 key esc\n2 key esc\n99999 hold\n")}) {
+    ReaderRun whole = RunReaderHeadless(dir_, quiet, {"/nointro", "/noanim"});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.err.find("before script line"), std::string::npos) << quiet << whole.err;
+  }
 }
 
 TEST_F(ReaderE2E, SameScriptGivesIdenticalShots) {

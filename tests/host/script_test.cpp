@@ -54,8 +54,10 @@ TEST(Script, CommentsBlankLinesAndSpacing) {
       "   \t\n"
       "  3   move  -4 700   # off the screen: the driver clamps\n"
       "3 close\r\n"
-      "#5 close\n");
-  ASSERT_EQ(ev.size(), 2u);
+      "#5 close\n"
+      "9 hold\n");
+  ASSERT_EQ(ev.size(), 3u);
+  EXPECT_EQ(ev[2].kind, ScriptEvent::Hold);
   EXPECT_EQ(ev[0].line, 4);
   EXPECT_EQ(ev[0].x, -4);
   EXPECT_EQ(ev[0].y, 700);
@@ -115,6 +117,7 @@ TEST(Script, MalformedLinesNameFileAndLine) {
       {"4 key f13\n", "s.txt:1: bad key name 'f13'"},
       {"4 key ab\n", "s.txt:1: bad key name 'ab'"},
       {"4 key a b\n", "s.txt:1: too many arguments: key NAME"},
+      {"4 hold now\n", "s.txt:1: too many arguments: hold"},
       {"4 shot\n", "s.txt:1: missing arguments: shot PATH"},
       {"4 shot a.bmp\n", "s.txt:1: shot path 'a.bmp' must end in .btm or .png"},
       {"4 close now\n", "s.txt:1: too many arguments: close"},

@@ -137,6 +137,20 @@ TEST(Check, FindsEachKindOfFault) {
       {"picture above the page",
        [](MagazineFixture& m) { m.documents["mainmenu.vka"].pages[0].pictures[0].y = 30; },
        "reaches outside the page"},
+      {"opaque picture over text",
+       [](MagazineFixture& m) {
+         VkaPage& p = m.documents["mainmenu.vka"].pages[0];
+         p.pictures[0] = {"pic.btm", 40, 35, 0, true};
+       },
+       "mainmenu.vka page 1: warning: picture pic.btm is opaque and covers text on the page's "
+       "line 1"},
+      {"opaque picture over a link",
+       [](MagazineFixture& m) {
+         VkaPage& p = m.documents["mainmenu.vka"].pages[0];
+         p.pictures[0] = {"pic.btm", 200, 100, 0, true};
+         p.links[0] = {200, 100, 230, 120, 1, "story.vka", true};
+       },
+       "mainmenu.vka page 1: warning: picture pic.btm is opaque and covers link 1 (to story.vka)"},
       {"picture missing",
        [](MagazineFixture& m) {
          m.documents["mainmenu.vka"].pages[0].pictures[0].name = "nopic.btm";

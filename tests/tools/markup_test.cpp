@@ -90,7 +90,15 @@ TEST(Markup, ReportsFaultsWithTheirLines) {
       {"no cp437 character", "@page 1\n\xE2\x82\xAC\n", "no code page 437"},
       {"tab", "@page 1\na\tb\n", "tab"},
       {"a heart is the byte of {f2}", "@page 1\n\xE2\x99\xA5\n",
-       "2: '\xE2\x99\xA5' is code page 437 byte 03"},
+       "2:1: '\xE2\x99\xA5' is code page 437 byte 03"},
+      {"a curly quote, at its column", "@page 1\nIt\xE2\x80\x99s\n",
+       "2:3: '\xE2\x80\x99' has no code page 437 character; write ''' instead"},
+      {"a long dash", "@page 1\na \xE2\x80\x94 b\n",
+       "2:3: '\xE2\x80\x94' has no code page 437 character; write '-' instead"},
+      {"a link left open before the next", "@page 1\n{link a.vka 1}x\n{link b.vka 1}y{/link}\n",
+       "2:1: link to a.vka not closed before the next link (line 3): write {/link} after its text"},
+      {"a document without pages", "@title Empty\n# nothing yet\n",
+       "2: no @page: the reader shows a document's pages"},
       {"a note is a line break", "@page 1\n\xE2\x99\xAA\n", "reads as a line break"},
       {"no-break space ends the text",
        "@page 1\na\xC2\xA0"
@@ -291,7 +299,7 @@ TEST(Markup, TextOutsideThePageNamesTheSourceLine) {
   for (int i = 0; i < 25; ++i) lines += "line\n";
   const Case cases[] = {
       {"too wide", "# a comment\n@page 1\nfirst\n\n" + longLine + "\n",
-       "5: text runs outside the page on the right (page 1, its line 3, column 640"},
+       "5: text runs outside the page on the right (font 1, page 1, its line 3, column 640"},
       {"too long", "@page 2\n" + lines,
        "26: text runs below the page (page 2, its line 25; 24 lines fit)"},
   };
@@ -311,6 +319,8 @@ TEST(Markup, TextOutsideThePageNamesTheSourceLine) {
 TEST(Markup, NamesAreCheckedAgainstTheMagazineWhenItIsKnown) {
   MarkupMagazine magazine;
   magazine.pictures["logo.btm"] = {100, 50};
+  magazine.pictures["huge.btm"] = {700, 400};
+  magazine.pages["mainmenu.vka"] = {1, 2};
   magazine.documents = {"mainmenu.vka"};
   magazine.songs = {"morle.xm"};
   struct Case {
@@ -321,6 +331,15 @@ TEST(Markup, NamesAreCheckedAgainstTheMagazineWhenItIsKnown) {
   const Case cases[] = {
       {"picture known, any case", "@pic LOGO.BTM 0 35", ""},
       {"missing picture", "@pic nothere.btm 0 35", "2: picture nothere.btm is not in the magazine"},
+      {"a misspelt picture", "@pic logo.bmt 0 35",
+       "2: picture logo.bmt is not in the magazine "
+       "(did you mean 'logo.btm'?)"},
+      {"a picture larger than the page", "@pic huge.btm 0 35",
+       "2: picture huge.btm (700x400) is larger than the 640x320 page"},
+      {"a misspelt document", "{link mainmenu.vak 1}x{/link}",
+       "2:1: document mainmenu.vak is not in the magazine (did you mean 'mainmenu.vka'?)"},
+      {"a page the document lacks", "{link mainmenu.vka 9}x{/link}",
+       "2:1: mainmenu.vka has no page 9 (its pages: 1, 2)"},
       {"picture past the right edge", "@pic logo.btm 541 35", "X from 0 to 540, Y from 35 to 305"},
       {"picture above the page", "@pic logo.btm 0 34", "reaches outside the page"},
       {"missing document", "@link 1 1 9 9 1 story.vka", "2: document story.vka is not in"},
@@ -337,5 +356,21 @@ TEST(Markup, NamesAreCheckedAgainstTheMagazineWhenItIsKnown) {
       EXPECT_NE(errors[0].find(c.message), std::string::npos) << c.what << ": " << errors[0];
     }
   }
+}
+}  // namespace
+
+namespace {
+// A character the font's outline font lacks is named where it is drawn, with its font.
+TEST(Markup, AGlyphTheOutlineFontLacksIsNamedAtItsColumn) {
+  FontWidths fonts;
+  for (auto& t : fonts.table) t.assign(256, 6);
+  fonts.lacking[1] = {0x01};  // font 2 has no smiley
+  std::vector<uint8_t> out;
+  std::vector<std::string> errors;
+  EXPECT_TRUE(CompileMarkup("@page 1\n\xE2\x98\xBA in font 1\n", fonts, &out, &errors));
+  EXPECT_FALSE(CompileMarkup("@page 1\nab{f2}c\xE2\x98\xBA\n", fonts, &out, &errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("2:8: '\xE2\x98\xBA' is not in the outline font of font 2", 0), 0u)
+      << errors[0];
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include "assets/font_builder.h"
 #include "base/integer.h"
 #include "cli/commands.h"
+#include "cli/cp437_text.h"
 #include "cli/tool_error.h"
 #include "cli/tool_print.h"
 #include "files/output_file.h"
@@ -64,6 +65,14 @@ int Build(int argc, char** argv) {
       ToolPrint(stderr, "font build: built at %d px%s\n", fits,
                 font.cut.empty() ? "" : (", still cutting " + DescribeCutGlyphs(font.cut)).c_str());
     }
+  }
+  if (!font.lacking.empty()) {
+    std::string which;
+    for (uint8_t code : font.lacking) AppendUtf8(&which, GlyphCharacter(code));
+    ToolPrint(
+        stderr,
+        "font build: %s has no %s (%zu of the code page's characters); their cells are blank\n",
+        argv[2], which.c_str(), font.lacking.size());
   }
   std::string base = argv[3];
   if (!WriteOutputFile(base + ".vkf", font.sheet, &error) ||

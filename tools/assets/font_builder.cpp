@@ -77,6 +77,7 @@ bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font
   font->sheet.assign(kGlyphSheetBytes, 0);
   font->widths.assign(kCellCount, 0);
   font->cut.clear();
+  font->lacking.clear();
   for (int g = 0; g < kCellCount; ++g) {
     uint8_t code = static_cast<uint8_t>(g + 32);
     int coverage[kCellHeight][kCellWidth] = {};
@@ -84,6 +85,7 @@ bool BuildFont(const std::string& ttfPath, const FontLook& look, BuiltFont* font
     if (!IsBlankCode(code)) {
       char32_t c = GlyphCharacter(code);
       FT_UInt index = FT_Get_Char_Index(face.face, c);
+      if (index == 0) font->lacking.push_back(code);
       if (index != 0 && LoadGlyphWithinReason(face.face, index, look.sizePx)) {
         FT_GlyphSlot slot = face.face->glyph;
         advance = static_cast<int>((slot->advance.x + 32) >> 6);

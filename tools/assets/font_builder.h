@@ -43,9 +43,11 @@ struct CutGlyph {
 };
 
 struct BuiltFont {
-  std::vector<uint8_t> sheet;   // kGlyphSheetBytes
-  std::vector<uint8_t> widths;  // kCellCount
-  std::vector<CutGlyph> cut;    // every drawn glyph that lost ink, by code
+  std::vector<uint8_t> sheet;    // kGlyphSheetBytes
+  std::vector<uint8_t> widths;   // kCellCount
+  std::vector<CutGlyph> cut;     // every drawn glyph that lost ink, by code
+  std::vector<uint8_t> lacking;  // codes whose character the outline font does not have:
+                                 // their cells are blank
 };
 
 // The largest font file read: outline fonts with every script in them stay well below.

@@ -18,6 +18,9 @@
 // only for links written around text, whose rectangles come from the advances.
 struct FontWidths {
   std::array<std::vector<uint8_t>, 3> table;
+  // When known (in `vkmag-tool build`): the codes each font's outline font lacks, which a
+  // page must not draw with it.
+  std::array<std::vector<uint8_t>, 3> lacking;
 };
 
 // What the rest of the magazine holds, when the compiler is told: then a picture, document
@@ -30,6 +33,9 @@ struct MarkupMagazine {
   std::map<std::string, Size> pictures;  // keys in lower case
   std::set<std::string> documents;       // lower case
   std::set<std::string> songs;           // lower case
+  // The pages of each document, when known: then a link to a page a document lacks is an
+  // error too.
+  std::map<std::string, std::set<int>> pages;  // lower-case name -> its page numbers
 };
 
 // With the width table of a font known, a glyph cell that would fall outside the page is

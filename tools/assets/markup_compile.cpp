@@ -6,6 +6,7 @@
 #include "base/ascii.h"
 #include "base/integer.h"
 #include "cli/cp437_text.h"
+#include "cli/did_you_mean.h"
 
 namespace {
 struct SourceLine {
@@ -18,6 +19,7 @@ struct Piece {
   bool isTag;
   uint8_t byte;
   std::string tag;
+  int column = 0;  // where it starts in its line, 1-based, in characters
 };
 
 struct OrderedLink {
@@ -45,16 +47,23 @@ class Compiler {
   void Error(int line, const std::string& what) {
     errors_->push_back(std::to_string(line) + ": " + what);
   }
+  // A column of 0 is the whole line.
+  void Error(int line, int column, const std::string& what) {
+    if (column <= 0) return Error(line, what);
+    errors_->push_back(std::to_string(line) + ":" + std::to_string(column) + ": " + what);
+  }
   bool Directive(const SourceLine& line);
   void FinishPage();
   void TextLine(const SourceLine& line);
   void PageDirective(const SourceLine& line, PageBuilder& b);
-  bool EncodeText(const std::string& text, int line, std::vector<Piece>* pieces);
+  bool EncodeText(const std::string& text, int line, std::vector<Piece>* pieces,
+                  int firstColumn = 1);
   bool EncodePlain(const std::string& text, int line, std::string* bytes, const char* what);
   void Advance(uint8_t byte);
   void CheckCell(int line);
+  void CheckDrawn(int line, int column, uint8_t byte);
   void CheckPicture(const SourceLine& line, const VkaPicture& p);
-  void CheckTarget(int line, const VkaLink& l);
+  void CheckTarget(int line, int column, const VkaLink& l);
   void CloseSegment(int line);
   bool ParseRaw(const std::vector<SourceLine>& lines, size_t from, std::vector<uint8_t>* out);
 
@@ -63,6 +72,7 @@ class Compiler {
   const MarkupMagazine* magazine_;
   int pageNumber_ = 0;
   bool outsideReported_ = false;  // one report a page is enough to find the line
+  int rightReportedLine_ = 0;     // the source line last told to run off on the right
   VkaDocument doc_;
   std::vector<PageBuilder> pages_;
   PageBuilder* current_ = nullptr;
@@ -72,7 +82,7 @@ class Compiler {
   int order_ = 0;
   bool linkOpen_ = false;
   VkaLink openLink_;
-  int openKey_ = 0, openSegment_ = 0, segmentStart_ = 0, openLine_ = 0;
+  int openKey_ = 0, openSegment_ = 0, segmentStart_ = 0, openLine_ = 0, openColumn_ = 0;
   bool widthsMissing_ = false;
 };
 
@@ -121,6 +131,26 @@ const char* LayoutMeaning(uint8_t b) {
   }
 }
 
+// What to write instead of a typographer's character the code page lacks: word processors
+// put curly quotes and long dashes in for the plain ones.
+std::string AsciiFor(char32_t c) {
+  struct Plain {
+    char32_t from;
+    const char* to;
+  };
+  static const Plain kPlain[] = {
+      {0x2018, "'"},  {0x2019, "'"},  {0x201A, "'"}, {0x201B, "'"}, {0x201C, "\""},
+      {0x201D, "\""}, {0x201E, "\""}, {0x2010, "-"}, {0x2011, "-"}, {0x2012, "-"},
+      {0x2013, "-"},  {0x2014, "-"},  {0x2015, "-"}, {0x2212, "-"}, {0x2026, "..."},
+      {0x2032, "'"},  {0x2033, "\""}, {0x00A0, " "}, {0x2009, " "}, {0x202F, " "},
+  };
+  for (const Plain& p : kPlain)
+    if (p.from == c)
+      return std::string("; write ") +
+             (p.to[0] == ' ' ? "a plain space" : std::string("'") + p.to + "'") + " instead";
+  return "";
+}
+
 std::string HexByte(uint8_t b) {
   const char* digits = "0123456789ABCDEF";
   return {digits[b >> 4], digits[b & 15]};
@@ -143,48 +173,58 @@ bool Compiler::EncodePlain(const std::string& text, int line, std::string* bytes
   return true;
 }
 
-bool Compiler::EncodeText(const std::string& text, int line, std::vector<Piece>* pieces) {
+bool Compiler::EncodeText(const std::string& text, int line, std::vector<Piece>* pieces,
+                          int firstColumn) {
+  int column = firstColumn;  // of text[i]
+  auto skipTo = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k)
+      if ((static_cast<uint8_t>(text[k]) & 0xC0) != 0x80) ++column;
+  };
   for (size_t i = 0; i < text.size();) {
+    int here = column;
     if (text[i] == '{' && i + 1 < text.size() && text[i + 1] == '{') {
-      pieces->push_back({false, '{', {}});
+      pieces->push_back({false, '{', {}, here});
+      skipTo(i, i + 2);
       i += 2;
       continue;
     }
     if (text[i] == '{') {
       size_t close = text.find('}', i);
       if (close == std::string::npos)
-        return Error(line, "'{' without '}' (write {{ for a brace)"), false;
+        return Error(line, here, "'{' without '}' (write {{ for a brace)"), false;
       std::string tag = text.substr(i + 1, close - i - 1);
+      skipTo(i, close + 1);
       i = close + 1;
       if (tag.empty()) continue;
       if (tag.size() == 3 && tag[0] == 'x' && HexDigit(tag[1]) >= 0 && HexDigit(tag[2]) >= 0) {
         uint8_t b = static_cast<uint8_t>(HexDigit(tag[1]) * 16 + HexDigit(tag[2]));
-        if (b == kTextEnd) return Error(line, "{xFF} would end the text"), false;
-        pieces->push_back({false, b, {}});
+        if (b == kTextEnd) return Error(line, here, "{xFF} would end the text"), false;
+        pieces->push_back({false, b, {}, here});
         continue;
       }
-      pieces->push_back({true, 0, tag});
+      pieces->push_back({true, 0, tag, here});
       continue;
     }
     char32_t c;
     size_t at = i;
-    if (!NextUtf8(text, &at, &c)) return Error(line, "text is not UTF-8"), false;
+    if (!NextUtf8(text, &at, &c)) return Error(line, here, "text is not UTF-8"), false;
+    skipTo(i, at);
     i = at;
     uint8_t b;
-    if (c == '\t') return Error(line, "tab in text (use spaces)"), false;
+    if (c == '\t') return Error(line, here, "tab in text (use spaces)"), false;
     std::string u;
     AppendUtf8(&u, c);
     if (c < 0x20 || (c >= 0x80 && !UnicodeToCp437(c, &b)))
-      return Error(line, "'" + u + "' has no code page 437 character"), false;
+      return Error(line, here, "'" + u + "' has no code page 437 character" + AsciiFor(c)), false;
     if (c < 0x80) b = static_cast<uint8_t>(c);
     // The pictures of the control codes are drawn by the font like any character (a smiley
     // is byte 01), except the bytes the page layout acts on instead of drawing.
     if (const char* meaning = LayoutMeaning(b))
-      return Error(line, "'" + u + "' is code page 437 byte " + HexByte(b) +
-                             ", which the page layout reads as " + meaning +
-                             ", so no font draws it"),
+      return Error(line, here,
+                   "'" + u + "' is code page 437 byte " + HexByte(b) +
+                       ", which the page layout reads as " + meaning + ", so no font draws it"),
              false;
-    pieces->push_back({false, b, {}});
+    pieces->push_back({false, b, {}, here});
   }
   return true;
 }
@@ -220,7 +260,9 @@ void Compiler::Advance(uint8_t byte) {
 // The reader copies a whole 10 x 13 cell for every glyph, so the cell, not the ink, must
 // lie inside the 640 x 320 page.
 void Compiler::CheckCell(int line) {
-  if (outsideReported_ || fonts_.table[static_cast<size_t>(font_)].empty()) return;
+  if (outsideReported_ || line == rightReportedLine_ ||
+      fonts_.table[static_cast<size_t>(font_)].empty())
+    return;
   int pageLine = (row_ - kPenStartRow) / kLineHeight + 1;
   std::string where =
       "page " + std::to_string(pageNumber_) + ", its line " + std::to_string(pageLine);
@@ -229,19 +271,46 @@ void Compiler::CheckCell(int line) {
     Error(line, "text runs below the page (" + where + "; " +
                     std::to_string((kPageRows - kPenStartRow) / kLineHeight) + " lines fit)");
   } else if (penX_ + kCellColumns > kPageColumns) {
-    outsideReported_ = true;
-    Error(line, "text runs outside the page on the right (" + where + ", column " +
-                    std::to_string(penX_) + "; a cell at column x needs x + 10 <= 640)");
+    // Once a line: a font too wide for the pages shows in many, and `build` folds those
+    // into one message about the font.
+    rightReportedLine_ = line;
+    Error(line, "text runs outside the page on the right (font " + std::to_string(font_ + 1) +
+                    ", " + where + ", column " + std::to_string(penX_) +
+                    "; a cell at column x needs x + 10 <= 640)");
   }
+}
+
+// A code the font's outline font lacks is drawn as a blank cell.
+void Compiler::CheckDrawn(int line, int column, uint8_t byte) {
+  const std::vector<uint8_t>& lacking = fonts_.lacking[static_cast<size_t>(font_)];
+  if (std::find(lacking.begin(), lacking.end(), byte) == lacking.end()) return;
+  std::string u;
+  AppendUtf8(&u, GlyphCharacter(byte));
+  Error(line, column,
+        "'" + u + "' is not in the outline font of font " + std::to_string(font_ + 1) +
+            ", so it would show as a blank cell: draw it with another font ({f1} {f2} {f3}) "
+            "or give this one a font that has it");
+}
+
+std::vector<std::string> Keys(const std::map<std::string, MarkupMagazine::Size>& m) {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : m) out.push_back(k);
+  return out;
 }
 
 void Compiler::CheckPicture(const SourceLine& line, const VkaPicture& p) {
   if (!magazine_) return;
   auto it = magazine_->pictures.find(AsciiLower(p.name));
   if (it == magazine_->pictures.end())
-    return Error(line.number, "picture " + p.name + " is not in the magazine");
+    return Error(line.number, "picture " + p.name + " is not in the magazine" +
+                                  DidYouMean(p.name, Keys(magazine_->pictures)));
   int w = it->second.width, h = it->second.height;
   int64_t top = static_cast<int64_t>(p.y) - kPictureRowOffset;
+  if (w > kPageColumns || h > kPageRows)
+    return Error(line.number, "picture " + p.name + " (" + std::to_string(w) + "x" +
+                                  std::to_string(h) + ") is larger than the " +
+                                  std::to_string(kPageColumns) + "x" + std::to_string(kPageRows) +
+                                  " page, so no place keeps it inside: make it at most that");
   if (p.x < 0 || top < 0 || p.x + static_cast<int64_t>(w) > kPageColumns || top + h > kPageRows)
     Error(line.number, "picture " + p.name + " (" + std::to_string(w) + "x" + std::to_string(h) +
                            ") at " + std::to_string(p.x) + " " + std::to_string(p.y) +
@@ -250,14 +319,28 @@ void Compiler::CheckPicture(const SourceLine& line, const VkaPicture& p) {
                            std::to_string(kPageRows - h + kPictureRowOffset) + " keep it inside");
 }
 
-void Compiler::CheckTarget(int line, const VkaLink& l) {
+void Compiler::CheckTarget(int line, int column, const VkaLink& l) {
   if (!magazine_) return;
   std::string name = AsciiLower(l.name);
+  auto names = [](const std::set<std::string>& s) {
+    return std::vector<std::string>(s.begin(), s.end());
+  };
   if (l.page == 0) {
     if (name != "silence" && !magazine_->songs.count(name))
-      Error(line, "song " + l.name + " is not in the magazine");
+      Error(line, column,
+            "song " + l.name + " is not in the magazine" +
+                DidYouMean(l.name, names(magazine_->songs)));
   } else if (!magazine_->documents.count(name)) {
-    Error(line, "document " + l.name + " is not in the magazine");
+    Error(line, column,
+          "document " + l.name + " is not in the magazine" +
+              DidYouMean(l.name, names(magazine_->documents)));
+  } else if (auto pages = magazine_->pages.find(name);
+             pages != magazine_->pages.end() && !pages->second.count(l.page)) {
+    std::string has;
+    for (int n : pages->second) has += (has.empty() ? "" : ", ") + std::to_string(n);
+    Error(line, column,
+          l.name + " has no page " + std::to_string(l.page) +
+              (has.empty() ? " (it has none)" : " (its pages: " + has + ")"));
   }
 }
 
@@ -283,18 +366,20 @@ void Compiler::TextLine(const SourceLine& line) {
   std::vector<Piece> pieces;
   if (!EncodeText(text, line.number, &pieces)) return;
   std::vector<uint8_t>& out = current_->page.text;
-  auto store = [&](uint8_t byte) {
+  auto store = [&](uint8_t byte, int column = 0) {
     out.push_back(byte);
     if (byte != kTextFont1 && byte != kTextFont2 && byte != kTextFont3 && byte != kTextNothing &&
-        byte != kTextBreak)
+        byte != kTextBreak) {
       CheckCell(line.number);
+      CheckDrawn(line.number, column, byte);
+    }
     if (byte == kTextBreak) CloseSegment(line.number);
     Advance(byte);
     if (byte == kTextBreak) segmentStart_ = penX_;
   };
   for (const Piece& p : pieces) {
     if (!p.isTag) {
-      store(p.byte);
+      store(p.byte, p.column);
       continue;
     }
     const std::string& tag = p.tag;
@@ -311,7 +396,11 @@ void Compiler::TextLine(const SourceLine& line) {
       store(kTextBreak);
     else if ((t.size() == 3 && t[0] == "link") || (t.size() == 2 && t[0] == "play")) {
       if (linkOpen_) {
-        Error(line.number, "a link inside a link");
+        // Links may run over lines, so the one still open is the one at fault.
+        Error(openLine_, openColumn_,
+              "link to " + openLink_.name + " not closed before the next link (line " +
+                  std::to_string(line.number) + "): write {/link} after its text");
+        linkOpen_ = false;
         continue;
       }
       openLink_ = VkaLink();
@@ -323,12 +412,13 @@ void Compiler::TextLine(const SourceLine& line) {
       if (openLink_.name.size() >= kNameBytes)
         Error(line.number, "link name longer than 12 characters");
       else
-        CheckTarget(line.number, openLink_);
+        CheckTarget(line.number, p.column, openLink_);
       linkOpen_ = true;
       openKey_ = order_++;
       openSegment_ = 0;
       segmentStart_ = penX_;
       openLine_ = line.number;
+      openColumn_ = p.column;
       widthsMissing_ = false;
     } else if (tag == "/link") {
       if (!linkOpen_) Error(line.number, "{/link} without a link");
@@ -371,7 +461,7 @@ void Compiler::PageDirective(const SourceLine& line, PageBuilder& b) {
   for (size_t i = 6; i < t.size(); ++i) name += (i > 6 ? " " : "") + t[i];
   if (!EncodePlain(name, line.number, &l.name, "a link name")) return;
   if (l.name.size() >= kNameBytes) return Error(line.number, "link name longer than 12 characters");
-  CheckTarget(line.number, l);
+  CheckTarget(line.number, 0, l);
   b.links.push_back({order_++, 0, l});
 }
 
@@ -479,7 +569,9 @@ bool Compiler::Run(const std::string& source, std::vector<uint8_t>* out) {
       else if (anyText && k <= lastText)
         TextLine(line);
     }
-    if (linkOpen_) Error(openLine_, "link not closed with {/link} on its page");
+    if (linkOpen_)
+      Error(openLine_, openColumn_,
+            "link to " + openLink_.name + " not closed with {/link} on its page");
     std::stable_sort(b.links.begin(), b.links.end(),
                      [](const OrderedLink& x, const OrderedLink& y) {
                        return x.key != y.key ? x.key < y.key : x.segment < y.segment;
@@ -487,6 +579,9 @@ bool Compiler::Run(const std::string& source, std::vector<uint8_t>* out) {
     for (const OrderedLink& l : b.links) b.page.links.push_back(l.link);
     doc_.pages.push_back(b.page);
   }
+  if (pages_.empty() && errors_->empty())
+    Error(lines.empty() ? 1 : lines.back().number,
+          "no @page: the reader shows a document's pages, so write @page 1 before its text");
   if (!errors_->empty()) return false;
   *out = SerializeDocument(doc_);
   return true;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include "assets/btm_convert.h"
 #include "base/integer.h"
@@ -175,6 +176,10 @@ bool CompileEntrySource(const Manifest& m, const EntrySource& e, std::vector<uin
 bool CompileDocumentSource(const Manifest& m, const EntrySource& e, const FontWidths& fonts,
                            const MarkupMagazine& magazine, std::vector<uint8_t>* out,
                            std::vector<BuildProblem>* problems) {
+  // Without every font's advances the layout cannot be judged; the font's own problem says
+  // why it is missing, and saying so again for every link would only bury it.
+  for (const std::vector<uint8_t>& table : fonts.table)
+    if (table.empty()) return false;
   std::vector<uint8_t> text;
   std::string error;
   if (!ReadSource(m, e, &text, &error))
@@ -184,12 +189,68 @@ bool CompileDocumentSource(const Manifest& m, const EntrySource& e, const FontWi
     return true;
   std::string path = SourcePath(m, e.file);
   for (const std::string& fault : errors) {
-    // The compiler's messages are "LINE: what".
+    // The compiler's messages are "LINE: what" or "LINE:COLUMN: what".
     size_t colon = fault.find(": ");
-    int line = 0;
-    if (colon != std::string::npos)
-      ParseInteger(fault.substr(0, colon), IntegerForm::kDigits, 1, INT32_MAX, &line);
+    std::string at = colon != std::string::npos ? fault.substr(0, colon) : "";
+    size_t split = at.find(':');
+    int line = 0, column = 0;
+    ParseInteger(at.substr(0, split), IntegerForm::kDigits, 1, INT32_MAX, &line);
+    if (split != std::string::npos)
+      ParseInteger(at.substr(split + 1), IntegerForm::kDigits, 1, INT32_MAX, &column);
     Add(problems, path, line, line > 0 ? fault.substr(colon + 2) : fault);
+    problems->back().column = line > 0 ? column : 0;
   }
   return false;
+}
+
+bool DocumentPages(const Manifest& m, const EntrySource& e, std::set<int>* pages) {
+  std::vector<uint8_t> text;
+  std::string error;
+  if (!ReadSource(m, e, &text, &error)) return false;
+  std::istringstream in(std::string(text.begin(), text.end()));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string directive, number, more;
+    words >> directive >> number;
+    if (directive == "@raw") return false;
+    int64_t value = 0;
+    // A page number may be written signed or as its unsigned bit pattern, as the compiler
+    // takes it.
+    if (directive == "@page" && !(words >> more) &&
+        ParseInteger(number, IntegerForm::kCLiteral, INT32_MIN, 0xFFFFFFFF, &value))
+      pages->insert(static_cast<int32_t>(static_cast<uint32_t>(value)));
+  }
+  return true;
+}
+
+void FoldFontOverflows(const Manifest& m, const std::array<int, 3>& sizesMade,
+                       std::vector<BuildProblem>* problems) {
+  const std::string off = "text runs outside the page on the right (font ";
+  for (int font = 1; font <= 3; ++font) {
+    std::string mine = off + std::to_string(font) + ",";
+    std::vector<BuildProblem> kept;
+    std::vector<std::string> places;
+    size_t first = 0;
+    for (const BuildProblem& p : *problems) {
+      if (p.what.rfind(mine, 0) != 0) {
+        kept.push_back(p);
+        continue;
+      }
+      if (places.empty()) first = kept.size();
+      places.push_back(p.file + ":" + std::to_string(p.line));
+    }
+    if (places.size() < 2) continue;
+    const FontSource& f = m.fonts[static_cast<size_t>(font - 1)];
+    std::string list;
+    for (size_t i = 0; i < places.size() && i < 6; ++i) list += (i ? ", " : "") + places[i];
+    if (places.size() > 6) list += " and " + std::to_string(places.size() - 6) + " more";
+    std::string what = "[font" + std::to_string(font) + "] at " +
+                       std::to_string(sizesMade[static_cast<size_t>(font - 1)]) +
+                       " px: " + std::to_string(places.size()) +
+                       " lines run off the page on the right (" + list +
+                       "); a smaller size, or shorter lines, keep them inside";
+    kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(first),
+                BuildProblem{m.name, f.sizeLine ? f.sizeLine : f.line, what, false});
+    *problems = std::move(kept);
+  }
 }

@@ -7,7 +7,9 @@
 // warnings are added too but do not fail.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,17 @@ bool CompileEntrySource(const Manifest& manifest, const EntrySource& entry,
 bool CompileDocumentSource(const Manifest& manifest, const EntrySource& entry,
                            const FontWidths& fonts, const MarkupMagazine& magazine,
                            std::vector<uint8_t>* out, std::vector<BuildProblem>* problems);
+
+// The page numbers a document's source gives its pages (its @page lines, read as the markup
+// compiler reads them); false when they cannot be told (the source cannot be read, or is
+// written @raw).
+bool DocumentPages(const Manifest& manifest, const EntrySource& entry, std::set<int>* pages);
+
+// Lines that run off the page on the right in the same font, in two places or more, are told
+// as one problem of the font at its size, with the places ("[font3] at 30 px: 6 lines run
+// off the page on the right (docs/a.txt:7, ...)"): the size is the cause to fix first.
+void FoldFontOverflows(const Manifest& manifest, const std::array<int, 3>& sizesMade,
+                       std::vector<BuildProblem>* problems);
 
 // The path of a source file as an author reads it: relative to the source folder.
 std::string SourcePath(const Manifest& manifest, const std::string& file);

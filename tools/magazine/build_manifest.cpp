@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 std::string FormatProblem(const BuildProblem& p) {
   std::string out = p.file;
   if (!out.empty() && p.line > 0) out += ":" + std::to_string(p.line);
+  if (!out.empty() && p.line > 0 && p.column > 0) out += ":" + std::to_string(p.column);
   if (!out.empty()) out += ": ";
   if (p.warning) out += "warning: ";
   return out + p.what;
@@ -127,10 +128,19 @@ bool ManifestReader::Resolve(const std::string& written, SourceKind kind, std::s
   bool leaves = p.is_absolute();
   for (const fs::path& part : p)
     if (part == "..") leaves = true;
+  std::string found, bare = p.filename().string();
+  // A font in the system's folders is named by its bare name, which works on any machine
+  // that has it installed.
+  std::string hint = font && leaves && !bare.empty() && FindSystemFont(bare, &found)
+                         ? "; write file = " + bare +
+                               ", which is found in the system's font "
+                               "folders"
+                         : "";
   if (leaves)
     return Problem(lines_.line, written +
                                     ": a path inside the source folder is needed (no '..', "
-                                    "not absolute)"),
+                                    "not absolute)" +
+                                    hint),
            false;
   std::error_code ec;
   fs::path full = fs::path(m_.folder) / p;

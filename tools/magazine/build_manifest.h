@@ -36,6 +36,7 @@ struct BuildProblem {
   int line = 0;      // 1-based; 0 when it is the whole file
   std::string what;
   bool warning = false;  // reported, but the magazine is still made
+  int column = 0;        // 1-based, in characters; 0 when it is the whole line
 };
 std::string FormatProblem(const BuildProblem& p);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cinttypes>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -13,7 +12,6 @@
 #include "archive/packed_cache.h"
 #include "base/ascii.h"
 #include "base/integer.h"
-#include "cli/cp437_text.h"
 #include "cli/tool_print.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
@@ -36,6 +34,7 @@ bool HasErrors(const std::vector<BuildProblem>& problems) {
 namespace {
 
 constexpr char kPackedFolder[] = "packed";  // packed_cache.h
+constexpr uint8_t kLacking = 8;             // in a font's cuts: a code its outline font lacks
 
 // An entry made or kept. Its bytes are held only where the build needs them again (a
 // document, for the glyphs it draws) or could not be cached; the rest are read back from
@@ -178,7 +177,7 @@ void Builder::Fonts() {
       continue;
     }
     BuildHasher h;
-    h.Add(std::string("font"));
+    h.Add(std::string("font, cuts and lacking"));
     if (f.system)
       HashSource(&h, fs::path(f.file).parent_path().string(), fs::path(f.file).filename().string(),
                  kFontFileLimitBytes);
@@ -189,7 +188,9 @@ void Builder::Fonts() {
     h.Add(f.look.threshold).Add(f.look.letterSpacing).Add(f.fit);
     std::string hash = h.Hex();
     BuiltFont font;
-    std::vector<uint8_t> cut;  // the size made, then a code and its edges for each cut glyph
+    // The size made, then a code and its edges for each cut glyph (kLacking: a code the
+    // outline font lacks).
+    std::vector<uint8_t> cut;
     bool cached = true;
     if (Kept(Entries(), base + ".vkf", hash, &font.sheet) &&
         Kept(Entries(), base + ".vks", hash, &font.widths) && Kept(Cuts(), base, hash, &cut) &&
@@ -205,6 +206,7 @@ void Builder::Fonts() {
       cut = {static_cast<uint8_t>(size)};
       for (const CutGlyph& c : font.cut)
         cut.insert(cut.end(), {c.code, static_cast<uint8_t>(c.top | c.bottom << 1 | c.right << 2)});
+      for (uint8_t code : font.lacking) cut.insert(cut.end(), {code, kLacking});
       cached = Remember(Entries(), base + ".vkf", hash, font.sheet) &&
                Remember(Entries(), base + ".vks", hash, font.widths);
       Remember(Cuts(), base, hash, cut);
@@ -212,9 +214,13 @@ void Builder::Fonts() {
     }
     sizes_[static_cast<size_t>(i)] = cut[0];
     cuts_[static_cast<size_t>(i)].clear();
+    widths_.lacking[static_cast<size_t>(i)].clear();
     for (size_t k = 1; k + 1 < cut.size(); k += 2)
-      cuts_[static_cast<size_t>(i)].push_back(
-          {cut[k], (cut[k + 1] & 1) != 0, (cut[k + 1] & 2) != 0, (cut[k + 1] & 4) != 0, 1});
+      if (cut[k + 1] == kLacking)
+        widths_.lacking[static_cast<size_t>(i)].push_back(cut[k]);
+      else
+        cuts_[static_cast<size_t>(i)].push_back(
+            {cut[k], (cut[k + 1] & 1) != 0, (cut[k + 1] & 2) != 0, (cut[k + 1] & 4) != 0, 1});
     widths_.table[static_cast<size_t>(i)] = font.widths;
     AddMade(base + ".vkf", hash, font.sheet, cached);
     AddMade(base + ".vks", hash, font.widths, cached);
@@ -276,6 +282,8 @@ MarkupMagazine Builder::Surroundings() const {
     std::string n = AsciiLower(e.entry);
     if (e.kind == SourceKind::kDocument) m.documents.insert(n);
     if (e.kind == SourceKind::kSong) m.songs.insert(n);
+    std::set<int> pages;
+    if (e.kind == SourceKind::kDocument && DocumentPages(manifest_, e, &pages)) m.pages[n] = pages;
   }
   for (const Made& made : made_) {
     if (!HasExtensionIgnoringCase(made.name, ".btm") || made.width == 0) continue;
@@ -294,6 +302,11 @@ void Builder::MakeEntries(bool documents) {
   if (documents) {
     around = Surroundings();
     for (const auto& w : widths_.table) context.Add(w);
+    for (const auto& l : widths_.lacking) context.Add(l);
+    for (const auto& [n, pages] : around.pages) {
+      context.Add(n);
+      for (int page : pages) context.Add(page);
+    }
     for (const auto& [n, size] : around.pictures) context.Add(n).Add(size.width).Add(size.height);
     for (const std::string& n : around.documents) context.Add(n);
     for (const std::string& n : around.songs) context.Add(n);
@@ -461,6 +474,7 @@ bool Builder::Run() {
   Fonts();
   MakeEntries(false);
   MakeEntries(true);
+  FoldFontOverflows(manifest_, sizes_, &report_.problems);
   if (report_.made > 0) CutGlyphsInUse();
   // What could not be made this time is forgotten; everything else is remembered.
   std::string error;

@@ -26,6 +26,12 @@ std::string Mib(uint64_t bytes) {
   return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB";
 }
 
+// An opaque page picture's place on the page canvas, half-open.
+struct OpaqueArea {
+  std::string name;
+  int64_t left, top, right, bottom;
+};
+
 class Checker {
  public:
   explicit Checker(MagazineIndex& m) : m_(m) {}
@@ -43,6 +49,8 @@ class Checker {
   void HeldAtOnce(const std::vector<std::string>& docs);
   void Document(const std::string& name);
   void Page(const LoadedDocument& d, const VkaPage& p);
+  void Covered(const std::string& where, const std::vector<OpaqueArea>& opaque,
+               const WalkedPage& walk, const std::vector<VkaLink>& links);
   void Glyphs(const std::string& where, int font, const std::string& text);
 
   MagazineIndex& m_;
@@ -141,6 +149,35 @@ int StringWidth(const std::vector<uint8_t>& widths, const std::string& text) {
   return right;
 }
 
+// Pictures are drawn over the text, and an opaque one hides what lies under it: its text
+// cannot be read, its links cannot be seen (they still answer clicks).
+void Checker::Covered(const std::string& where, const std::vector<OpaqueArea>& opaque,
+                      const WalkedPage& walk, const std::vector<VkaLink>& links) {
+  for (const OpaqueArea& c : opaque) {
+    for (const GlyphPlacement& g : walk.glyphs) {
+      if (g.code == ' ' || g.x + kGlyphWidth <= c.left || g.x >= c.right ||
+          g.row + kGlyphHeight <= c.top || g.row >= c.bottom)
+        continue;
+      Problem(where, std::string(kWarning) + "picture " + c.name +
+                         " is opaque and covers text on the page's line " +
+                         std::to_string((g.row - kPenStartRow) / kLineHeight + 1) +
+                         ": place it elsewhere, or write it keyed");
+      break;
+    }
+    for (size_t i = 0; i < links.size(); ++i) {
+      // The link's rectangle on the page canvas.
+      int64_t top = static_cast<int64_t>(links[i].top) + kLinkRowOffset - kPageTop;
+      int64_t bottom = static_cast<int64_t>(links[i].bottom) + kLinkRowOffset - kPageTop;
+      if (links[i].right <= c.left || links[i].left >= c.right || bottom <= c.top ||
+          top >= c.bottom)
+        continue;
+      Problem(where, std::string(kWarning) + "picture " + c.name + " is opaque and covers link " +
+                         std::to_string(i + 1) + " (to " + links[i].name +
+                         "), which answers clicks there unseen");
+    }
+  }
+}
+
 void Checker::Page(const LoadedDocument& d, const VkaPage& p) {
   std::string where = d.name + " page " + std::to_string(p.number);
   if (!p.error.empty()) return Problem(where, p.error);
@@ -169,6 +206,7 @@ void Checker::Page(const LoadedDocument& d, const VkaPage& p) {
         Problem(where, link + ": " + l.name + " has no page " + std::to_string(l.page));
     }
   }
+  std::vector<OpaqueArea> opaque;
   for (const VkaPicture& pic : p.pictures) {
     if (!pic.nameTerminated || pic.name.size() > kNameLength) {
       Problem(where, "picture name longer than 12 characters");
@@ -179,6 +217,7 @@ void Checker::Page(const LoadedDocument& d, const VkaPage& p) {
     largestPagePicture_ = std::max<uint64_t>(
         largestPagePicture_, BtmBytes(static_cast<uint32_t>(w), static_cast<uint32_t>(h)));
     int64_t top = static_cast<int64_t>(pic.y) - kPictureRowOffset;
+    if (pic.transparent == 0) opaque.push_back({pic.name, pic.x, top, pic.x + w, top + h});
     if (pic.x < 0 || top < 0 || pic.x + static_cast<int64_t>(w) > kCanvasWidth ||
         top + h > kCanvasHeight)
       Problem(where, "picture " + pic.name + " at (" + std::to_string(pic.x) + ", " +
@@ -186,6 +225,7 @@ void Checker::Page(const LoadedDocument& d, const VkaPage& p) {
                          std::to_string(w) + "x" + std::to_string(h) + ")");
   }
   WalkedPage walk = WalkText(p.text, m_.Fonts());
+  Covered(where, opaque, walk, p.links);
   for (const GlyphPlacement& g : walk.glyphs) {
     if (g.x + kGlyphWidth > kCanvasWidth || g.row + kGlyphHeight > kCanvasHeight) {
       Problem(where, "text runs outside the page on the page's line " +

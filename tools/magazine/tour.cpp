@@ -40,6 +40,7 @@ class ScriptWriter {
   void Line(const std::string& event) { text_ += std::to_string(frame_) + " " + event + "\n"; }
   void Comment(const std::string& text) { text_ += ScriptComment(text); }
   void Move(int x, int y) { Line("move " + std::to_string(x) + " " + std::to_string(y)); }
+  void Hold() { Line("hold"); }
   // Rests the pointer on the spot, then clicks.
   void ClickAt(int x, int y) {
     Move(x, y);
@@ -181,9 +182,9 @@ bool Planner::Plan(TourPlan* plan, std::string* error) {
   script_.Comment("Esc twice leaves; the end picture stays for its six seconds");
   script_.Key("esc");
   script_.Key("esc");
-  // A line well after the end keeps the script from closing the run before the reader leaves.
+  // A hold well after the end keeps the script from closing the run before the reader leaves.
   script_.Wait(script_.Frames(30));
-  script_.Move(kParkX, kParkY);
+  script_.Hold();
   plan->script = script_.text();
   return true;
 }

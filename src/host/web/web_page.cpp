@@ -33,6 +33,11 @@ EM_JS(void, CountFrameJs, (), { Module["vkmagFrames"] = (Module["vkmagFrames"] |
 
 EM_JS(int, InBrowser, (), { return typeof document !== "undefined" ? 1 : 0; });
 
+// The page's drawing (web/vkmag-page.js) reads the frame and the rectangles in place.
+EM_JS(void, HandFrameJs, (const uint32_t* rgba, const int32_t* rects, int count), {
+  if (typeof Module["vkmagDraw"] === "function") Module["vkmagDraw"](HEAPU8, rgba, HEAP32, rects, count);
+});
+
 // clang-format on
 
 }  // namespace
@@ -65,6 +70,10 @@ void FramePresented() {
 
 void OfferDownload(const std::string& path) {
   if (InBrowser()) OfferDownloadJs(path.c_str());
+}
+
+void HandFrameToPage(const uint32_t* rgba, const int32_t* rects, int count) {
+  HandFrameJs(rgba, rects, count);
 }
 
 }  // namespace window_platform
