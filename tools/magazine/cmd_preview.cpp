@@ -23,8 +23,8 @@
 #include "files/output_file.h"
 #include "magazine/magazine_build.h"
 #include "magazine/reader_program.h"
-#include "platform/reload_signal.h"
 #include "process/child_process.h"
+#include "process/reload_signal.h"
 #include "process/signalled_child.h"
 
 namespace fs = std::filesystem;

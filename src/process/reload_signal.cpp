@@ -1,4 +1,4 @@
-#include "platform/reload_signal.h"
+#include "process/reload_signal.h"
 
 #include <csignal>
 
