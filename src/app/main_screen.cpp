@@ -11,7 +11,7 @@
 #include "platform/host_link.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "process/reload_signal.h"
+#include "platform/reload_signal.h"
 #include "video/btm.h"
 
 namespace fs = std::filesystem;

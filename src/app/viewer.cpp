@@ -11,7 +11,7 @@
 #include "app/reader_entries.h"
 #include "app/viewer_state.h"
 #include "platform/machine.h"
-#include "process/reload_signal.h"
+#include "platform/reload_signal.h"
 #include "video/btm.h"
 
 const char* const kFixedPictureNames[kFixedPictureCount] = {

@@ -19,7 +19,7 @@ class ChildProcess {
   // False once it has ended; its exit status is then in Status() (128 + N for signal N).
   bool Running();
   int Status() const { return status_; }
-  // SIGUSR1: for the reader, "the magazine was rebuilt" (process/reload_signal.h).
+  // SIGUSR1: for the reader, "the magazine was rebuilt" (platform/reload_signal.h).
   void Nudge();
   // SIGTERM, then waits for it to end.
   void Stop();
