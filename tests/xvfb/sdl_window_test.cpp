@@ -158,12 +158,15 @@ TEST_F(SdlWindow, PointerPageTurnAndExitHighlightInScreenshots) {
   EXPECT_EQ(Screenshot().at(501, 310), Colour("k_right.btm", 1, 10));
   RgbImage before = Screenshot();
   ClickLeft();
-  Pause(200);
-  RgbImage after = Screenshot();
+  // A loaded machine (or a sanitizer build) may take a while to run the pass that turns it.
   bool pageNumberChanged = false;
-  for (int y = 410; y < 424 && !pageNumberChanged; ++y)
-    for (int x = 588; x < 638; ++x)
-      if (before.at(x, y) != after.at(x, y)) pageNumberChanged = true;
+  for (int tries = 0; tries < 50 && !pageNumberChanged; ++tries) {
+    Pause(100);
+    RgbImage after = Screenshot();
+    for (int y = 410; y < 424 && !pageNumberChanged; ++y)
+      for (int x = 588; x < 638; ++x)
+        if (before.at(x, y) != after.at(x, y)) pageNumberChanged = true;
+  }
   EXPECT_TRUE(pageNumberChanged) << "1/3 should have become 2/3";
 
   // The exit button's highlight stays 39 frames: a screenshot right after the press sees it.
