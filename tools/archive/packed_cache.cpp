@@ -1,9 +1,8 @@
 #include "archive/packed_cache.h"
 
-#include <lzo/lzo1x.h>
-
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "files/input_file.h"
@@ -13,40 +12,50 @@ namespace fs = std::filesystem;
 namespace {
 constexpr char kSuffix[] = ".lzo";
 
-// Two independent 64-bit hashes, FNV-1a and a multiply-rotate mix, side by side.
-uint64_t Fnv(const std::vector<uint8_t>& d) {
-  uint64_t h = 0xcbf29ce484222325ULL;
-  for (uint8_t b : d) h = (h ^ b) * 0x100000001b3ULL;
-  return h ^ d.size();
-}
-
-uint64_t Mix(const std::vector<uint8_t>& d) {
-  uint64_t h = 0x9e3779b97f4a7c15ULL ^ (d.size() * 0xff51afd7ed558ccdULL);
+// A 64-bit hash of `size` bytes, a word at a time (the entries are megabytes); `seed` makes
+// independent ones.
+uint64_t WordHash(const uint8_t* d, size_t size, uint64_t seed) {
+  uint64_t h = seed ^ (size * 0xff51afd7ed558ccdULL);
   size_t i = 0;
-  for (; i + 8 <= d.size(); i += 8) {
-    uint64_t w = 0;
-    for (int k = 0; k < 8; ++k) w |= static_cast<uint64_t>(d[i + k]) << (8 * k);
+  for (; i + 8 <= size; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, d + i, 8);
     h ^= w * 0xc4ceb9fe1a85ec53ULL;
     h = (h << 31 | h >> 33) * 0x9e3779b97f4a7c15ULL;
   }
-  for (; i < d.size(); ++i) h = (h ^ d[i]) * 0xff51afd7ed558ccdULL;
+  for (; i < size; ++i) h = (h ^ d[i]) * 0xff51afd7ed558ccdULL;
   h ^= h >> 33;
-  return h * 0xc4ceb9fe1a85ec53ULL;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  return h ^ (h >> 29);
 }
 
-bool UnpacksTo(const std::vector<uint8_t>& packed, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> out(data.size());
-  lzo_uint length = out.size();
-  return lzo_init() == LZO_E_OK &&
-         lzo1x_decompress_safe(packed.data(), packed.size(), out.data(), &length, nullptr) ==
-             LZO_E_OK &&
-         length == data.size() && out == data;
+// A packed form is stored with a hash of its own bytes after it, so that a damaged file is
+// known without unpacking it.
+constexpr size_t kTrailerBytes = 8;
+constexpr uint64_t kTrailerSeed = 0x5061636b65644c5aULL;
+
+void AppendTrailer(std::vector<uint8_t>* packed) {
+  uint64_t h = WordHash(packed->data(), packed->size(), kTrailerSeed);
+  for (int k = 0; k < 8; ++k) packed->push_back(static_cast<uint8_t>(h >> (8 * k)));
+}
+
+// True (and the trailer taken off) when the file is a packed form as written.
+bool TakeTrailer(std::vector<uint8_t>* file) {
+  if (file->size() <= kTrailerBytes) return false;
+  size_t n = file->size() - kTrailerBytes;
+  uint64_t stored = 0;
+  for (int k = 0; k < 8; ++k) stored |= static_cast<uint64_t>((*file)[n + k]) << (8 * k);
+  if (stored != WordHash(file->data(), n, kTrailerSeed)) return false;
+  file->resize(n);
+  return true;
 }
 }  // namespace
 
 std::string ContentKey(const std::vector<uint8_t>& data) {
   char key[33];
-  std::snprintf(key, sizeof key, "%016" PRIx64 "%016" PRIx64, Fnv(data), Mix(data));
+  std::snprintf(key, sizeof key, "%016" PRIx64 "%016" PRIx64,
+                WordHash(data.data(), data.size(), 0x9e3779b97f4a7c15ULL),
+                WordHash(data.data(), data.size(), 0x243f6a8885a308d3ULL));
   return key;
 }
 
@@ -55,16 +64,20 @@ std::vector<uint8_t> PackedCache::Pack(const std::vector<uint8_t>& data) {
   used_.insert(name);
   std::vector<uint8_t> packed;
   std::string error;
-  // LZO1X's worst case, as LzoPack allows for it.
-  uint64_t largest = data.size() + data.size() / 16 + 64 + 3;
+  // LZO1X's worst case, as LzoPack allows for it, and the trailer.
+  uint64_t largest = data.size() + data.size() / 16 + 64 + 3 + kTrailerBytes;
   if (!folder_.Path().empty() && ReadFileInside(folder_.Path(), name, largest, &packed, &error) &&
-      UnpacksTo(packed, data)) {
+      TakeTrailer(&packed)) {
     ++found;
     return packed;
   }
   packed = LzoPack(data);
   ++packedAfresh;
-  if (!packed.empty() && !folder_.Path().empty()) folder_.Write(name, packed, &error);
+  if (!packed.empty() && !folder_.Path().empty()) {
+    std::vector<uint8_t> file = packed;
+    AppendTrailer(&file);
+    folder_.Write(name, file, &error);
+  }
   return packed;
 }
 

@@ -2,9 +2,10 @@
 // an archive again after one entry changed costs about that entry (LZO1X-999 takes seconds
 // for megabytes of songs; finding a packed form again takes milliseconds).
 //
-// Each packed form is a file named by a 128-bit hash of the entry's bytes and its size. A
-// packed form read back is unpacked and compared with the entry before it is used, so a
-// damaged, foreign or colliding file is packed afresh, never stored.
+// Each packed form is a file named by a 128-bit hash of the entry's bytes and its size (two
+// seeded word hashes: made to tell entries apart, not to stand up to someone crafting
+// collisions, which needs write access to the build folder anyway), with a hash of its own
+// bytes after it: a damaged or foreign file is packed afresh, never stored.
 //
 // Failure modes: none reach the caller: what cannot be read is packed again, what cannot be
 // written is only not remembered.
