@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test clean deb web
+.PHONY: all deps configure build run test clean deb web windows
 
 all: build
 
@@ -31,6 +31,12 @@ test: build
 web: build
 	@scripts/install-deps web
 	@JOBS=$(JOBS) NATIVE_BUILD=$(BUILD) scripts/web-build build-web
+
+# The reader and the toolkit for 64-bit Windows, in build-win/: the programs, a zip and an
+# installer (the libraries are cross-built once into a cache).
+windows: build
+	@scripts/install-deps windows
+	@JOBS=$(JOBS) NATIVE_BUILD=$(BUILD) scripts/win-build build-win
 
 clean:
 	rm -rf $(BUILD)

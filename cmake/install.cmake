@@ -2,6 +2,17 @@
 # (DESTDIR is honoured by CMake itself); `make deb` packages the same tree.
 include(GNUInstallDirs)
 
+# Windows: one folder, as a Windows program is unpacked or installed: the programs and the
+# recording module at its top, the sample in sampler\. scripts/win-build adds the sample and
+# the documents as HTML, and makes the zip and the installer from it.
+if(WIN32)
+  install(TARGETS vkmag vkmag-tool RUNTIME DESTINATION .)
+  install(TARGETS vkmag_media LIBRARY DESTINATION .)
+  set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/app/magazine_path.cpp APPEND PROPERTY
+               COMPILE_DEFINITIONS VKMAG_SAMPLE_FROM_BIN="sampler")
+  return()
+endif()
+
 install(TARGETS vkmag vkmag-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The recording module, a private library of the reader's: in the build it sits beside the

@@ -38,14 +38,16 @@ file(GLOB_RECURSE VKMAG_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*
 list(REMOVE_ITEM VKMAG_CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp
   ${CMAKE_SOURCE_DIR}/src/record/media_loader.cpp
   ${CMAKE_SOURCE_DIR}/src/files/settings_file.cpp
+  ${CMAKE_SOURCE_DIR}/src/files/settings_file_posix.cpp
   ${CMAKE_SOURCE_DIR}/src/host/window_platform.cpp
   ${CMAKE_SOURCE_DIR}/src/host/page_address.cpp
-  ${CMAKE_SOURCE_DIR}/src/process/child_process.cpp
+  ${CMAKE_SOURCE_DIR}/src/process/child_process_posix.cpp
   ${CMAKE_SOURCE_DIR}/src/host/text_raster.cpp
   # The preview's side of the toolkit: a page has no folders to watch nor programs to run.
-  ${CMAKE_SOURCE_DIR}/src/files/folder_watch.cpp
-  ${CMAKE_SOURCE_DIR}/src/process/signalled_child.cpp)
+  ${CMAKE_SOURCE_DIR}/src/files/folder_watch_posix.cpp
+  ${CMAKE_SOURCE_DIR}/src/process/signalled_child_posix.cpp)
 list(FILTER VKMAG_CORE_SOURCES EXCLUDE REGEX "/src/record/codecs/")
+list(FILTER VKMAG_CORE_SOURCES EXCLUDE REGEX "_win\\.cpp$")
 add_library(vkmag_core STATIC ${VKMAG_CORE_SOURCES})
 target_include_directories(vkmag_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(vkmag_core PUBLIC vkmag_web_deps)

@@ -10,6 +10,7 @@
 
 #include "base/ascii.h"
 #include "base/byte_reader.h"
+#include "base/utf8_path.h"
 #include "platform/program_location.h"
 #include "resource/resource.h"
 
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Shown(const fs::path& p) {
-  return p.empty() ? std::string(".") : p.string();
+  return p.empty() ? std::string(".") : Utf8Of(p);
 }
 
 bool IsDataFolderName(const std::string& name) {
@@ -31,7 +32,7 @@ struct FileCloser {
 
 // Why the archive cannot serve as the magazine, or "" when its directory is whole.
 std::string ArchiveProblem(const fs::path& archive) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(archive.c_str(), "rb"));
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(Utf8Of(archive).c_str(), "rb"));
   if (!file) return std::string("cannot be read (") + std::strerror(errno) + ")";
   std::error_code ec;
   uint64_t length = fs::file_size(archive, ec);
@@ -52,7 +53,7 @@ std::string ArchiveProblem(const fs::path& archive) {
 }  // namespace
 
 bool CheckMagazinePath(const std::string& given, std::string* dir, std::string* error) {
-  fs::path folder(given);
+  fs::path folder = PathOf(given);
   std::error_code ec;
   auto fail = [&](const fs::path& p, const std::string& what) {
     *error = Shown(p) + ": " + what;
@@ -79,10 +80,10 @@ bool CheckMagazinePath(const std::string& given, std::string* dir, std::string* 
   for (fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) return fail(folder, "cannot be read (" + ec.message() + ")");
     anything = true;
-    std::string name = it->path().filename().string();
+    std::string name = Utf8Of(it->path().filename());
     std::error_code kind;
     if (name == kArchiveName && !it->is_directory(kind)) archive = true;
-    if (IsDataFolderName(name) && it->is_directory(kind) && (data.empty() || name < data.string()))
+    if (IsDataFolderName(name) && it->is_directory(kind) && (data.empty() || name < Utf8Of(data)))
       data = name;
   }
   if (!anything) return fail(folder, "the folder is empty (a magazine has vk_nerol.dat or data/)");
@@ -98,7 +99,7 @@ bool CheckMagazinePath(const std::string& given, std::string* dir, std::string* 
     if (loose == fs::directory_iterator())
       return fail(folder / data, "empty, and there is no vk_nerol.dat beside it");
   }
-  *dir = folder.string();
+  *dir = Utf8Of(folder);
   return true;
 }
 
@@ -107,9 +108,9 @@ std::string InstalledSampleFolder() {
   std::string bin = ProgramFolder();
   if (bin.empty()) return "";
   std::error_code ec;
-  fs::path sample = fs::weakly_canonical(fs::path(bin) / VKMAG_SAMPLE_FROM_BIN, ec);
+  fs::path sample = fs::weakly_canonical(PathOf(bin) / VKMAG_SAMPLE_FROM_BIN, ec);
   if (ec || !fs::is_regular_file(sample / kArchiveName, ec)) return "";
-  return sample.string();
+  return Utf8Of(sample);
 #else
   return "";
 #endif

@@ -23,6 +23,7 @@
 #include "platform/ims.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
+#include "platform/process_console.h"
 #include "platform/vbe_card.h"
 #include "process/stop_signals.h"
 #include "record/timed_recording.h"
@@ -171,6 +172,7 @@ void TellScriptNotRun(const HeadlessHost& headless) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareConsole(true);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   CommandLine options;
   std::string error;

@@ -1,20 +1,14 @@
 #include "files/capture_folder.h"
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "base/utf8_path.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 std::string TrimmedLine(const std::string& line) {
   size_t a = line.find_first_not_of(" \t\r");
@@ -39,18 +33,14 @@ bool SameFolder(const std::string& a, const std::string& b) {
 // "vkmag/" in the pictures folder, made when the pictures folder is there; "" otherwise.
 std::string VkmagFolderIn(const std::string& pictures) {
   std::error_code ec;
-  if (pictures.empty() || !fs::is_directory(pictures, ec)) return "";
-  const fs::path folder = fs::path(pictures) / "vkmag";
-  if (mkdir(folder.c_str(), 0755) != 0 && !fs::is_directory(folder, ec)) return "";
-  return folder.string();
+  if (pictures.empty() || !fs::is_directory(PathOf(pictures), ec)) return "";
+  const fs::path folder = PathOf(pictures) / "vkmag";
+  fs::create_directory(folder, ec);
+  if (!fs::is_directory(folder, ec)) return "";
+  return Utf8Of(folder);
 }
 
 }  // namespace
-
-FolderEnvironment FolderEnvironment::FromProcess() {
-  return FolderEnvironment{Env("VKMAG_SHOT_DIR"), Env("HOME"), Env("XDG_CONFIG_HOME"),
-                           Env("XDG_PICTURES_DIR")};
-}
 
 std::string PicturesFolderFromUserDirs(const std::string& text, const std::string& home) {
   std::istringstream lines(text);
@@ -84,5 +74,11 @@ std::string CaptureFolder(const FolderEnvironment& env) {
   if (pictures.empty() && (env.home.empty() || !SameFolder(env.picturesDir, env.home)))
     pictures = env.picturesDir;
   const std::string folder = VkmagFolderIn(pictures);
+  return folder.empty() ? "." : folder;
+}
+
+std::string RecordingFolder(const FolderEnvironment& env) {
+  if (!env.shotDir.empty() || env.videosDir.empty()) return CaptureFolder(env);
+  const std::string folder = VkmagFolderIn(env.videosDir);
   return folder.empty() ? "." : folder;
 }

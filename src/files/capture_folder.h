@@ -14,11 +14,16 @@ struct FolderEnvironment {
   std::string shotDir;      // $VKMAG_SHOT_DIR
   std::string home;         // $HOME
   std::string configHome;   // $XDG_CONFIG_HOME
-  std::string picturesDir;  // $XDG_PICTURES_DIR, when user-dirs.dirs does not say
+  std::string picturesDir;  // $XDG_PICTURES_DIR, when user-dirs.dirs does not say; the
+                            // Pictures known folder on Windows
+  std::string videosDir;    // the Videos known folder on Windows; "" elsewhere
   static FolderEnvironment FromProcess();
 };
 
 std::string CaptureFolder(const FolderEnvironment& env = FolderEnvironment::FromProcess());
+// Where recordings go: "vkmag/" in the videos folder where the system has one apart
+// (Windows), else where CaptureFolder says.
+std::string RecordingFolder(const FolderEnvironment& env = FolderEnvironment::FromProcess());
 
 // The pictures folder named in the text of a user-dirs.dirs file (XDG_PICTURES_DIR="$HOME/
 // Pictures"), or "" when it names none or only the home folder itself (which is how the file

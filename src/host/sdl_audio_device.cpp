@@ -1,7 +1,8 @@
 #include "host/sdl_audio_device.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
+
+#include "platform/shared_library.h"
 
 namespace {
 
@@ -18,11 +19,11 @@ void QuietAlsa() {
   static bool done = false;
   if (done) return;
   done = true;
-  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  void* alsa = OpenSharedLibrary("libasound.so.2", true, nullptr);
   if (!alsa) return;
   using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
   using SetHandler = int (*)(Handler);
-  auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  auto set = reinterpret_cast<SetHandler>(SharedLibrarySymbol(alsa, "snd_lib_error_set_handler"));
   if (set) set(&DropAlsaMessage);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/utf8_path.h"
 #include "files/capture_folder.h"
 #include "host/shot.h"
 #include "host/window_platform.h"
@@ -149,18 +150,19 @@ std::string SdlHost::SaveScreenshot() {
     std::fprintf(stderr, "vkmag: no frame to save yet\n");
     return "";
   }
-  const std::filesystem::path dir = CaptureFolder();
+  const std::filesystem::path dir = PathOf(CaptureFolder());
   for (int n = 1; n <= 999; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "vkmag-%03d.png", n);
-    std::filesystem::path path = dir / name;
+    const std::filesystem::path path = dir / name;
     std::error_code ec;
     if (std::filesystem::exists(path, ec) || ec) continue;
-    if (!WritePngShot(path.string(), frame_, kScreenWidth, kScreenHeight, framePitch_)) break;
-    std::fprintf(stderr, "vkmag: screenshot saved to %s\n", path.string().c_str());
-    window_platform::OfferDownload(path.string());
-    return path.string();
+    const std::string shown = Utf8Of(path);
+    if (!WritePngShot(shown, frame_, kScreenWidth, kScreenHeight, framePitch_)) break;
+    std::fprintf(stderr, "vkmag: screenshot saved to %s\n", shown.c_str());
+    window_platform::OfferDownload(shown);
+    return shown;
   }
-  std::fprintf(stderr, "vkmag: cannot save a screenshot in %s\n", dir.string().c_str());
+  std::fprintf(stderr, "vkmag: cannot save a screenshot in %s\n", Utf8Of(dir).c_str());
   return "";
 }

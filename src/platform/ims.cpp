@@ -236,10 +236,6 @@ void ImsFillDefaults(SoundSetup* setup) {
   setup->bufferMargin = 0;
 }
 
-bool ImsTerminalIsInteractive() {
-  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-}
-
 namespace {
 
 // The choices of the set-up screen: the system's default, the named outputs, no sound.

@@ -1,13 +1,12 @@
-// The reader's side of the media writer: the encoders live in the module vkmag_media.so
+// The reader's side of the media writer: the encoders live in the module vkmag_media.so (.dll)
 // beside the program, loaded the first time a recording is asked for, so a run that records
 // nothing never loads them. Without the module, recording is refused with the loader's
 // reason, and no name counts as recordable.
-#include <dlfcn.h>
-
 #include <mutex>
 #include <string>
 
 #include "platform/program_location.h"
+#include "platform/shared_library.h"
 #include "record/media_writer.h"
 
 namespace {
@@ -22,32 +21,32 @@ const MediaModule& Module() {
   static MediaModule module;
   static std::once_flag once;
   std::call_once(once, [] {
-    const char* name = "vkmag_media.so";
+    const std::string name = std::string("vkmag_media") + kSharedLibrarySuffix;
     // Beside the running program, where the build puts it, else where the install tree
     // does, relative to the program's folder.
     const std::string folder = ProgramFolder();
+    std::string why;
     void* handle = nullptr;
     if (!folder.empty()) {
-      handle = dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+      handle = OpenSharedLibrary(folder + "/" + name, false, &why);
 #ifdef VKMAG_MEDIA_FROM_BIN
       if (!handle)
-        handle =
-            dlopen((folder + "/" VKMAG_MEDIA_FROM_BIN "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+        handle = OpenSharedLibrary(folder + "/" VKMAG_MEDIA_FROM_BIN "/" + name, false, &why);
 #endif
     }
-    if (!handle) handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) handle = OpenSharedLibrary(name, false, &why);
     if (!handle) {
-      const char* why = dlerror();
-      module.error = std::string("recording is not available: ") + (why ? why : name);
+      module.error = "recording is not available: " + why;
       return;
     }
-    module.open = reinterpret_cast<decltype(module.open)>(dlsym(handle, "VkmagOpenMediaWriter"));
-    module.recordable =
-        reinterpret_cast<decltype(module.recordable)>(dlsym(handle, "VkmagIsRecordableName"));
+    module.open = reinterpret_cast<decltype(module.open)>(
+        SharedLibrarySymbol(handle, "VkmagOpenMediaWriter"));
+    module.recordable = reinterpret_cast<decltype(module.recordable)>(
+        SharedLibrarySymbol(handle, "VkmagIsRecordableName"));
     if (!module.open || !module.recordable) {
       module.open = nullptr;
       module.recordable = nullptr;
-      module.error = std::string("recording is not available: ") + name + " is incomplete";
+      module.error = "recording is not available: " + name + " is incomplete";
     }
   });
   return module;

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/utf8_path.h"
 #include "files/capture_folder.h"
 #include "platform/ims.h"
+#include "record/media_writer.h"
 #include "record/timed_recording.h"
 
 WindowRecording::WindowRecording(int fps, int scale, ScaleMode mode)
@@ -30,19 +32,28 @@ bool WindowRecording::Toggle(const uint16_t* frame, int pitchPx) {
 }
 
 bool WindowRecording::Start(const uint16_t* frame, int pitchPx) {
-  const std::filesystem::path dir = CaptureFolder();
+  const std::filesystem::path dir = PathOf(RecordingFolder());
+  // The first container this build records pictures and sound in.
+  const char* extension = "mp4";
+  for (const char* candidate : {"mp4", "webm", "mkv"}) {
+    if (IsRecordableName(std::string("vkmag.") + candidate, false)) {
+      extension = candidate;
+      break;
+    }
+  }
   std::string path;
   for (int n = 1; n <= 999 && path.empty(); ++n) {
     char name[32];
-    std::snprintf(name, sizeof name, "vkmag-%03d.mp4", n);
+    std::snprintf(name, sizeof name, "vkmag-%03d.%s", n, extension);
     std::error_code ec;
     const std::filesystem::path candidate = dir / name;
+    const std::string shown = Utf8Of(candidate);
     if (!std::filesystem::exists(candidate, ec) && !ec &&
-        !std::filesystem::exists(candidate.string() + ".part", ec))
-      path = candidate.string();
+        !std::filesystem::exists(PathOf(shown + ".part"), ec))
+      path = shown;
   }
   if (path.empty()) {
-    std::fprintf(stderr, "vkmag: no free name for a recording in %s\n", dir.string().c_str());
+    std::fprintf(stderr, "vkmag: no free name for a recording in %s\n", Utf8Of(dir).c_str());
     return false;
   }
   RecordSettings settings;

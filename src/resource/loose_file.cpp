@@ -10,6 +10,7 @@
 
 #include "base/ascii.h"
 #include "base/names.h"
+#include "base/utf8_path.h"
 #include "resource/resource.h"
 #include "resource/resource_file.h"
 
@@ -25,7 +26,7 @@ fs::path FindIgnoringCase(const fs::path& folder, const std::string& name, bool 
   auto fits = [&](const fs::path& p) {
     return wantFolder ? fs::is_directory(p, error) : fs::is_regular_file(p, error);
   };
-  fs::path exact = folder / name;
+  fs::path exact = folder / PathOf(name);
   if (fits(exact)) return exact;
 
   fs::path best;
@@ -34,10 +35,10 @@ fs::path FindIgnoringCase(const fs::path& folder, const std::string& name, bool 
   if (error) return {};
   for (fs::directory_iterator end; it != end; it.increment(error)) {
     if (error) break;
-    std::string candidate = it->path().filename().string();
+    std::string candidate = Utf8Of(it->path().filename());
     if (!EqualsIgnoringCase(candidate, name) || !fits(it->path())) continue;
     if (best.empty() || candidate < bestName) {
-      best = folder / candidate;
+      best = folder / PathOf(candidate);
       bestName = candidate;
     }
   }
@@ -49,7 +50,7 @@ fs::path FindIgnoringCase(const fs::path& folder, const std::string& name, bool 
 fs::path CResource::LooseFilePath(const char* name) const {
   if (!IsPlainResourceName(name)) return {};
   const std::string key(name, strnlen(name, kNameLength));
-  fs::path data = FindIgnoringCase(fs::path(folder_), "data", true);
+  fs::path data = FindIgnoringCase(PathOf(folder_), "data", true);
   if (data.empty()) return {};
   return FindIgnoringCase(data, key, false);
 }

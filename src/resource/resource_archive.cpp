@@ -8,6 +8,7 @@
 #include <new>
 
 #include "base/byte_reader.h"
+#include "base/utf8_path.h"
 #include "resource/resource.h"
 
 namespace {
@@ -58,7 +59,7 @@ int CResource::Open(const char* name) {
   }
 
   ResourceFile file;
-  if (!file.Open(std::filesystem::path(folder_) / name)) return 0;
+  if (!file.Open(PathOf(folder_) / PathOf(name))) return 0;
   const uint64_t fileLength = file.Length();
 
   uint8_t countBytes[kArchiveCountBytes];

@@ -4,6 +4,8 @@
 #include <limits>
 #include <system_error>
 
+#include "base/utf8_path.h"
+
 bool ResourceFile::Open(const std::filesystem::path& path) {
   Close();
   // fopen happily opens a folder and only fails at the first read; refusing anything that
@@ -12,7 +14,7 @@ bool ResourceFile::Open(const std::filesystem::path& path) {
   error_ = 0;
   if (!std::filesystem::is_regular_file(path, error)) return false;
   errno = 0;
-  std::FILE* file = std::fopen(path.string().c_str(), "rb");
+  std::FILE* file = std::fopen(Utf8Of(path).c_str(), "rb");
   if (!file) {
     error_ = errno ? errno : EIO;
     return false;

@@ -7,7 +7,6 @@
 #include "base/ascii.h"
 #include "base/integer.h"
 #include "base/rgb565.h"
-#include "base/shell_quote.h"
 
 namespace {
 
@@ -101,29 +100,6 @@ TEST(Rgb565Test, ExpansionRoundTripsAndReachesFullScale) {
   EXPECT_EQ((r << 16) | (g << 8) | b, 0xFFFFFF);
   Expand565(0xF800, &r, &g, &b);
   EXPECT_EQ((r << 16) | (g << 8) | b, 0xFF0000);
-}
-
-}  // namespace
-
-namespace {
-
-// What the shell hands a program for the quoted word: printf prints it back unchanged.
-std::string ThroughTheShell(const std::string& word) {
-  std::string command = "printf '%s' " + ShellQuote(word);
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return "(no shell)";
-  std::string out;
-  char buffer[256];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-TEST(ShellQuoteTest, TheShellHandsOnTheWordExactly) {
-  for (const char* word :
-       {"plain", "", "two words", "it's", "''", "$HOME `id` \\ \" ; | & *", "-n", "new\nline"}) {
-    EXPECT_EQ(ThroughTheShell(word), word) << ShellQuote(word);
-  }
 }
 
 }  // namespace

@@ -57,9 +57,9 @@ TEST(CaptureFolderTest, ShotDirThenPicturesThenTheCurrentFolder) {
   EXPECT_EQ(CaptureFolder(env), ".") << "no user-dirs.dirs, no variable";
 
   userDirs(home / ".config", "XDG_PICTURES_DIR=\"$HOME/Bilder\"");
-  EXPECT_EQ(CaptureFolder(env), (home / "Bilder" / "vkmag").string());
+  EXPECT_EQ(fs::path(CaptureFolder(env)), home / "Bilder" / "vkmag");
   EXPECT_TRUE(fs::is_directory(home / "Bilder" / "vkmag")) << "vkmag/ is made";
-  EXPECT_EQ(CaptureFolder(env), (home / "Bilder" / "vkmag").string()) << "and found again";
+  EXPECT_EQ(fs::path(CaptureFolder(env)), home / "Bilder" / "vkmag") << "and found again";
 
   userDirs(home / ".config", "XDG_PICTURES_DIR=\"$HOME/Missing\"");
   EXPECT_EQ(CaptureFolder(env), ".") << "a pictures folder that is not there is not made";
@@ -67,11 +67,11 @@ TEST(CaptureFolderTest, ShotDirThenPicturesThenTheCurrentFolder) {
 
   env.configHome = otherConfig.string();
   userDirs(otherConfig, "XDG_PICTURES_DIR=\"$HOME/Bilder\"");
-  EXPECT_EQ(CaptureFolder(env), (home / "Bilder" / "vkmag").string()) << "$XDG_CONFIG_HOME";
+  EXPECT_EQ(fs::path(CaptureFolder(env)), home / "Bilder" / "vkmag") << "$XDG_CONFIG_HOME";
 
   fs::remove(otherConfig / "user-dirs.dirs");
   env.picturesDir = (home / "Bilder").string();
-  EXPECT_EQ(CaptureFolder(env), (home / "Bilder" / "vkmag").string()) << "$XDG_PICTURES_DIR";
+  EXPECT_EQ(fs::path(CaptureFolder(env)), home / "Bilder" / "vkmag") << "$XDG_PICTURES_DIR";
 
   fs::remove_all(home);
 }

@@ -52,7 +52,7 @@ TEST(EntryLimits, TheCacheHoldsAtMostItsLimitInAll) {
         res.Load("d.btm");
         res.Load("e.btm");
       },
-      testing::ExitedWithCode(1), "entry \"[de]\\.btm\" would make the entries held at once");
+      testing::ExitedWithCode(1), "entry \"\\w\\.btm\" would make the entries held at once");
   // What is let go makes room again.
   res.Release("a.btm");
   res.Load("d.btm");

@@ -17,6 +17,8 @@ ReaderRun RunReaderHeadless(const std::string& magazine, const std::string& scri
                             const std::vector<std::string>& extraArgs);
 // Runs any command line (already quoted) and captures its output.
 ReaderRun RunCommand(const std::string& command);
+// The programs of this build (".exe" on Windows).
+extern const char kProgramSuffix[];
 std::string ReaderBinary();
 std::string ToolBinary();
 

@@ -7,6 +7,7 @@
 #include "cli/tool_error.h"
 #include "cli/tool_print.h"
 #include "files/output_file.h"
+#include "platform/process_console.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ int Dispatch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareConsole(false);
   // Outside input decides how much is allocated in many places; running out of memory on
   // any of them is a clear failure, never an abort.
   try {

@@ -75,18 +75,23 @@ void Preview::Status(const std::string& text) {
 }
 
 bool Preview::Build(bool* onlyDocuments) {
-  char* made = nullptr;
-  size_t madeSize = 0;
   BuildOptions options;
   options.loose = true;
-  options.progress = open_memstream(&made, &madeSize);
+  // The build's progress lines, kept in a file of the C library's own (open_memstream is
+  // not everywhere).
+  options.progress = std::tmpfile();
   BuildReport report;
   bool ok = BuildMagazine(source_, magazine_, options, &report);
-  if (options.progress) std::fclose(options.progress);
-  std::string lines = made ? std::string(made, madeSize) : "";
-  std::free(made);
-  // "build: NAME from FILE", one a line.
-  *onlyDocuments = true;
+  std::string lines;
+  if (options.progress) {
+    std::rewind(options.progress);
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, options.progress)) > 0;)
+      lines.append(buffer, n);
+    std::fclose(options.progress);
+  }
+  // "build: NAME from FILE", one a line; without them, the whole magazine counts as changed.
+  *onlyDocuments = options.progress != nullptr;
   for (size_t at = 0; (at = lines.find("build: ", at)) != std::string::npos; at += 7) {
     std::string name = lines.substr(at + 7, lines.find(' ', at + 7) - at - 7);
     if (name.size() < 4 || name.substr(name.size() - 4) != ".vka") *onlyDocuments = false;

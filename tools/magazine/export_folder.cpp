@@ -1,5 +1,6 @@
 #include "magazine/export_folder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -67,6 +68,8 @@ bool CheckExportFolder(const std::string& outDir, std::string* error) {
 bool RecordExportFolder(const std::string& outDir, std::string* error) {
   std::vector<std::string> files;
   if (!FilesUnder(outDir, &files, error)) return false;
+  // In name order, not the file system's: the same export writes the same record anywhere.
+  std::sort(files.begin(), files.end());
   std::string text;
   for (const std::string& f : files)
     if (f != kRecord) text += f + "\n";

@@ -72,8 +72,10 @@ bool MagazineSource::ReadPublishable(const std::string& name, std::vector<uint8_
   std::error_code ec;
   fs::path real = fs::canonical(path, ec);
   fs::path root = fs::canonical(folder_.empty() ? fs::path(".") : fs::path(folder_), ec);
-  std::string inside = root.string() + "/";
-  if (ec || real.string().compare(0, inside.size(), inside) != 0 || !fs::is_regular_file(real, ec))
+  // Compared by the paths' parts, whatever the system's separator.
+  const fs::path within = real.lexically_relative(root);
+  const bool inside = !within.empty() && *within.begin() != "..";
+  if (ec || !inside || !fs::is_regular_file(real, ec))
     return *problem = "is a link to a file outside the magazine's folder, not published", false;
   return Read(name, bytes, problem);
 }

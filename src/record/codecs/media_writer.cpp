@@ -1,8 +1,6 @@
 // The recording's file: the container, the sound's encoder, the file written through our
 // own descriptor under a ".part" name until it is complete, and the module's entry points.
 // The picture's encoder is in video_stream.cpp.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include "base/ascii.h"
 #include "record/codecs/ffmpeg_writer.h"
 #include "record/codecs/intra_encoders.h"
+#include "record/codecs/part_file.h"
 
 namespace {
 
@@ -22,15 +21,6 @@ std::string Extension(const std::string& path) {
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
   return AsciiLower(path.substr(dot + 1));
-}
-
-// The file being written is ours alone: made new (a link or anything else already at the
-// ".part" name is removed first, never followed) and written through our own descriptor, so
-// a link planted in the folder cannot send the recording elsewhere.
-int CreatePartFile(const std::string& path) {
-  struct stat existing;
-  if (lstat(path.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode)) unlink(path.c_str());
-  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
 int WritePacket(void* opaque, uint8_t* data, int size) {
@@ -47,12 +37,9 @@ int WritePacket(void* opaque, uint8_t* data, int size) {
 
 int64_t SeekFile(void* opaque, int64_t offset, int whence) {
   const int fd = *static_cast<int*>(opaque);
-  if (whence == AVSEEK_SIZE) {
-    struct stat st;
-    return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : AVERROR(errno);
-  }
-  const off_t at = lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-  return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
+  const int64_t at =
+      whence == AVSEEK_SIZE ? PartFileSize(fd) : SeekPartFile(fd, offset, whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : at;
 }
 
 struct Defaults {
@@ -72,6 +59,24 @@ const Defaults* ContainerFor(const std::string& path) {
   for (const Defaults& d : kContainers)
     if (ext == d.extension) return &d;
   return nullptr;
+}
+
+// Whether this build has the container and its encoders (the Windows build has no MP4).
+bool Offered(const Defaults& d) {
+  return av_guess_format(d.format, nullptr, nullptr) && avcodec_find_encoder_by_name(d.audio) &&
+         (!d.video || avcodec_find_encoder_by_name(d.video));
+}
+
+// ".webm or .mkv": the names this build records pictures (or only sound) to.
+std::string OfferedNames(bool video) {
+  std::vector<std::string> names;
+  for (const Defaults& d : kContainers)
+    if ((d.video != nullptr) == video && Offered(d))
+      names.push_back(std::string(".") + d.extension);
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return text.empty() ? "(none: this build records nothing)" : text;
 }
 
 // Some encoders hand out packets in a buffer sized for the worst case; the muxer holds
@@ -116,9 +121,9 @@ bool ContainerTakes(const AVOutputFormat* format, const AVCodecContext* ctx) {
 bool FfmpegWriter::Start(const MediaSettings& s, std::string* error) {
   settings_ = s;
   const Defaults* container = ContainerFor(s.path);
-  if (!container || (s.video && !container->video)) {
-    *error = "cannot record to " + s.path + ": the name must end in " +
-             (s.video ? ".mp4, .webm or .mkv" : ".wav or .flac");
+  const bool chosen = !s.videoCodec.empty() || !s.audioCodec.empty();
+  if (!container || (s.video && !container->video) || (!chosen && !Offered(*container))) {
+    *error = "cannot record to " + s.path + ": the name must end in " + OfferedNames(s.video);
     return false;
   }
   const AVOutputFormat* format = av_guess_format(container->format, nullptr, nullptr);
@@ -347,7 +352,7 @@ bool FfmpegWriter::Finish() {
     if (rc < 0) ok = Fail("cannot write " + partPath_ + ": " + AvErrorText(rc));
   }
   if (ok && fileOpen_) ok = CloseFile();
-  if (ok && std::rename(partPath_.c_str(), settings_.path.c_str()) != 0)
+  if (ok && !MovePartFile(partPath_, settings_.path))
     ok = Fail("cannot rename " + partPath_ + " to " + settings_.path);
   if (!ok) Abandon();
   Release();
@@ -396,7 +401,7 @@ bool FfmpegWriter::CloseFile() {
 void FfmpegWriter::Abandon() {
   finished_ = true;
   CloseFile();
-  if (!partPath_.empty()) std::remove(partPath_.c_str());
+  if (!partPath_.empty()) RemovePartFile(partPath_);
   Release();
 }
 
@@ -434,7 +439,7 @@ std::unique_ptr<MediaWriter> MediaWriter::Open(const MediaSettings& settings, st
 
 bool IsRecordableName(const std::string& path, bool soundOnly) {
   const Defaults* d = ContainerFor(path);
-  return d && (soundOnly ? d->video == nullptr : d->video != nullptr);
+  return d && (soundOnly ? d->video == nullptr : d->video != nullptr) && Offered(*d);
 }
 
 // The module's entry points (media_loader.cpp finds them): plain C names, so the reader

@@ -1,5 +1,3 @@
-#include "process/stop_signals.h"
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,6 +7,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+
+#include "process/stop_signals.h"
 
 extern char** environ;
 

@@ -1,6 +1,6 @@
-#include "platform/reload_signal.h"
-
 #include <csignal>
+
+#include "platform/reload_signal.h"
 
 #ifndef __EMSCRIPTEN__
 #include <signal.h>

@@ -1,5 +1,3 @@
-#include "process/child_process.h"
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+
+#include "process/child_process.h"
 
 extern char** environ;
 

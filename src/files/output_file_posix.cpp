@@ -1,5 +1,3 @@
-#include "files/output_file.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +8,8 @@
 #include <cstring>
 #include <functional>
 #include <utility>
+
+#include "files/output_file.h"
 
 namespace {
 

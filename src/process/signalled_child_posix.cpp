@@ -1,10 +1,10 @@
-#include "process/signalled_child.h"
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstring>
+
+#include "process/signalled_child.h"
 
 extern char** environ;
 

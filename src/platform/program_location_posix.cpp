@@ -1,7 +1,7 @@
-#include "platform/program_location.h"
-
 #include <filesystem>
 #include <system_error>
+
+#include "platform/program_location.h"
 
 std::string ProgramFolder() {
   std::error_code ec;

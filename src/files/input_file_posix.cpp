@@ -1,11 +1,11 @@
-#include "files/input_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "files/input_file.h"
 
 namespace {
 

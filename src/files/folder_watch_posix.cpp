@@ -1,5 +1,3 @@
-#include "files/folder_watch.h"
-
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -8,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include "files/folder_watch.h"
 
 namespace fs = std::filesystem;
 

@@ -1,0 +1,3 @@
+#include "platform/process_console.h"
+
+void PrepareConsole(bool) {}
