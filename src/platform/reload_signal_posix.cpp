@@ -9,9 +9,12 @@
 namespace {
 volatile std::sig_atomic_t asked = 0;
 
+#ifndef __EMSCRIPTEN__
+// A page has no signals: nothing there asks for a reload.
 void OnReload(int) {
   asked = 1;
 }
+#endif
 }  // namespace
 
 void ListenForReload() {
