@@ -65,14 +65,14 @@ std::string Seconds(double s) {
 
 }  // namespace
 
-ShelfBatch::ShelfBatch(const BatchSpec& spec, int argc, char** argv) : spec_(spec) {
+ShelfBatch::ShelfBatch(const BatchCommand& command, int argc, char** argv) : command_(command) {
   std::vector<size_t> plain;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
     if (i > 0 && (a == "-j" || a == "--jobs" || (a.rfind("-j", 0) == 0 && a.size() > 2))) {
       std::string n = a.size() > 2 && a[1] == 'j' ? a.substr(2) : (i + 1 < argc ? argv[++i] : "");
       if (!ParseInteger(n, IntegerForm::kDigits, 1, kMaxJobs, &jobs_)) {
-        usage_ = ToolUsageError(spec.command, std::string(spec.command) +
+        usage_ = ToolUsageError(command.name, std::string(command.name) +
                                                   ": -j takes a number of jobs from 1 to " +
                                                   std::to_string(kMaxJobs));
       }
@@ -80,8 +80,8 @@ ShelfBatch::ShelfBatch(const BatchSpec& spec, int argc, char** argv) : spec_(spe
     }
     args_.push_back(a);
     if (i == 0) continue;
-    if (std::find(spec.valueOptions.begin(), spec.valueOptions.end(), a) !=
-            spec.valueOptions.end() &&
+    if (std::find(command.valueOptions.begin(), command.valueOptions.end(), a) !=
+            command.valueOptions.end() &&
         i + 1 < argc) {
       args_.push_back(argv[++i]);
       continue;
@@ -92,23 +92,23 @@ ShelfBatch::ShelfBatch(const BatchSpec& spec, int argc, char** argv) : spec_(spe
   plainArgv_.push_back(nullptr);
   if (plain.empty() || usage_) return;
   pathAt_ = plain[0];
-  if (spec.output && plain.size() > 1) outAt_ = plain[1];
+  if (command.output && plain.size() > 1) outAt_ = plain[1];
   const std::string& path = args_[pathAt_];
   std::error_code ec;
-  shelf_ = fs::is_directory(path, ec) && !IsMagazineFolder(path) && (!spec.output || outAt_ != 0) &&
-           !ScanShelf(path, false).magazines.empty();
+  shelf_ = fs::is_directory(path, ec) && !IsMagazineFolder(path) &&
+           (!command.output || outAt_ != 0) && !ScanShelf(path, false).magazines.empty();
 }
 
 int ShelfBatch::Run() {
-  const std::string command = spec_.command;
+  const std::string command = command_.name;
   const ShelfScan shelf = ScanShelf(args_[pathAt_], false);
   const int jobs = jobs_ > 0 ? jobs_ : ProcessorCount();
   const std::string self = OwnProgramPath();
   if (self.empty()) return ToolFail(command + ": cannot find this program to run it again");
   std::string out, extension;
-  if (spec_.output) {
+  if (command_.output) {
     out = args_[outAt_];
-    if (spec_.outputIsFile) {
+    if (command_.outputIsFile) {
       fs::path p(out);
       extension = p.has_extension() ? p.extension().string() : ".mp4";
       if (p.has_extension()) out = (p.parent_path() / p.stem()).string();
@@ -147,11 +147,11 @@ int ShelfBatch::Run() {
       std::vector<std::string> child = args_;
       child.insert(child.begin(), self);
       child[pathAt_ + 1] = m.folder;
-      if (spec_.output) {
+      if (command_.output) {
         std::string where = (fs::path(out) / m.relative).string();
-        if (spec_.outputIsFile) where += extension;
+        if (command_.outputIsFile) where += extension;
         child[outAt_ + 1] = where;
-        if (!MakeOutput(out, m.relative, spec_.outputIsFile, &error)) {
+        if (!MakeOutput(out, m.relative, command_.outputIsFile, &error)) {
           ++done;
           failures.push_back({m.relative, 1, error});
           continue;

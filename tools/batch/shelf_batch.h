@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-struct BatchSpec {
-  const char* command;                    // "check", "export", "tour"
+struct BatchCommand {
+  const char* name;                       // "check", "export", "tour"
   std::vector<std::string> valueOptions;  // options that take a value ("--web")
   bool output = false;                    // the second plain argument is where results go
   bool outputIsFile = false;              // tour: OUT names a video, per magazine a file
@@ -25,7 +25,7 @@ struct BatchSpec {
 class ShelfBatch {
  public:
   // Reads -j N (or --jobs N) out of the arguments and looks at the magazine argument.
-  ShelfBatch(const BatchSpec& spec, int argc, char** argv);
+  ShelfBatch(const BatchCommand& command, int argc, char** argv);
   // True when the magazine argument is a shelf: Run then does the whole command.
   bool IsShelf() const { return shelf_; }
   // A usage problem found (a bad -j); the status to return, else 0.
@@ -36,7 +36,7 @@ class ShelfBatch {
   char** Argv() { return plainArgv_.data(); }
 
  private:
-  BatchSpec spec_;
+  BatchCommand command_;
   std::vector<std::string> args_;  // without -j N, argv[0] (the command) first
   std::vector<char*> plainArgv_;
   int jobs_ = 0;
