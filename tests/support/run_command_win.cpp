@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/utf8_path.h"
+#include "process/windows_spawn.h"
 #include "run_reader.h"
 #include "test_magazine.h"
 
@@ -58,31 +59,6 @@ bool ShellWords(const std::string& line, std::vector<std::string>* words) {
   return !words->empty();
 }
 
-// One argument as CommandLineToArgvW reads it back.
-std::wstring Quoted(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
-  std::wstring out = L"\"";
-  size_t slashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++slashes;
-      continue;
-    }
-    out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
-    slashes = 0;
-    out += c;
-  }
-  out.append(slashes * 2, L'\\');
-  return out + L"\"";
-}
-
-HANDLE FileForChild(const std::string& path, bool write) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  return CreateFileW(WideOf(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                     write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 std::string WithUnixLineEnds(std::string text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i)
@@ -116,16 +92,16 @@ ReaderRun RunCommand(const std::string& command) {
   if (at >= words.size()) return run;
   std::wstring line;
   for (size_t i = at; i < words.size(); ++i)
-    line += (i == at ? L"" : L" ") + Quoted(WideOf(words[i]));
+    line += (i == at ? L"" : L" ") + QuotedArgument(WideOf(words[i]));
 
   std::string dir = MakeTempDir("vkmag-run");
   std::string out = dir + "/out", err = dir + "/err";
   STARTUPINFOW start{};
   start.cb = sizeof start;
   start.dwFlags = STARTF_USESTDHANDLES;
-  start.hStdInput = FileForChild("NUL", false);
-  start.hStdOutput = FileForChild(out, true);
-  start.hStdError = FileForChild(err, true);
+  start.hStdInput = InheritedFile(L"NUL", false);
+  start.hStdOutput = InheritedFile(WideOf(out), true);
+  start.hStdError = InheritedFile(WideOf(err), true);
   std::vector<std::pair<std::wstring, std::wstring>> saved;
   for (const auto& [name, value] : env) {
     const std::wstring n = WideOf(name);
