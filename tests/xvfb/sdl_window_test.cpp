@@ -130,6 +130,16 @@ class SdlWindow : public ::testing::Test {
     EXPECT_TRUE(ReadPngRgb(newest, &img)) << newest;
     return img;
   }
+  // A loaded machine may take a pass or two to act on a click or a key: the screen is looked
+  // at until it shows the effect, for up to 3 s.
+  template <typename Shown>
+  bool Becomes(Shown shown) {
+    for (int tries = 0; tries < 10; ++tries) {
+      if (shown(Screenshot())) return true;
+      Pause(200);
+    }
+    return false;
+  }
   size_t Count() const {
     size_t n = 0;
     for (const auto& e : fs::directory_iterator(shots_)) n += e.is_regular_file();
@@ -257,15 +267,7 @@ TEST_F(SdlWindow, ClicksWithNoDelayAreNeverLost) {
   const RgbImage menu = Screenshot();
   auto pageSame = [&](const RgbImage& img) { return SameIn(menu, img, 0, 120, 640, 400); };
   auto numberSame = [&](const RgbImage& img) { return SameIn(menu, img, 588, 410, 638, 424); };
-  // A loaded machine may take a pass or two to act on the click: the screen is looked at
-  // until it shows the effect, for up to 3 s.
-  auto becomes = [&](auto shown) {
-    for (int tries = 0; tries < 10; ++tries) {
-      if (shown(Screenshot())) return true;
-      Pause(200);
-    }
-    return false;
-  };
+  auto becomes = [&](auto shown) { return Becomes(shown); };
   auto differs = [](auto same) { return [same](const RgbImage& img) { return !same(img); }; };
   for (int round = 1; round <= 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -284,6 +286,26 @@ TEST_F(SdlWindow, ClicksWithNoDelayAreNeverLost) {
   }
   Key("ctrl+q");
   EXPECT_EQ(WaitForExit(5000), 0);
+}
+
+// The reader's screens take keys, not composed text: the arrows turn the page, Esc twice
+// leaves, and a letter (which comes as typed text) ends the end picture long before its 6 s.
+TEST_F(SdlWindow, KeysTurnPagesAndALetterEndsTheEndPicture) {
+  Start();
+  MoveTo(630, 470);  // away from the page and the page number
+  const RgbImage first = Screenshot();
+  auto numberSame = [&](const RgbImage& img) { return SameIn(first, img, 588, 410, 638, 424); };
+  Key("Right");
+  EXPECT_TRUE(Becomes([&](const RgbImage& img) { return !numberSame(img); }))
+      << "Right did not turn the page";
+  Key("Left");
+  EXPECT_TRUE(Becomes(numberSame)) << "Left did not turn it back";
+  Key("Escape");
+  Key("Escape");
+  Pause(300);
+  ASSERT_EQ(WaitForExit(0), -1) << "ended before the end picture";
+  Key("x");
+  EXPECT_EQ(WaitForExit(3000), 0) << "the letter did not end the end picture";
 }
 
 // Ctrl+Q, Alt+F4 and the close button end the process at once, in the intro, on the main
