@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "archive/archive_writer.h"
 #include "png_read.h"
 #include "run_reader.h"
 #include "test_magazine.h"
@@ -56,18 +57,25 @@ class SdlWindow : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  // `intro`: with the intro (the window then opens on it), else /nointro.
-  void Start(bool intro = false) {
+  // `intro`: with the intro (the window then opens on it), else /nointro. `shelf`: the
+  // folder of magazines to open instead of the test magazine, with its own cache and
+  // settings.
+  void Start(bool intro = false, const std::string& shelf = "") {
     pid_ = fork();
     if (pid_ == 0) {
+      if (!shelf.empty()) {
+        setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
+      }
       setenv("SDL_AUDIODRIVER", "disk", 1);
       setenv("SDL_DISKAUDIOFILE", (dir_ + "/audio.raw").c_str(), 1);
       setenv("VKMAG_SHOT_DIR", shots_.c_str(), 1);
       // Standard output (the closing text) is kept: it shows the shutdown ran in order.
       if (!freopen((dir_ + "/out.txt").c_str(), "w", stdout)) _exit(126);
       std::string bin = ReaderBinary();
-      execl(bin.c_str(), bin.c_str(), "--dir", dir_.c_str(), "--scale", "2", "--scaling", "integer",
-            intro ? "/noanim" : "/nointro", "/noanim", static_cast<char*>(nullptr));
+      const std::string folder = shelf.empty() ? dir_ : shelf;
+      execl(bin.c_str(), bin.c_str(), "--dir", folder.c_str(), "--scale", "2", "--scaling",
+            "integer", intro ? "/noanim" : "/nointro", "/noanim", static_cast<char*>(nullptr));
       _exit(127);
     }
     window_ =
@@ -142,6 +150,14 @@ class SdlWindow : public ::testing::Test {
     int w = b[0] | (b[1] << 8);
     size_t at = 4 + 2 * (static_cast<size_t>(y) * w + x);
     return Rgb565To888(static_cast<uint16_t>(b[at] | (b[at + 1] << 8)));
+  }
+
+  std::string Title() const { return Shell("xdotool getwindowname " + window_); }
+  // Waits up to 5 s for the window's title to hold `part`; the title then.
+  std::string TitleWith(const std::string& part) const {
+    std::string now;
+    for (int i = 0; i < 100 && (now = Title()).find(part) == std::string::npos; ++i) Pause(50);
+    return now;
   }
 
   MagazineFiles files_;
@@ -366,6 +382,48 @@ TEST_F(SdlWindow, AltRRecordsTheWindowWithItsSoundAndMarksTheTitle) {
   ASSERT_NE(frames, nullptr) << streams;
   EXPECT_GE(std::atoi(frames + 1), 1) << streams;
   Key("ctrl+q");
+}
+
+// A magazine opened from the shelf window that reaches a damaged entry (its article, a
+// packed entry whose stream is corrupt, reached by the main menu's first link) ends alone:
+// the window stays and shows the shelf again with the reader's line in its title, the good
+// magazine then opens in it, and the program's status says a magazine failed.
+TEST_F(SdlWindow, AFaultInAMagazineFromTheShelfComesBackToTheShelfWindow) {
+  const std::string shelf = dir_ + "/shelf";
+  WriteArchive(files_, shelf + "/a-good");
+  std::vector<ArchiveInput> inputs;
+  for (const auto& [name, bytes] : files_) inputs.push_back({name, bytes, name == "article.vka"});
+  std::vector<RawArchiveEntry> raw = PrepareArchiveEntries(inputs);
+  for (RawArchiveEntry& e : raw)
+    if (e.name == "article.vka")
+      for (size_t i = e.stored.size() / 3; i < e.stored.size(); ++i) e.stored[i] = 0xFF;
+  WriteFile(shelf + "/b-link/vk_nerol.dat", BuildRawArchive(raw));
+  Start(false, shelf);
+  const std::string shelfTitle = Title();
+  MoveTo(630, 470);
+  const RgbImage before = Screenshot();
+
+  Key("Right");
+  Key("Return");
+  ASSERT_EQ(TitleWith("b-link"), shelfTitle + " - b-link") << "the damaged magazine opened";
+  Pause(300);
+  MoveTo(150, 70);
+  ClickLeft();
+  const std::string line = "vkmag: entry \"article.vka\" is damaged";
+  EXPECT_NE(TitleWith(line).find(line), std::string::npos) << "the line in the title";
+  Pause(300);
+  MoveTo(630, 470);
+  const RgbImage shelfAgain = Screenshot();
+  EXPECT_TRUE(SameIn(before, shelfAgain, 0, 0, 640, 46)) << "the shelf's heading is back";
+  EXPECT_FALSE(SameIn(before, shelfAgain, 0, 436, 640, 460)) << "the footer says what happened";
+
+  Key("Left");
+  Key("Return");
+  ASSERT_EQ(TitleWith("a-good"), shelfTitle + " - a-good") << "the good magazine opened";
+  Pause(300);
+  EXPECT_EQ(Screenshot().at(1, 1), Colour("bgrnd.btm", 1, 1)) << "its main screen is drawn";
+  Key("ctrl+q");
+  EXPECT_EQ(WaitForExit(5000), 1);
 }
 
 }  // namespace
