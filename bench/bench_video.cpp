@@ -58,7 +58,7 @@ void BM_HeaviestPass(benchmark::State& state) {
     rig.driver.SetHardwarePosition(200 + static_cast<int>(n % 200), 200);
     ++n;
     MainLoopPass(*s);
-    benchmark::DoNotOptimize(rig.card.VideoMemory());
+    benchmark::DoNotOptimize(rig.card.FramesShown());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFrameBytes);
@@ -90,7 +90,7 @@ void BM_IdlePass(benchmark::State& state) {
   for (auto _ : state) {
     s->animHold = -(1 << 20);  // the corner animation shows no new frame
     MainLoopPass(*s);
-    benchmark::DoNotOptimize(rig.card.VideoMemory());
+    benchmark::DoNotOptimize(rig.card.FramesShown());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFrameBytes);

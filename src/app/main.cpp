@@ -94,6 +94,9 @@ std::unique_ptr<TimedRecording> StartRecording(const CommandLine& options, int f
     settings.media.audioCodec = options.audioCodec;
     settings.media.quality = options.quality;
     settings.mode = options.scaling;
+    // The run waits for the encoder whenever the queue is full, so a few frames ahead are
+    // enough; a window's recording cannot wait, and keeps the longer default queue.
+    settings.queueBytes = 2u << 20;
     std::string error;
     auto recorder = Recorder::Start(settings, &error);
     if (!recorder) {
@@ -264,6 +267,7 @@ int main(int argc, char** argv) {
     HostOptions hostOptions;
     hostOptions.title = WindowTitle(shelf ? given : options.dir);
     hostOptions.keepWindow = shelf;
+    hostOptions.typedText = shelf;
     hostOptions.scale = options.scale;
     hostOptions.scaling = options.scaling;
     hostOptions.fullscreen = options.fullscreen;

@@ -8,6 +8,7 @@
 #include "app/main_screen.h"
 #include "app/shelf_screen.h"
 #include "files/settings_file.h"
+#include "platform/console.h"
 #include "platform/host_link.h"
 #include "platform/ims.h"
 #include "platform/machine.h"
@@ -30,6 +31,15 @@ void SavePlace(const PlaceStore& store, const std::string& hash, const ResumePla
   if (!WriteSettingsFile(store.settingsPath, {line}, &error))
     std::fprintf(stderr, "vkmag: cannot save the reading place in %s: %s\n",
                  store.settingsPath.c_str(), error.c_str());
+}
+
+// What the shelf shows of a run that has ended: a fault (its line and entry in UTF-8; no
+// line = the run ended in order) marks the magazine and is the footer's line until the
+// next run; a run that ends in order takes its mark away.
+void NoteRun(int index, const std::string& line, const std::string& entry, ShelfNotes* notes) {
+  notes->message = line;
+  notes->damaged.erase(index);
+  if (!line.empty()) notes->damaged[index] = entry;
 }
 
 std::string ShelfTitle(const std::string& folder) {
@@ -93,22 +103,33 @@ int RunShelf(Machine& pc, const std::string& folder, const CommandLine& options,
 
   int selected = 0;
   std::string query;
+  ShelfNotes notes;
+  // A magazine that ended on a fault ends only its own run, but the shelf's status says so
+  // when it ends, as a command that went on past a file it could not read does.
+  int status = 0;
   while (!pc.CloseRequested()) {
-    std::map<std::string, ResumePlace> places;
+    notes.places.clear();
     const std::vector<SettingLine> settings = ReadPlaces(store);
     for (const ShelfMagazine& m : shelf.magazines) {
       ResumePlace place;
-      if (!m.hash.empty() && FindResumePlace(settings, m.hash, &place)) places[m.hash] = place;
+      if (!m.hash.empty() && FindResumePlace(settings, m.hash, &place))
+        notes.places[m.hash] = place;
     }
     const ShelfChoice choice =
-        RunShelfScreen(pc, shelf, title, covers, texts, places, &selected, &query);
+        RunShelfScreen(pc, shelf, title, covers, texts, notes, &selected, &query);
     if (choice.magazine < 0 || pc.CloseRequested()) break;
     const ShelfMagazine& m = shelf.magazines[static_cast<size_t>(choice.magazine)];
 
     CommandLine one = options;
     std::string error;
     if (!CheckMagazinePath(m.folder, &one.dir, &error)) {
-      std::fprintf(stderr, "vkmag: %s\n", error.c_str());
+      // Gone or changed since the shelf was read: said as the reader says it of one
+      // magazine, and the shelf stays.
+      const std::string line = "vkmag: " + error;
+      std::fprintf(stderr, "%s\n", line.c_str());
+      NoteRun(choice.magazine, line, "", &notes);
+      if (pc.Host()) pc.Host()->ShowStatus(notes.message);
+      status = 1;
       continue;
     }
     ResumePlace storage;
@@ -127,13 +148,20 @@ int RunShelf(Machine& pc, const std::string& folder, const CommandLine& options,
       each.device = chosenDevice;
       each.interactive = false;
     }
-    // The window's title names the magazine being read beside the shelf's.
+    // The window's title names the magazine being read beside the shelf's, and then what
+    // ended it, if anything did.
     if (pc.Host()) pc.Host()->ShowStatus(m.name);
-    const int status = RunViewer(pc, one, each, reading);
-    if (pc.Host()) pc.Host()->ShowStatus("");
-    if (status != 0) return status;
+    RunFault fault;
+    const bool failed = RunViewer(pc, one, each, reading, &fault) != 0;
+    std::string line;
+    if (failed)  // a run that did not start (the mouse, the display) said why in its words
+      line = fault.line.empty() ? "vkmag: " + m.relative + " could not be opened"
+                                : Cp437ToUtf8(fault.line);
+    NoteRun(choice.magazine, line, Cp437ToUtf8(fault.entry), &notes);
+    if (pc.Host()) pc.Host()->ShowStatus(notes.message);
+    if (failed) status = 1;
     // The set-up screen is shown once; later magazines start from what it chose.
     each.interactive = false;
   }
-  return 0;
+  return status;
 }

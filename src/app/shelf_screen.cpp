@@ -31,6 +31,7 @@ constexpr uint16_t kDim = Rgb565(150, 160, 190);
 constexpr uint16_t kAccent = Rgb565(255, 190, 74);
 constexpr uint16_t kLink = Rgb565(143, 216, 255);
 constexpr uint16_t kEmptyCover = Rgb565(40, 46, 76);
+constexpr uint16_t kWarning = Rgb565(255, 120, 100);
 
 // What the grid shows: every magazine, or those a search found, with the first page hit.
 struct Shown {
@@ -81,13 +82,13 @@ std::string Clip(TextRaster& text, const std::string& s, int width) {
 class ShelfView {
  public:
   ShelfView(Machine& pc, const ShelfScan& shelf, const std::string& title, CoverCache& covers,
-            ShelfTexts& texts, const std::map<std::string, ResumePlace>& places)
+            ShelfTexts& texts, const ShelfNotes& notes)
       : pc_(pc),
         shelf_(shelf),
         title_(title),
         covers_(covers),
         texts_(texts),
-        places_(places),
+        notes_(notes),
         video_(pc),
         mouse_(pc),
         canvas_(kWidth, kHeight),
@@ -301,14 +302,21 @@ class ShelfView {
     text_.Draw(Picture(), x + 6, cy + kCoverHeight + 15, Clip(text_, m.name, textWidth),
                on ? kAccent : kText, textWidth);
     std::string second;
-    auto place = places_.find(m.hash);
-    if (s.hit)
+    uint16_t colour = kDim;
+    auto place = notes_.places.find(m.hash);
+    auto damaged = notes_.damaged.find(s.magazine);
+    if (s.hit) {
       second = s.document + " p." + std::to_string(s.page);
-    else if (place != places_.end())
+      colour = kLink;
+    } else if (damaged != notes_.damaged.end()) {
+      second = damaged->second.empty() ? "could not be opened" : "damaged: " + damaged->second;
+      colour = kWarning;
+    } else if (place != notes_.places.end()) {
       second = "left at " + place->second.document + " p." + std::to_string(place->second.page);
+    }
     if (!second.empty())
-      small_.Draw(Picture(), x + 6, cy + kCoverHeight + 27, Clip(small_, second, textWidth),
-                  s.hit ? kLink : kDim, textWidth);
+      small_.Draw(Picture(), x + 6, cy + kCoverHeight + 27, Clip(small_, second, textWidth), colour,
+                  textWidth);
   }
 
   void Draw() {
@@ -339,14 +347,19 @@ class ShelfView {
 
     Fill(canvas_, 0, kFooterTop, kWidth, kHeight - kFooterTop, kPanel);
     std::string line1, line2;
+    uint16_t colour1 = kText;
     if (!shown_.empty() && shown_[static_cast<size_t>(selected_)].hit) {
       line1 = shown_[static_cast<size_t>(selected_)].context;
       line2 = "Enter opens this page   F2 opens it from the start   Esc clears the search";
+    } else if (!notes_.message.empty()) {
+      line1 = notes_.message;
+      colour1 = kWarning;
+      line2 = "F2 opens from the start   Esc ends   Ctrl+Q quits";
     } else {
       line1 = "Arrows or the pointer choose, Enter or a click opens where you left off";
       line2 = "F2 opens from the start   Esc ends   Ctrl+Q quits";
     }
-    small_.Draw(Picture(), 12, kFooterTop + 18, Clip(small_, line1, 616), kText, 616);
+    small_.Draw(Picture(), 12, kFooterTop + 18, Clip(small_, line1, 616), colour1, 616);
     small_.Draw(Picture(), 12, kFooterTop + 36, line2, kDim, 616);
   }
 
@@ -355,7 +368,7 @@ class ShelfView {
   std::string title_;
   CoverCache& covers_;
   ShelfTexts& texts_;
-  const std::map<std::string, ResumePlace>& places_;
+  const ShelfNotes& notes_;
   CVideo video_;
   CMouse mouse_;
   BtmPicture canvas_;
@@ -397,10 +410,9 @@ const std::vector<MagazinePage>& ShelfTexts::Pages(const ShelfMagazine& m) {
 }
 
 ShelfChoice RunShelfScreen(Machine& pc, const ShelfScan& shelf, const std::string& title,
-                           CoverCache& covers, ShelfTexts& texts,
-                           const std::map<std::string, ResumePlace>& places, int* selected,
-                           std::string* query) {
-  ShelfView view(pc, shelf, title, covers, texts, places);
+                           CoverCache& covers, ShelfTexts& texts, const ShelfNotes& notes,
+                           int* selected, std::string* query) {
+  ShelfView view(pc, shelf, title, covers, texts, notes);
   if (!view.Start()) return ShelfChoice{};
   ShelfChoice choice = view.Run(selected, query);
   view.Stop();

@@ -4,7 +4,8 @@
 //
 // Arrows or the pointer choose, Enter or a click opens (where the magazine was left, unless
 // F2 opens it at its start); typing searches, Backspace takes a letter back, Esc clears the
-// search and, with none, ends the shelf. Closing the window ends it too.
+// search and, with none, ends the shelf. Closing the window ends it too. A magazine whose
+// run ended on a fault is marked damaged in its cell, and the fault's line is in the footer.
 #pragma once
 
 #include <map>
@@ -26,6 +27,15 @@ struct ShelfChoice {
   int32_t page = 0;
 };
 
+// What the shelf says of its magazines besides their covers and names.
+struct ShelfNotes {
+  std::map<std::string, ResumePlace> places;  // where each was left, by content hash
+  // The magazines whose last run in this session ended on a fault, by index: the entry at
+  // fault ("" when it was none).
+  std::map<int, std::string> damaged;
+  std::string message;  // the last fault's line, shown in the footer ("" = none)
+};
+
 class ShelfTexts {
  public:
   explicit ShelfTexts(std::string cacheFolder) : folder_(std::move(cacheFolder)) {}
@@ -40,6 +50,5 @@ class ShelfTexts {
 // Shows the shelf until a magazine is chosen or the shelf ends; `selected` is where the
 // choice starts and is left on the magazine chosen.
 ShelfChoice RunShelfScreen(Machine& pc, const ShelfScan& shelf, const std::string& title,
-                           CoverCache& covers, ShelfTexts& texts,
-                           const std::map<std::string, ResumePlace>& places, int* selected,
-                           std::string* query);
+                           CoverCache& covers, ShelfTexts& texts, const ShelfNotes& notes,
+                           int* selected, std::string* query);

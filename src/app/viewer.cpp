@@ -128,24 +128,18 @@ void PrintClosingText(ViewerState& s) {
   s.pc.Con().Write(reinterpret_cast<const char*>(text), n);
 }
 
-}  // namespace
+// What the fatal handler throws when a fault must end only the run: unwound to RunViewer,
+// which takes the run down.
+struct MagazineFault {
+  RunFault fault;
+};
 
-int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound,
-              const ReadingPlaces& places) {
-  // 2. The run-long state; the document view allocates its three pictures here.
-  auto state = std::make_unique<ViewerState>(pc);
-  EmergencyScope emergencyScope(pc);
-  ViewerState& s = *state;
-  s.introOn = options.introOn;
-  s.animOn = options.animOn;
-  s.preview = options.preview;
-  if (s.preview) ListenForReload();
-  s.resources.SetFolder(options.dir);
-  s.resources.SetFatalHandler([&pc](const char* name, const char* why) {
-    std::string line = std::string("vkmag: entry \"") + name + "\" " + why;
-    pc.Terminate(1, line.c_str());
-  });
+constexpr char kImsInitError[] = "IMS initialization error.";
 
+// Start-up step 3 to the shutdown, on the run-long state RunViewer made.
+int RunMagazine(ViewerState& s, const SoundOptions& sound, const ReadingPlaces& places,
+                RunFault* fault) {
+  Machine& pc = s.pc;
   // 3. Sound.
   ImsFillDefaults(&s.soundSetup);
   if (sound.setup) s.soundSetup = *sound.setup;
@@ -161,7 +155,8 @@ int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound
   if (!ImsInit(&s.soundSetup, ims, &soundStatus)) {
     // Leaving the set-up screen is a choice, not a failure: nothing to report.
     if (soundStatus == ImsInitStatus::kUserQuit) return 0;
-    pc.Con().Write("IMS initialization error.\n");
+    pc.Con().Write(std::string(kImsInitError) + "\n");
+    if (fault) fault->line = kImsInitError;
     return 1;
   }
   if (ImsSetupScreenShown() && sound.rememberSetup)
@@ -236,4 +231,50 @@ int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound
   PrintClosingText(s);
   s.resources.Close();
   return 0;
+}
+
+// A run ended by a fault, taken down as its end does but for what a user would wait
+// through (the end picture, the closing text): the sound, the window's picture and the
+// virtual PC's devices are as the next run expects them, and nothing of the cache is left.
+// Each step is harmless when its part was never started or is down already.
+void TakeDown(ViewerState& s) {
+  PlayMusic("silence", s.resources);
+  ImsClose();
+  s.glass.Close();
+  s.video.Close();
+  s.docView.ReleaseFonts();
+  s.mouse.Close();
+  s.resources.Close();
+}
+
+}  // namespace
+
+int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound,
+              const ReadingPlaces& places, RunFault* fault) {
+  // 2. The run-long state; the document view allocates its three pictures here.
+  auto state = std::make_unique<ViewerState>(pc);
+  EmergencyScope emergencyScope(pc);
+  ViewerState& s = *state;
+  s.introOn = options.introOn;
+  s.animOn = options.animOn;
+  s.preview = options.preview;
+  if (s.preview) ListenForReload();
+  s.resources.SetFolder(options.dir);
+  // A shelf's run: the process goes on after it, and the run's pictures must not.
+  s.resources.SetFreesHeldBlocks(fault != nullptr);
+  s.resources.SetFatalHandler([&pc, fault](const char* name, const char* why) {
+    std::string line = std::string("vkmag: entry \"") + name + "\" " + why;
+    if (fault) throw MagazineFault{RunFault{line, name}};
+    pc.Terminate(1, line.c_str());
+  });
+  if (!fault) return RunMagazine(s, sound, places, nullptr);
+  try {
+    return RunMagazine(s, sound, places, fault);
+  } catch (const MagazineFault& ended) {
+    TakeDown(s);
+    std::fflush(stdout);
+    pc.Con().Error(ended.fault.line);
+    *fault = ended.fault;
+    return 1;
+  }
 }

@@ -24,9 +24,6 @@ struct SoundOptions {
   std::function<void(const SoundSetup&, const std::string& device)> rememberSetup;
 };
 
-// Returns the exit status: 0 after a normal run or a deliberate quit of the sound set-up,
-// 1 when the sound, the mouse or the display cannot be set up. A missing or damaged entry
-// ends the process from inside the resources with status 1.
 struct ViewerState;
 // Start-up steps 10 to 14: the fixed pictures and frames, the main screen's sprites, the
 // lens on the background, the main menu's first page.
@@ -45,5 +42,20 @@ struct ReadingPlaces {
   std::function<void(const ResumePlace&)> leftAt;
 };
 
+// Why a run that may not end the process (a magazine opened from a shelf) ended early: the
+// one line it wrote to standard error, and the entry at fault ("" when it was none, as when
+// the sound could not start).
+struct RunFault {
+  std::string line;
+  std::string entry;
+};
+
+// Returns the exit status: 0 after a normal run or a deliberate quit of the sound set-up,
+// 1 when the sound, the mouse or the display cannot be set up. A missing or damaged entry
+// ends the process from inside the resources with status 1 and its one line; given
+// `fault`, it ends only this run instead: the run is taken down as at its end (no end
+// picture, no closing text, its place not written), the same line is written, kept in
+// `fault`, and the status is 1. Given `fault` the run is one of many in the process, so
+// it also frees, at its end, the entries it still held.
 int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound,
-              const ReadingPlaces& places = {});
+              const ReadingPlaces& places = {}, RunFault* fault = nullptr);

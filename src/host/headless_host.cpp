@@ -52,6 +52,9 @@ HeadlessHost::~HeadlessHost() {
 
 void HeadlessHost::VideoModeChanged(bool graphics, int width, int height) {
   graphics_ = graphics;
+  // The card's frame may go with the mode (it may be the reader's own buffer): none is on
+  // show until the next retrace.
+  lastPixels_ = nullptr;
 }
 
 void HeadlessHost::Present(const uint16_t* pixels, int width, int height, int pitch_px) {

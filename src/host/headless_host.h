@@ -50,9 +50,10 @@ class HeadlessHost : public HostLink {
 
   // For tests.
   int FrameCount() const { return frames_; }
-  // The visible 640x480 of the last presented frame, row after row (black before any). The
-  // host keeps only where that frame is (a frame is copied only when a shot is due), so this
-  // reads it from the frame's own memory, which must still hold it.
+  // The visible 640x480 of the last presented frame, row after row (black before any, and
+  // after a mode change). The host keeps only where that frame is (a frame is copied only
+  // when a shot is due), so this reads it from the frame's own memory, which must still
+  // hold it.
   std::vector<uint16_t> LastFrame() const;
   bool Graphics() const { return graphics_; }
   uint64_t Microseconds() const;

@@ -100,6 +100,8 @@ class SdlHost : public HostLink {
   PixelRect PictureInDrawable() const;
 
  private:
+  // SDL's video subsystem, its compose table left out unless a screen reads typed text.
+  bool StartVideo() const;
   void ShowTitle();
   std::string status_;  // ShowStatus's line
   struct WindowDeleter {

@@ -32,13 +32,15 @@ class HostLink {
   // The card entered a graphics mode (open the window) or went back to text mode (close it).
   virtual void VideoModeChanged(bool graphics, int width, int height) = 0;
   // The card's retrace: show this frame (RGB565, `pitch_px` pixels a row). The host also
-  // paces the pass rate and feeds input to the machine's devices here. `pixels` stays as it
-  // is until the next retrace.
+  // paces the pass rate and feeds input to the machine's devices here. `pixels` is the frame
+  // on show whenever the host is called, up to the next retrace or mode change, and may be
+  // drawn into between calls.
   virtual void Present(const uint16_t* pixels, int width, int height, int pitch_px) = 0;
   // A host that answers true is handed what changed since the last retrace instead, so it
-  // converts and pushes only those parts. `pixels` (video memory, or the card's copy of the
-  // frame) stays as it is until the next frame is copied in or the mode changes; the host
-  // reads it only while it is called (a retrace, an idle turn).
+  // converts and pushes only those parts. `pixels` (video memory, the program's frame lent
+  // to the card, or the card's copy of the frame) is the frame on show whenever the host is
+  // called (a retrace, an idle turn, a mode change), and the host reads it only then: the
+  // program may draw its next frame into it in between.
   virtual bool WantsChanges() const { return false; }
   virtual void PresentChanges(const uint16_t* pixels, int width, int height, int pitch_px,
                               const FrameChanges& changes) {

@@ -52,6 +52,16 @@ bool Machine::CopyToLinear(uint32_t address, const void* from, uint32_t length) 
   return true;
 }
 
+bool Machine::LendToLinear(uint32_t address, const void* from, uint32_t length) {
+  const Mapping* m = static_cast<uint64_t>(address) + length <= kConventionalBytes
+                         ? nullptr
+                         : MappingOf(address, length);
+  if (!m || !m->watcher) return CopyToLinear(address, from, length);
+  m->watcher->Lend(m->regionOffset + (address - m->linear), static_cast<const uint8_t*>(from),
+                   length);
+  return true;
+}
+
 bool Machine::DpmiAllocateDosMemory(uint16_t paragraphs, uint16_t* segment, uint16_t* selector) {
   if (faults.allocateDosMemory || paragraphs == 0) return false;
   std::vector<DosBlock> sorted = dosBlocks_;

@@ -31,6 +31,11 @@ class MemoryWatcher {
   virtual void CopyIn(uint32_t offset, const uint8_t* from, uint32_t length) = 0;
   // A host pointer into the memory was handed out: from now on it may change unseen.
   virtual void Exposed() = 0;
+  // Machine::LendToLinear: the device may show `from` where it stands instead of taking a
+  // copy. One that does not copies it in.
+  virtual void Lend(uint32_t offset, const uint8_t* from, uint32_t length) {
+    CopyIn(offset, from, length);
+  }
 };
 
 // Failures a test can inject into the DPMI host.
@@ -62,6 +67,13 @@ class Machine {
   // watched device's memory is written by the device. False (nothing written) when any of
   // the bytes lies outside conventional memory and every mapping.
   bool CopyToLinear(uint32_t address, const void* from, uint32_t length);
+  // CopyToLinear for a frame that stays where it is: a watched device may read it from
+  // there instead of keeping a copy of its own (the card shows the program's frame), so the
+  // caller promises that until it next lends a frame there, the frame lives and changes
+  // only where the caller then copies it in again (CopyToLinear from the same bytes) before
+  // the retrace that shows it, and it keeps the frame alive until the mode changes. The
+  // device takes a copy of it before anything else reads or writes that memory.
+  bool LendToLinear(uint32_t address, const void* from, uint32_t length);
 
   // --- DPMI (int 31h) -------------------------------------------------------------------
   // 0100h: allocate `paragraphs` x 16 bytes below 1 MiB. True = carry clear.

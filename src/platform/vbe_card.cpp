@@ -16,6 +16,11 @@ constexpr char kOemString[] = "VKMAG VIRTUAL VBE";
 constexpr uint32_t kInfoBlockModeListOffset = 34;  // the block's reserved area
 constexpr uint32_t kInfoBlockReservedBytes = 222;
 
+// Read only: pages nobody wrote stay unallocated.
+bool AllZeros(const uint8_t* bytes, uint32_t n) {
+  return n == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, n - 1) == 0);
+}
+
 uint32_t RealAddress(uint16_t segment, uint16_t offset) {
   return static_cast<uint32_t>(segment) * 16 + offset;
 }
@@ -204,6 +209,8 @@ void VbeCard::SetMode(RealModeRegs& regs) {
     current_ = nullptr;
     currentMode_ = number;
     if (host) host->VideoModeChanged(false, number <= 1 ? 40 : 80, 25);
+    // Video memory keeps the last frame through a text mode; the lender may let its go.
+    TakeBack();
     regs.set_ax(kVbeOk);
     return;
   }
@@ -215,6 +222,12 @@ void VbeCard::SetMode(RealModeRegs& regs) {
   if (refused) {
     regs.set_ax(kVbeFailed);
     return;
+  }
+  if (keepMemory) {
+    TakeBack();
+  } else {
+    lent_ = nullptr;  // cleared away
+    lentBytes_ = 0;
   }
   current_ = m;
   currentMode_ = number;
@@ -262,6 +275,11 @@ void VbeCard::FlushWindow(int window) {
   uint8_t attributes = window == 0 ? current_->winAAttributes : current_->winBAttributes;
   if (!(attributes & 0x04)) return;  // not writable: nothing the program wrote goes through
   std::vector<uint8_t>& loaded = loaded_[window];
+  if (loadedZeros_[window]) {
+    if (AllZeros(memory, bytes)) return;
+    loaded.assign(bytes, 0);
+    loadedZeros_[window] = false;
+  }
   if (loaded.size() != bytes) return;
   uint64_t offset = static_cast<uint64_t>(windowPosition_[window]) * current_->granularityKb * 1024;
   if (offset >= videoMemory_.size()) return;
@@ -270,6 +288,7 @@ void VbeCard::FlushWindow(int window) {
   // A reader drawing through the linear frame buffer never touches the window: one compare
   // of the whole window tells, every retrace.
   if (std::memcmp(memory, loaded.data(), n) == 0) return;
+  if (offset < lentBytes_) TakeBack();
   // Compared in blocks so an untouched window costs a compare, not a byte loop.
   constexpr uint32_t kBlock = 64;
   for (uint32_t at = 0; at < n; at += kBlock) {
@@ -290,6 +309,12 @@ void VbeCard::LoadWindow(int window) {
   uint64_t offset = static_cast<uint64_t>(windowPosition_[window]) * current_->granularityKb * 1024;
   uint64_t n =
       offset < videoMemory_.size() ? std::min<uint64_t>(bytes, videoMemory_.size() - offset) : 0;
+  if (n && offset < lentBytes_) TakeBack();
+  loadedZeros_[window] = pristine_ && AllZeros(memory, bytes);
+  if (loadedZeros_[window]) {
+    loaded_[window].clear();
+    return;
+  }
   if (n) std::memcpy(memory, videoMemory_.data() + offset, n);
   std::memset(memory + n, 0, bytes - n);  // past the end of video memory reads as nothing
   loaded_[window].assign(memory, memory + bytes);

@@ -10,7 +10,10 @@
 // them the tiles of each row. A frame copied in through the machine is compared as it is
 // written, so an unchanged frame costs one read and no write, and the retrace needs no
 // second compare; memory written any other way is compared, at the retrace, with a copy
-// the card keeps of the frame last shown.
+// the card keeps of the frame last shown. A frame lent to the card (Machine::LendToLinear)
+// is shown from where it stands: video memory is not written, and what the program copies
+// from it again is marked as changed without a compare. The card takes the lent frame into
+// video memory before anything else reads or writes the memory it stands for.
 //
 // Failure modes: a refused call answers AX = 014Fh (or leaves AX alone with no VBE at all,
 // as a bare VGA BIOS does); nothing else is changed by a refused call.
@@ -74,12 +77,18 @@ class VbeCard : private MemoryWatcher {
 
   // For tests: what the card holds and has done.
   const VbeSettings& Settings() const { return settings_; }
-  const uint8_t* VideoMemory() const { return videoMemory_.data(); }
+  // Video memory as a program would read it: a lent frame is taken in first.
+  const uint8_t* VideoMemory() const {
+    const_cast<VbeCard*>(this)->TakeBack();
+    return videoMemory_.data();
+  }
   // Writing through this pointer goes unseen, so the card compares every frame from then on.
   uint8_t* VideoMemory() {
     Exposed();
     return videoMemory_.data();
   }
+  // Whether the frame on show is one lent to the card, not in video memory.
+  bool ShowsLentFrame() const { return lent_ != nullptr; }
   uint32_t VideoMemoryBytes() const { return static_cast<uint32_t>(videoMemory_.size()); }
   uint16_t CurrentMode() const { return currentMode_; }
   bool InGraphicsMode() const { return current_ != nullptr; }
@@ -101,7 +110,20 @@ class VbeCard : private MemoryWatcher {
   void ShowFrame();
   // MemoryWatcher: frames copied into the linear frame buffer.
   void CopyIn(uint32_t offset, const uint8_t* from, uint32_t length) override;
-  void Exposed() override { exposed_ = true; }
+  void Exposed() override {
+    TakeBack();
+    exposed_ = true;
+  }
+  // MemoryWatcher: a whole visible frame lent, to be shown from where it stands.
+  void Lend(uint32_t offset, const uint8_t* from, uint32_t length) override;
+  // The lent frame, as it stands, copied into video memory, which holds the frame from then
+  // on; everything counts as changed, since the lender may have changed more than it copied.
+  void TakeBack();
+  // Where the visible frame is: the lent one, or video memory.
+  const uint8_t* Visible() const { return lent_ ? lent_ : videoMemory_.data(); }
+  // Marks the tiles of the visible rows that bytes [offset, offset + length) cross.
+  void MarkCopied(uint32_t offset, uint32_t length);
+  void MarkAll();
   void ClearVideoMemory();
   // Whether a copy in is compared as it is written: the frame last shown is known and video
   // memory differs from it only in the tiles marked since.
@@ -129,6 +151,10 @@ class VbeCard : private MemoryWatcher {
   const VbeModeSettings* current_ = nullptr;  // null in a text mode
   uint32_t windowPosition_[2] = {0, 0};       // in granularity units
   std::vector<uint8_t> loaded_[2];            // each window as it was last loaded
+  // A window loaded from memory nothing had written, over conventional memory that was all
+  // zeros as well, is left untouched and counts as loaded with zeros (loaded_ stays empty):
+  // a program drawing through the linear frame buffer never touches its pages.
+  bool loadedZeros_[2] = {false, false};
   // The mode was set for the linear frame buffer, and a window has been placed (4F05h)
   // since: until then a retrace does not compare the 64 KiB windows.
   bool linearMode_ = false;
@@ -141,6 +167,10 @@ class VbeCard : private MemoryWatcher {
   enum class Shown { Nothing, VideoMemory, Copy };
   Shown shownFrom_ = Shown::Nothing;
   std::vector<uint16_t> shown_;
+  // The frame lent by the program, standing for the first lentBytes_ of video memory (the
+  // visible frame); null when video memory holds the frame.
+  const uint8_t* lent_ = nullptr;
+  uint32_t lentBytes_ = 0;
   std::vector<uint64_t> rowTiles_;  // per visible row, the tiles that differ from what was shown
   int tile_ = 16;                   // pixels a tile
   bool exposed_ = false;            // a pointer into video memory was handed out

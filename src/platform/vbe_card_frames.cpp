@@ -46,7 +46,7 @@ void VbeCard::ShowFrame() {
   if (visible > videoMemory_.size() || current_->bytesPerScanLine / 2 < current_->xResolution) {
     return;
   }
-  const uint16_t* visibleFrame = reinterpret_cast<const uint16_t*>(videoMemory_.data());
+  const uint16_t* visibleFrame = reinterpret_cast<const uint16_t*>(Visible());
   if (!host->WantsChanges()) {
     host->Present(visibleFrame, current_->xResolution, current_->yResolution,
                   current_->bytesPerScanLine / 2);
@@ -75,6 +75,15 @@ bool VbeCard::TracksCopies() const {
 void VbeCard::CopyIn(uint32_t offset, const uint8_t* from, uint32_t length) {
   if (offset >= videoMemory_.size()) return;
   length = std::min<uint32_t>(length, static_cast<uint32_t>(videoMemory_.size()) - offset);
+  if (offset < lentBytes_) {
+    // The lender's own bytes copied again: they stand where they are, so the copy is only
+    // news of a change.
+    if (from == lent_ + offset && length <= lentBytes_ - offset) {
+      MarkCopied(offset, length);
+      return;
+    }
+    TakeBack();
+  }
   uint8_t* memory = videoMemory_.data();
   if (length) pristine_ = false;
   if (!TracksCopies()) {
@@ -131,6 +140,54 @@ void VbeCard::CopyIntoRow(int y, uint32_t begin, uint32_t end, const uint8_t* fr
   rowTiles_[static_cast<size_t>(y)] |= mask;
 }
 
+// The program's whole visible frame, kept where it stands: what changed from the frame shown
+// before is not known, so all of it counts as changed. Anything else is copied in.
+void VbeCard::Lend(uint32_t offset, const uint8_t* from, uint32_t length) {
+  const uint64_t visible =
+      current_ ? static_cast<uint64_t>(current_->bytesPerScanLine) * current_->yResolution : 0;
+  if (exposed_ || offset != 0 || length == 0 || length != visible ||
+      visible > videoMemory_.size()) {
+    CopyIn(offset, from, length);
+    return;
+  }
+  lent_ = from;
+  lentBytes_ = length;
+  MarkAll();
+}
+
+void VbeCard::TakeBack() {
+  if (!lent_) return;
+  std::memcpy(videoMemory_.data(), lent_, lentBytes_);
+  lent_ = nullptr;
+  lentBytes_ = 0;
+  pristine_ = false;
+  MarkAll();
+}
+
+void VbeCard::MarkCopied(uint32_t offset, uint32_t length) {
+  if (!TracksCopies() || length == 0) return;
+  const uint32_t pitch = current_->bytesPerScanLine;
+  const uint32_t rowBytes = current_->xResolution * 2u;
+  const uint32_t tileBytes = static_cast<uint32_t>(tile_) * 2;
+  const uint32_t end = offset + length;
+  for (uint32_t y = offset / pitch; y < current_->yResolution && y * pitch < end; ++y) {
+    const uint32_t rowStart = y * pitch;
+    const uint32_t begin = std::max(offset, rowStart) - rowStart;
+    const uint32_t stop = std::min(end - rowStart, rowBytes);
+    if (begin >= stop) continue;
+    const uint32_t first = begin / tileBytes, last = (stop - 1) / tileBytes;
+    const uint64_t upTo = last >= 63 ? ~uint64_t{0} : (uint64_t{2} << last) - 1;
+    rowTiles_[y] |= upTo & ~((uint64_t{1} << first) - 1);
+  }
+}
+
+void VbeCard::MarkAll() {
+  if (!current_ || rowTiles_.size() != current_->yResolution) return;
+  const uint32_t tiles = (current_->xResolution + tile_ - 1) / tile_;
+  const uint64_t all = tiles >= 64 ? ~uint64_t{0} : (uint64_t{1} << tiles) - 1;
+  std::fill(rowTiles_.begin(), rowTiles_.end(), all);
+}
+
 // Tracked copies leave video memory as it was at the last retrace but for the marked tiles,
 // and nothing else writes it between retraces, so the host is handed video memory itself:
 // no copy of the frame is kept or brought up to date. Memory written unseen is compared
@@ -139,7 +196,7 @@ void VbeCard::CopyIntoRow(int y, uint32_t begin, uint32_t end, const uint8_t* fr
 const uint16_t* VbeCard::TakeChanges(FrameChanges* changes, int* pitchPx) {
   const int w = current_->xResolution, h = current_->yResolution;
   const int memoryPitch = current_->bytesPerScanLine / 2;
-  const uint16_t* frame = reinterpret_cast<const uint16_t*>(videoMemory_.data());
+  const uint16_t* frame = reinterpret_cast<const uint16_t*>(Visible());
   const bool unseen = exposed_ || unseenWrites_;
   changes->count = 0;
   changes->whole = false;

@@ -62,11 +62,15 @@ void ForgetMode() {
   state.copiedFrame = nullptr;
 }
 
-void CopyWholeFrame(Machine& pc, const void* frame) {
+// `lend`: the frame stays where it is until the mode changes, and changes only where it is
+// copied again, so the card may show it from there (Machine::LendToLinear).
+void CopyWholeFrame(Machine& pc, const void* frame, bool lend) {
   uint32_t dwords = static_cast<uint32_t>(state.frameBytes) / 4;
   const uint8_t* from = static_cast<const uint8_t*>(frame);
   if (state.access == VesaAccess::Linear) {
-    state.copiedFrame = pc.CopyToLinear(state.lfbAddress, from, dwords * 4) ? frame : nullptr;
+    const bool copied = lend ? pc.LendToLinear(state.lfbAddress, from, dwords * 4)
+                             : pc.CopyToLinear(state.lfbAddress, from, dwords * 4);
+    state.copiedFrame = copied ? frame : nullptr;
   } else if (state.access == VesaAccess::Banked && state.windowSize > 0 &&
              state.windowGranularity > 0) {
     // A card reporting a zero window size or granularity would make this loop endless or
@@ -268,14 +272,14 @@ int VesaSetMode(Machine& pc, int mode, int clear, DisplayMode* out) {
 
 void VesaCopyToScreen(Machine& pc, const void* frame) {
   if (!state.initialised) return;
-  CopyWholeFrame(pc, frame);
+  CopyWholeFrame(pc, frame, false);
   pc.Retrace();
 }
 
 void VesaCopyChangesToScreen(Machine& pc, const void* frame, const Rect* changed, int count) {
   if (!state.initialised) return;
   if (count < 0 || frame != state.copiedFrame || !CopyRectangles(pc, frame, changed, count)) {
-    CopyWholeFrame(pc, frame);
+    CopyWholeFrame(pc, frame, true);
   }
   pc.Retrace();
 }

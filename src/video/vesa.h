@@ -56,6 +56,8 @@ void VesaCopyToScreen(Machine& pc, const void* frame);
 // `count` rectangles of `changed`: through a linear frame buffer only they are copied (none
 // at all when count is 0), so a pass that changed nothing writes and compares nothing. The
 // frame is copied whole when count < 0, when it is not the frame last copied whole into
-// this mode, or through a banked window. The retrace follows either way.
+// this mode, or through a banked window. The retrace follows either way. The frame must
+// stay where it is and alive until the mode changes or VesaShutdown, and change only where
+// it is passed here again: a card may show it from where it stands instead of copying it.
 void VesaCopyChangesToScreen(Machine& pc, const void* frame, const Rect* changed, int count);
 void VesaShutdown(Machine& pc);

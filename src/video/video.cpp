@@ -62,13 +62,15 @@ int CVideo::Init() {
 
 void CVideo::Close() {
   if (!initialised) return;
+  // The card may show the frame from the buffer itself until the mode changes, so the
+  // display is taken down before the buffer goes.
+  VesaShutdown(pc_);
   std::free(buffer);
   buffer = nullptr;
   std::free(sprites);
   sprites = nullptr;
   spriteCount = 0;
   spriteCapacity = 0;
-  VesaShutdown(pc_);
   initialised = 0;
 }
 

@@ -451,6 +451,109 @@ TEST(VbeCard, CopiedFramesAreComparedAsTheyAreWritten) {
   }
 }
 
+// A frame lent to the card is shown from where it stands: video memory is not written, and
+// what the program copies from it again is reported as changed without a compare. Whatever
+// else reads or writes that memory first takes the frame in, so the program, the host and
+// video memory all see the same frame.
+TEST(VbeCard, ALentFrameIsShownWhereItStandsUntilSomethingElseTouchesIt) {
+  struct Case {
+    const char* name;
+    // What ends the lending, after the program changed its frame past what it copied again.
+    void (*end)(Machine& pc, uint32_t linear, std::vector<uint16_t>& frame);
+    bool frameKept;  // video memory then holds the lent frame (else it was cleared)
+  };
+  const Case cases[] = {
+      {"a copy from elsewhere",
+       [](Machine& pc, uint32_t linear, std::vector<uint16_t>& frame) {
+         const uint16_t other[2] = {0xABCD, 0x1234};
+         ASSERT_TRUE(pc.CopyToLinear(linear + 2 * 1000, other, 4));
+         frame[1000] = 0xABCD;
+         frame[1001] = 0x1234;
+       },
+       true},
+      {"a pointer handed out",
+       [](Machine& pc, uint32_t linear, std::vector<uint16_t>&) {
+         ASSERT_NE(pc.Linear(linear, 614400), nullptr);
+       },
+       true},
+      {"a window placed",
+       [](Machine& pc, uint32_t, std::vector<uint16_t>&) {
+         ASSERT_EQ(Call(pc, 0x4F05, 0, 0, 0).ax(), 0x004F);
+       },
+       true},
+      {"a mode set keeping memory",
+       [](Machine& pc, uint32_t, std::vector<uint16_t>&) {
+         ASSERT_EQ(Call(pc, 0x4F02, 0xC111).ax(), 0x004F);
+       },
+       true},
+      {"a text mode, then back keeping memory",
+       [](Machine& pc, uint32_t, std::vector<uint16_t>&) {
+         ASSERT_EQ(Call(pc, 0x4F02, 0x0003).ax(), 0x004F);
+         ASSERT_EQ(Call(pc, 0x4F02, 0xC111).ax(), 0x004F);
+       },
+       true},
+      {"a mode set clearing memory",
+       [](Machine& pc, uint32_t, std::vector<uint16_t>& frame) {
+         ASSERT_EQ(Call(pc, 0x4F02, 0x4111).ax(), 0x004F);
+         std::fill(frame.begin(), frame.end(), 0);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChangesHost host;
+    Machine pc(&host);
+    VbeCard card(pc);
+    const VbeCard& seen = card;
+    ASSERT_EQ(Call(pc, 0x4F02, 0x4111).ax(), 0x004F);
+    uint32_t linear = 0;
+    ASSERT_TRUE(pc.DpmiMapPhysical(card.Settings().lfbPhysical, 614400, &linear));
+    std::vector<uint16_t> frame(640 * 480);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint16_t>(i * 7);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(frame.data());
+    auto matches = [&] {
+      return host.picture == frame && std::memcmp(host.lastPixels, frame.data(), 614400) == 0;
+    };
+    ASSERT_TRUE(pc.LendToLinear(linear, bytes, 614400));
+    pc.Retrace();
+    EXPECT_TRUE(host.last.whole);
+    EXPECT_TRUE(card.ShowsLentFrame());
+    EXPECT_EQ(host.lastPixels, frame.data());
+    EXPECT_TRUE(matches());
+
+    pc.Retrace();
+    EXPECT_TRUE(host.last.Unchanged());
+
+    // Two rows changed and copied again: only their tiles are news.
+    for (int x = 100; x < 140; ++x) frame[50 * 640 + x] ^= 0x0821;
+    frame[300 * 640 + 639] ^= 1;
+    ASSERT_TRUE(pc.CopyToLinear(linear + 2 * (50 * 640 + 100), bytes + 2 * (50 * 640 + 100), 80));
+    ASSERT_TRUE(pc.CopyToLinear(linear + 2 * (300 * 640 + 639), bytes + 2 * (300 * 640 + 639), 2));
+    host.painted = 0;
+    pc.Retrace();
+    ASSERT_NE(host.last.rowTiles, nullptr);
+    EXPECT_EQ(host.painted, 3 * 16 + 16);  // pixels 100-139 (tiles 6-8) and 639 (tile 39)
+    EXPECT_TRUE(matches());
+    EXPECT_EQ(card.FramesCompared(), 0);
+
+    // Lent whole again: all of it counts as changed.
+    frame[5] ^= 1;
+    ASSERT_TRUE(pc.LendToLinear(linear, bytes, 614400));
+    pc.Retrace();
+    EXPECT_TRUE(matches());
+
+    // A change the program has not copied again yet is in the frame the card takes in.
+    frame[640 * 200 + 7] ^= 0x5555;
+    c.end(pc, linear, frame);
+    EXPECT_FALSE(card.ShowsLentFrame());
+    pc.Retrace();
+    EXPECT_TRUE(matches());
+    EXPECT_NE(host.lastPixels, frame.data());
+    EXPECT_EQ(std::memcmp(seen.VideoMemory(), frame.data(), 614400), 0);
+    EXPECT_EQ(seen.VideoMemory()[2 * (640 * 200 + 7)] != 0, c.frameKept);
+  }
+}
+
 }  // namespace
 
 // What a program writes into a window reaches video memory at the retrace in a banked mode;
@@ -462,10 +565,12 @@ TEST(VbeCard, AWindowIsComparedAtTheRetraceOnlyOnceInUse) {
     uint16_t mode;
     bool placed;  // the program placed window A (at position 0) first
     bool shown;   // the byte written into the window reaches video memory at the retrace
+    bool placedAfter = false;  // and then placed it (the write goes through then)
   };
   const Case cases[] = {{"banked", 0x0111, false, true},
                         {"linear", 0x4111, false, false},
-                        {"linear, window placed", 0x4111, true, true}};
+                        {"linear, window placed", 0x4111, true, true},
+                        {"linear, window placed after the write", 0x4111, false, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Machine pc;
@@ -476,7 +581,11 @@ TEST(VbeCard, AWindowIsComparedAtTheRetraceOnlyOnceInUse) {
       ASSERT_EQ(Call(pc, 0x4F05, 0, 0, 0).ax(), 0x004F);
     }
     pc.Conventional()[0xA0000 + 5] = 0x56;
+    if (c.placedAfter) {
+      ASSERT_EQ(Call(pc, 0x4F05, 0, 0, 0).ax(), 0x004F);
+    }
     pc.Retrace();
     EXPECT_EQ(seen.VideoMemory()[5], c.shown ? 0x56 : 0x00);
+    EXPECT_EQ(pc.Conventional()[0xA0000 + 5], 0x56);
   }
 }

@@ -10,17 +10,25 @@ extern "C" {
 #include <libavutil/dict.h>
 }
 
+namespace {
+constexpr int kPictures = 2;
+}
+
 struct IntraEncoders::Worker {
+  enum class State { Free, Queued, Done };
+  struct Picture {
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    State state = State::Free;
+    std::string error;  // of a Done picture whose coding failed
+  };
   AVCodecContext* ctx = nullptr;
-  AVFrame* frame = nullptr;
-  AVPacket* packet = nullptr;
+  Picture pictures[kPictures];
+  std::deque<int> queue;  // Queued pictures, oldest first
   std::thread thread;
   std::mutex mutex;
   std::condition_variable changed;
-  bool busy = false;  // a frame is being coded
-  bool done = false;  // its packet (or error) waits to be taken
   bool quit = false;
-  std::string error;
 
   ~Worker() {
     {
@@ -29,8 +37,10 @@ struct IntraEncoders::Worker {
     }
     changed.notify_all();
     if (thread.joinable()) thread.join();
-    av_packet_free(&packet);
-    av_frame_free(&frame);
+    for (Picture& p : pictures) {
+      av_packet_free(&p.packet);
+      av_frame_free(&p.frame);
+    }
     avcodec_free_context(&ctx);
   }
 };
@@ -43,20 +53,23 @@ std::string AvErrorText(int code) {
 
 void IntraEncoders::Run(Worker* w) {
   for (;;) {
+    int index = 0;
     {
       std::unique_lock<std::mutex> lock(w->mutex);
-      w->changed.wait(lock, [&] { return w->busy || w->quit; });
+      w->changed.wait(lock, [&] { return !w->queue.empty() || w->quit; });
       if (w->quit) return;
+      index = w->queue.front();
+      w->queue.pop_front();
     }
+    Worker::Picture& p = w->pictures[index];
     std::string error;
-    int rc = avcodec_send_frame(w->ctx, w->frame);
-    if (rc >= 0) rc = avcodec_receive_packet(w->ctx, w->packet);
+    int rc = avcodec_send_frame(w->ctx, p.frame);
+    if (rc >= 0) rc = avcodec_receive_packet(w->ctx, p.packet);
     if (rc < 0) error = "the encoder failed: " + AvErrorText(rc);
     {
       std::lock_guard<std::mutex> lock(w->mutex);
-      w->busy = false;
-      w->done = true;
-      w->error = error;
+      p.state = Worker::State::Done;
+      p.error = error;
     }
     w->changed.notify_all();
   }
@@ -82,9 +95,7 @@ bool IntraEncoders::Open(const AVCodec* codec, const AVCodecContext* model,
   for (int i = 0; i < std::max(count, 1); ++i) {
     auto w = std::make_unique<Worker>();
     w->ctx = avcodec_alloc_context3(codec);
-    w->frame = av_frame_alloc();
-    w->packet = av_packet_alloc();
-    if (!w->ctx || !w->frame || !w->packet) return Fail("out of memory");
+    if (!w->ctx) return Fail("out of memory");
     AVCodecContext* c = w->ctx;
     c->width = model->width;
     c->height = model->height;
@@ -105,10 +116,15 @@ bool IntraEncoders::Open(const AVCodec* codec, const AVCodecContext* model,
     const int rc = avcodec_open2(c, codec, &opts);
     av_dict_free(&opts);
     if (rc < 0) return Fail("cannot start the video encoder: " + AvErrorText(rc));
-    w->frame->format = c->pix_fmt;
-    w->frame->width = c->width;
-    w->frame->height = c->height;
-    if (av_frame_get_buffer(w->frame, 0) < 0) return Fail("out of memory");
+    for (Worker::Picture& p : w->pictures) {
+      p.frame = av_frame_alloc();
+      p.packet = av_packet_alloc();
+      if (!p.frame || !p.packet) return Fail("out of memory");
+      p.frame->format = c->pix_fmt;
+      p.frame->width = c->width;
+      p.frame->height = c->height;
+      if (av_frame_get_buffer(p.frame, 0) < 0) return Fail("out of memory");
+    }
     w->thread = std::thread(Run, w.get());
     workers_.push_back(std::move(w));
   }
@@ -121,14 +137,16 @@ bool IntraEncoders::WriteFront(bool wait) {
   AVPacket* out = nullptr;
   if (front.worker) {
     Worker* w = front.worker;
-    std::unique_lock<std::mutex> lock(w->mutex);
-    if (!w->done && !wait) return false;
-    w->changed.wait(lock, [&] { return w->done; });
-    w->done = false;
-    if (!w->error.empty()) return Fail(w->error);
+    Worker::Picture& p = w->pictures[front.picture];
+    {
+      std::unique_lock<std::mutex> lock(w->mutex);
+      if (p.state != Worker::State::Done && !wait) return false;
+      w->changed.wait(lock, [&] { return p.state == Worker::State::Done; });
+    }
+    if (!p.error.empty()) return Fail(p.error);
     av_packet_unref(last_);
-    if (av_packet_ref(last_, w->packet) < 0) return Fail("out of memory");
-    out = w->packet;
+    if (av_packet_ref(last_, p.packet) < 0) return Fail("out of memory");
+    out = p.packet;
   } else {
     if (!last_->data) return Fail("no picture to repeat");
     out = av_packet_alloc();
@@ -141,7 +159,13 @@ bool IntraEncoders::WriteFront(bool wait) {
   pending_.pop_front();
   const bool ok = sink_(out);
   av_packet_unref(out);
-  if (!front.worker) av_packet_free(&out);
+  if (front.worker) {
+    // Only this thread moves a picture out of Done.
+    std::lock_guard<std::mutex> lock(front.worker->mutex);
+    front.worker->pictures[front.picture].state = Worker::State::Free;
+  } else {
+    av_packet_free(&out);
+  }
   return ok ? true : Fail("cannot write the video");
 }
 
@@ -149,24 +173,32 @@ bool IntraEncoders::Encode(const uint8_t* pixels, int bytesPerRow, int64_t pts) 
   if (!error_.empty() || workers_.empty()) return false;
   Worker* w = workers_[next_].get();
   next_ = (next_ + 1) % workers_.size();
-  // Its last frame's packet, and every one before it, leave before it takes another.
-  auto holds = [&] {
-    return std::any_of(pending_.begin(), pending_.end(),
-                       [&](const Pending& p) { return p.worker == w; });
+  // A free picture of its copy; else the packets up to its oldest leave first.
+  auto freePicture = [&] {
+    std::lock_guard<std::mutex> lock(w->mutex);
+    for (int i = 0; i < kPictures; ++i)
+      if (w->pictures[i].state == Worker::State::Free) return i;
+    return -1;
   };
-  while (holds())
+  int index = freePicture();
+  while (index < 0) {
     if (!WriteFront(true)) return false;
-  if (av_frame_make_writable(w->frame) < 0) return Fail("out of memory");
-  for (int y = 0; y < w->frame->height; ++y)
-    std::memcpy(w->frame->data[0] + static_cast<ptrdiff_t>(y) * w->frame->linesize[0],
+    index = freePicture();
+  }
+  AVFrame* frame = w->pictures[index].frame;
+  // The encoder may still hold the buffers of the picture it coded last.
+  if (av_frame_make_writable(frame) < 0) return Fail("out of memory");
+  for (int y = 0; y < frame->height; ++y)
+    std::memcpy(frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0],
                 pixels + static_cast<ptrdiff_t>(y) * bytesPerRow, static_cast<size_t>(bytesPerRow));
-  w->frame->pts = pts;
+  frame->pts = pts;
   {
     std::lock_guard<std::mutex> lock(w->mutex);
-    w->busy = true;
+    w->pictures[index].state = Worker::State::Queued;
+    w->queue.push_back(index);
   }
   w->changed.notify_all();
-  pending_.push_back({w, pts});
+  pending_.push_back({w, index, pts});
   while (WriteFront(false)) {
   }
   return error_.empty();
@@ -174,7 +206,7 @@ bool IntraEncoders::Encode(const uint8_t* pixels, int bytesPerRow, int64_t pts) 
 
 bool IntraEncoders::Repeat(int64_t pts) {
   if (!error_.empty()) return false;
-  pending_.push_back({nullptr, pts});
+  pending_.push_back({nullptr, 0, pts});
   while (WriteFront(false)) {
   }
   return error_.empty();

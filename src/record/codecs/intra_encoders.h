@@ -4,10 +4,12 @@
 // busy. Copies opened with the same settings give the same packet for the same picture, so
 // the file does not depend on how many there are.
 //
-// The packets leave through the sink in the order their frames came in, on the caller's
-// thread. A repeated picture is its predecessor's packet again. Memory is bounded: a frame
-// waits for its copy of the encoder to be free, and the packets before it are written
-// first.
+// Each copy has two pictures: it codes one while the caller fills the other, and its
+// packet waits beside the picture until the caller writes it, so a copy never waits for
+// the file. The packets leave through the sink in the order their frames came in, on the
+// caller's thread. A repeated picture is its predecessor's packet again. Memory is bounded:
+// a frame waits for a picture of its copy to be free, and the packets before it are
+// written first.
 //
 // Not thread-safe: one thread calls everything. A failure (the encoder's, or the sink's)
 // is kept; every later call returns false and Error() says why.
@@ -52,6 +54,7 @@ class IntraEncoders {
   struct Worker;
   struct Pending {
     Worker* worker;  // null: the packet before it again
+    int picture;     // which of the worker's pictures
     int64_t pts;
   };
   bool Fail(const std::string& why);

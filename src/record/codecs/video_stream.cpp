@@ -16,14 +16,21 @@ int Cores() {
 }
 
 // How many copies of FFV1 code frames side by side. Each copy keeps a zeroed output buffer
-// of about 160 bytes a pixel (48 MiB at 640x480), so they share a budget of 64 MiB: the
-// lossless recording stays within 64 MiB of FFmpeg's own on the same job (129 MiB against
-// its 100 with one copy at 640x480, 178 with two), and on a loaded machine a second copy
-// was no faster. Smaller pictures get more copies.
+// of about 160 bytes a pixel (47 MiB at 640x480), so they share a budget of 96 MiB: two
+// copies at 640x480, where the lossless recording stays within 64 MiB of FFmpeg's own on the
+// same job (a third would not), one at 1280x960. Smaller pictures get more copies.
 int IntraCopies(int width, int height) {
   const int64_t perCopy = std::max<int64_t>(int64_t{160} * width * height, 1);
-  const int64_t budget = int64_t{64} << 20;
+  const int64_t budget = int64_t{96} << 20;
   return static_cast<int>(std::clamp<int64_t>(budget / perCopy, 1, std::min(3, Cores())));
+}
+
+// The slice threads of each copy: FFV1 hands out its 16 slices to them as they come free,
+// so a count that divides 16 leaves no thread a round of its own at the end.
+int IntraThreadsEach(int copies) {
+  int threads = std::max(1, Cores() / copies);
+  while (16 % threads != 0) ++threads;
+  return threads;
 }
 
 void LentBuffer(void*, uint8_t*) {}
@@ -97,7 +104,7 @@ bool FfmpegWriter::OpenVideo(const MediaSettings& s, const AVCodec* codec) {
   if (rc >= 0 && intraOnly) {
     intra_ = std::make_unique<IntraEncoders>();
     const int copiesOf = IntraCopies(s.width, s.height);
-    if (!intra_->Open(codec, video_, copies, copiesOf, std::max(1, Cores() / copiesOf),
+    if (!intra_->Open(codec, video_, copies, copiesOf, IntraThreadsEach(copiesOf),
                       [this](AVPacket* p) { return Mux(video_, videoStream_, p); }))
       rc = AVERROR(ENOMEM);
   }
