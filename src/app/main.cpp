@@ -267,6 +267,7 @@ int main(int argc, char** argv) {
     HostOptions hostOptions;
     hostOptions.title = WindowTitle(shelf ? given : options.dir);
     hostOptions.keepWindow = shelf;
+    hostOptions.typedText = shelf;
     hostOptions.scale = options.scale;
     hostOptions.scaling = options.scaling;
     hostOptions.fullscreen = options.fullscreen;

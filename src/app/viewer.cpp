@@ -260,6 +260,8 @@ int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound
   s.preview = options.preview;
   if (s.preview) ListenForReload();
   s.resources.SetFolder(options.dir);
+  // A shelf's run: the process goes on after it, and the run's pictures must not.
+  s.resources.SetFreesHeldBlocks(fault != nullptr);
   s.resources.SetFatalHandler([&pc, fault](const char* name, const char* why) {
     std::string line = std::string("vkmag: entry \"") + name + "\" " + why;
     if (fault) throw MagazineFault{RunFault{line, name}};

@@ -55,6 +55,7 @@ struct RunFault {
 // ends the process from inside the resources with status 1 and its one line; given
 // `fault`, it ends only this run instead: the run is taken down as at its end (no end
 // picture, no closing text, its place not written), the same line is written, kept in
-// `fault`, and the status is 1.
+// `fault`, and the status is 1. Given `fault` the run is one of many in the process, so
+// it also frees, at its end, the entries it still held.
 int RunViewer(Machine& pc, const CommandLine& options, const SoundOptions& sound,
               const ReadingPlaces& places = {}, RunFault* fault = nullptr);

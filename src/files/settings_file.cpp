@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 
+#include "base/words.h"
 #include "files/input_file.h"
 
 namespace fs = std::filesystem;
@@ -154,9 +154,7 @@ SettingsRead ReadSettingsFile(const std::string& path) {
 }
 
 std::string UpdateSettingsText(const std::string& text, const std::vector<SettingLine>& values) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<std::string> lines = TextLines(text);
   std::vector<bool> written(values.size(), false);
   std::vector<size_t> holder(values.size(), std::string::npos);  // the line each is on, last
   // Where each section's last setting or header is, to add what it does not hold yet.

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "base/utf8_path.h"
 #include "files/capture_folder.h"
+#include "host/compose_table.h"
 #include "host/shot.h"
 #include "host/window_platform.h"
 #include "platform/machine.h"
@@ -23,7 +25,7 @@ SdlHost::SdlHost(Machine& pc, MouseDriver& mouse, const HostOptions& options)
     // Asked to find one anyway, SDL's Wayland probe prints its own complaint about
     // XDG_RUNTIME_DIR before we could say anything; our one line says it all.
     error_ = "no X11 or Wayland display found";
-  } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  } else if (!StartVideo()) {
     error_ = SDL_GetError();
   } else if (IsInvisibleDriver(SDL_GetCurrentVideoDriver()) && !std::getenv("SDL_VIDEODRIVER")) {
     // With no display SDL falls back to drawing nowhere; a reader nobody can see is worse
@@ -39,6 +41,12 @@ SdlHost::SdlHost(Machine& pc, MouseDriver& mouse, const HostOptions& options)
     frameLog_.reset(std::fopen(log, "w"));
   fullscreen_ = options_.fullscreen;
   pc_.SetHost(this);
+}
+
+bool SdlHost::StartVideo() const {
+  std::optional<ComposeTableLeftOut> keysOnly;
+  if (!options_.typedText) keysOnly.emplace();
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 bool SdlHost::NoDisplayNamed() {

@@ -100,6 +100,8 @@ class SdlHost : public HostLink {
   PixelRect PictureInDrawable() const;
 
  private:
+  // SDL's video subsystem, its compose table left out unless a screen reads typed text.
+  bool StartVideo() const;
   void ShowTitle();
   std::string status_;  // ShowStatus's line
   struct WindowDeleter {
@@ -126,6 +128,7 @@ class SdlHost : public HostLink {
   void RenderAccelerated(int outW, int outH);
   void RenderSoftware();
   void RenderForPage();
+  void HandRgb565ToPage();
   void NoteChange(const FrameChanges::Rect& r);
   void NoteTiles(const FrameChanges& changes);
   // The window's drawable in physical pixels (false when it has none yet).

@@ -93,7 +93,11 @@ class CResource {
 
   // `name` = the archive file, relative to the folder; null = directory mode.
   int Open(const char* name);
+  // Frees the cache's nodes; the blocks still held stay alive for good, as DOS kept them,
+  // unless the run is one of many in the process (a shelf's): its holders go with it, so
+  // there Close frees them too rather than leave each run's pictures behind.
   int Close();
+  void SetFreesHeldBlocks(bool on) { freesHeld_ = on; }
   bool IsOpen() const { return openFlag != 0; }
   bool InDirectoryMode() const { return openFlag != 0 && fileHandle == -1; }
 
@@ -139,4 +143,5 @@ class CResource {
   FatalHandler fatal_;
   std::string problem_;
   uint64_t cachedBytes_ = 0;
+  bool freesHeld_ = false;
 };

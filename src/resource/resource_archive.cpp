@@ -122,9 +122,10 @@ int CResource::Close() {
   if (!openFlag) return 1;
   // DOS: the nodes go, their blocks stay, so a holder that never released its name keeps a
   // valid block for the rest of the run. A leak checker reports these blocks (allocated
-  // under Load) and is told to expect them.
+  // under Load) and is told to expect them. A shelf's run frees them: it has no holder left.
   while (cacheList) {
     CacheNode* next = cacheList->next;
+    if (freesHeld_) delete[] cacheList->data;
     delete cacheList;
     cacheList = next;
   }

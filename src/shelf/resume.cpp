@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <sstream>
 
 #include "base/ascii.h"
 #include "base/integer.h"
 #include "base/names.h"
+#include "base/words.h"
 
 namespace {
 
@@ -64,17 +64,17 @@ std::string FormatResumeValue(const std::string& hash, uint64_t stamp, const Res
 
 bool ParseResumeValue(const std::string& value, std::string* hash, uint64_t* stamp,
                       ResumePlace* place) {
-  std::istringstream words(value);
-  std::string stampWord, word;
-  if (!(words >> *hash >> stampWord >> word) || !IsHash(*hash)) return false;
+  const std::vector<std::string> words = AsciiWords(value);
+  if (words.size() < 3 || !IsHash(words[0])) return false;
+  *hash = words[0];
   int64_t n = 0;
-  if (!ParseInteger(stampWord, IntegerForm::kDigits, int64_t{0}, INT64_MAX, &n)) return false;
+  if (!ParseInteger(words[1], IntegerForm::kDigits, int64_t{0}, INT64_MAX, &n)) return false;
   *stamp = static_cast<uint64_t>(n);
   ResumePlace p;
-  if (!ParsePlace(word, &p.document, &p.page)) return false;
-  while (words >> word) {
+  if (!ParsePlace(words[2], &p.document, &p.page)) return false;
+  for (size_t i = 3; i < words.size(); ++i) {
     std::pair<std::string, int32_t> entry;
-    if (!ParsePlace(word, &entry.first, &entry.second)) return false;
+    if (!ParsePlace(words[i], &entry.first, &entry.second)) return false;
     if (static_cast<int>(p.history.size()) < kResumeHistoryKept) p.history.push_back(entry);
   }
   *place = std::move(p);

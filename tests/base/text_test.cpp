@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/ascii.h"
 #include "base/integer.h"
 #include "base/rgb565.h"
+#include "base/words.h"
 
 namespace {
 
@@ -100,6 +103,38 @@ TEST(Rgb565Test, ExpansionRoundTripsAndReachesFullScale) {
   EXPECT_EQ((r << 16) | (g << 8) | b, 0xFFFFFF);
   Expand565(0xF800, &r, &g, &b);
   EXPECT_EQ((r << 16) | (g << 8) | b, 0xFF0000);
+}
+
+// The settings are split into words and lines as a stream split them before, byte for byte:
+// the stream is the reference here.
+TEST(WordsTest, WordsAndLinesAreWhatAStreamFinds) {
+  const std::string texts[] = {
+      "",
+      " ",
+      "a",
+      "\n",
+      "a\n",
+      "a\n\n",
+      "\n\na",
+      " a  b\t\nc ",
+      "\r\n",
+      "x\r\ny\r\n",
+      "\v\fa\tb",
+      "m01 = h 1 d:2",
+      std::string("a\0b c", 5),
+      "\xff\xa0z",
+      "end\nmore",
+      "  lead\n\ntail",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    std::vector<std::string> words, lines;
+    std::istringstream forWords(text), forLines(text);
+    for (std::string w; forWords >> w;) words.push_back(w);
+    for (std::string l; std::getline(forLines, l);) lines.push_back(l);
+    EXPECT_EQ(AsciiWords(text), words);
+    EXPECT_EQ(TextLines(text), lines);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "host/compose_table.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 
@@ -372,6 +373,33 @@ TEST(SdlHostScaleTest, AskedScaleIsCutToWhatTheDisplayHolds) {
   for (const Row& r : rows)
     EXPECT_EQ(SdlHost::FittingScale(r.asked, r.usableW, r.usableH), r.expected)
         << r.asked << " on " << r.usableW << "x" << r.usableH;
+}
+
+// The compose table is left out only while video starts: whatever the variable was before
+// (a user's own compose file, or nothing) is what a program started later sees.
+TEST(ComposeTableTest, TheEnvironmentIsPutBackAsItWas) {
+  const char* const before[] = {nullptr, "/home/someone/.XCompose", ""};
+  for (const char* value : before) {
+    SCOPED_TRACE(value ? std::string("\"") + value + "\"" : "unset");
+    if (value) {
+      setenv("XCOMPOSEFILE", value, 1);
+    } else {
+      unsetenv("XCOMPOSEFILE");
+    }
+    {
+      ComposeTableLeftOut keysOnly;
+      ASSERT_NE(std::getenv("XCOMPOSEFILE"), nullptr);
+      EXPECT_STREQ(std::getenv("XCOMPOSEFILE"), "/dev/null");
+    }
+    const char* after = std::getenv("XCOMPOSEFILE");
+    if (value) {
+      ASSERT_NE(after, nullptr);
+      EXPECT_STREQ(after, value);
+    } else {
+      EXPECT_EQ(after, nullptr);
+    }
+  }
+  unsetenv("XCOMPOSEFILE");
 }
 
 }  // namespace

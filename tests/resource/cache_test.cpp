@@ -163,6 +163,18 @@ TEST_F(CacheTest, CloseLeavesHeldBlocksAlive) {
   EXPECT_EQ(CountOf(resource_, "b.btm"), 1);
 }
 
+// A run that is one of many in the process (a shelf's) leaves nothing behind: under the
+// leak checker, a held block Close did not free is reported against this test.
+TEST_F(CacheTest, ARunOfManyFreesEvenTheHeldBlocksOnClose) {
+  resource_.SetFreesHeldBlocks(true);
+  resource_.Load("b.btm");
+  resource_.Load("b.btm");
+  resource_.Load("a.btm");
+  EXPECT_EQ(resource_.Close(), 1);
+  EXPECT_EQ(resource_.CacheHead(), nullptr);
+  EXPECT_EQ(resource_.CachedBytes(), 0u);
+}
+
 TEST_F(CacheTest, LongNamesUseTheirFirstTwelveCharacters) {
   uint32_t size = 0;
   uint8_t* block = resource_.Load("verylongname.btm", &size);

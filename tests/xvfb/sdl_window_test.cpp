@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "archive/archive_writer.h"
 #include "png_read.h"
 #include "run_reader.h"
 #include "test_magazine.h"
@@ -56,18 +57,25 @@ class SdlWindow : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  // `intro`: with the intro (the window then opens on it), else /nointro.
-  void Start(bool intro = false) {
+  // `intro`: with the intro (the window then opens on it), else /nointro. `shelf`: the
+  // folder of magazines to open instead of the test magazine, with its own cache and
+  // settings.
+  void Start(bool intro = false, const std::string& shelf = "") {
     pid_ = fork();
     if (pid_ == 0) {
+      if (!shelf.empty()) {
+        setenv("XDG_CACHE_HOME", (dir_ + "/cache").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
+      }
       setenv("SDL_AUDIODRIVER", "disk", 1);
       setenv("SDL_DISKAUDIOFILE", (dir_ + "/audio.raw").c_str(), 1);
       setenv("VKMAG_SHOT_DIR", shots_.c_str(), 1);
       // Standard output (the closing text) is kept: it shows the shutdown ran in order.
       if (!freopen((dir_ + "/out.txt").c_str(), "w", stdout)) _exit(126);
       std::string bin = ReaderBinary();
-      execl(bin.c_str(), bin.c_str(), "--dir", dir_.c_str(), "--scale", "2", "--scaling", "integer",
-            intro ? "/noanim" : "/nointro", "/noanim", static_cast<char*>(nullptr));
+      const std::string folder = shelf.empty() ? dir_ : shelf;
+      execl(bin.c_str(), bin.c_str(), "--dir", folder.c_str(), "--scale", "2", "--scaling",
+            "integer", intro ? "/noanim" : "/nointro", "/noanim", static_cast<char*>(nullptr));
       _exit(127);
     }
     window_ =
@@ -122,6 +130,16 @@ class SdlWindow : public ::testing::Test {
     EXPECT_TRUE(ReadPngRgb(newest, &img)) << newest;
     return img;
   }
+  // A loaded machine may take a pass or two to act on a click or a key: the screen is looked
+  // at until it shows the effect, for up to 3 s.
+  template <typename Shown>
+  bool Becomes(Shown shown) {
+    for (int tries = 0; tries < 10; ++tries) {
+      if (shown(Screenshot())) return true;
+      Pause(200);
+    }
+    return false;
+  }
   size_t Count() const {
     size_t n = 0;
     for (const auto& e : fs::directory_iterator(shots_)) n += e.is_regular_file();
@@ -132,6 +150,14 @@ class SdlWindow : public ::testing::Test {
     int w = b[0] | (b[1] << 8);
     size_t at = 4 + 2 * (static_cast<size_t>(y) * w + x);
     return Rgb565To888(static_cast<uint16_t>(b[at] | (b[at + 1] << 8)));
+  }
+
+  std::string Title() const { return Shell("xdotool getwindowname " + window_); }
+  // Waits up to 5 s for the window's title to hold `part`; the title then.
+  std::string TitleWith(const std::string& part) const {
+    std::string now;
+    for (int i = 0; i < 100 && (now = Title()).find(part) == std::string::npos; ++i) Pause(50);
+    return now;
   }
 
   MagazineFiles files_;
@@ -241,15 +267,7 @@ TEST_F(SdlWindow, ClicksWithNoDelayAreNeverLost) {
   const RgbImage menu = Screenshot();
   auto pageSame = [&](const RgbImage& img) { return SameIn(menu, img, 0, 120, 640, 400); };
   auto numberSame = [&](const RgbImage& img) { return SameIn(menu, img, 588, 410, 638, 424); };
-  // A loaded machine may take a pass or two to act on the click: the screen is looked at
-  // until it shows the effect, for up to 3 s.
-  auto becomes = [&](auto shown) {
-    for (int tries = 0; tries < 10; ++tries) {
-      if (shown(Screenshot())) return true;
-      Pause(200);
-    }
-    return false;
-  };
+  auto becomes = [&](auto shown) { return Becomes(shown); };
   auto differs = [](auto same) { return [same](const RgbImage& img) { return !same(img); }; };
   for (int round = 1; round <= 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -268,6 +286,26 @@ TEST_F(SdlWindow, ClicksWithNoDelayAreNeverLost) {
   }
   Key("ctrl+q");
   EXPECT_EQ(WaitForExit(5000), 0);
+}
+
+// The reader's screens take keys, not composed text: the arrows turn the page, Esc twice
+// leaves, and a letter (which comes as typed text) ends the end picture long before its 6 s.
+TEST_F(SdlWindow, KeysTurnPagesAndALetterEndsTheEndPicture) {
+  Start();
+  MoveTo(630, 470);  // away from the page and the page number
+  const RgbImage first = Screenshot();
+  auto numberSame = [&](const RgbImage& img) { return SameIn(first, img, 588, 410, 638, 424); };
+  Key("Right");
+  EXPECT_TRUE(Becomes([&](const RgbImage& img) { return !numberSame(img); }))
+      << "Right did not turn the page";
+  Key("Left");
+  EXPECT_TRUE(Becomes(numberSame)) << "Left did not turn it back";
+  Key("Escape");
+  Key("Escape");
+  Pause(300);
+  ASSERT_EQ(WaitForExit(0), -1) << "ended before the end picture";
+  Key("x");
+  EXPECT_EQ(WaitForExit(3000), 0) << "the letter did not end the end picture";
 }
 
 // Ctrl+Q, Alt+F4 and the close button end the process at once, in the intro, on the main
@@ -344,6 +382,48 @@ TEST_F(SdlWindow, AltRRecordsTheWindowWithItsSoundAndMarksTheTitle) {
   ASSERT_NE(frames, nullptr) << streams;
   EXPECT_GE(std::atoi(frames + 1), 1) << streams;
   Key("ctrl+q");
+}
+
+// A magazine opened from the shelf window that reaches a damaged entry (its article, a
+// packed entry whose stream is corrupt, reached by the main menu's first link) ends alone:
+// the window stays and shows the shelf again with the reader's line in its title, the good
+// magazine then opens in it, and the program's status says a magazine failed.
+TEST_F(SdlWindow, AFaultInAMagazineFromTheShelfComesBackToTheShelfWindow) {
+  const std::string shelf = dir_ + "/shelf";
+  WriteArchive(files_, shelf + "/a-good");
+  std::vector<ArchiveInput> inputs;
+  for (const auto& [name, bytes] : files_) inputs.push_back({name, bytes, name == "article.vka"});
+  std::vector<RawArchiveEntry> raw = PrepareArchiveEntries(inputs);
+  for (RawArchiveEntry& e : raw)
+    if (e.name == "article.vka")
+      for (size_t i = e.stored.size() / 3; i < e.stored.size(); ++i) e.stored[i] = 0xFF;
+  WriteFile(shelf + "/b-link/vk_nerol.dat", BuildRawArchive(raw));
+  Start(false, shelf);
+  const std::string shelfTitle = Title();
+  MoveTo(630, 470);
+  const RgbImage before = Screenshot();
+
+  Key("Right");
+  Key("Return");
+  ASSERT_EQ(TitleWith("b-link"), shelfTitle + " - b-link") << "the damaged magazine opened";
+  Pause(300);
+  MoveTo(150, 70);
+  ClickLeft();
+  const std::string line = "vkmag: entry \"article.vka\" is damaged";
+  EXPECT_NE(TitleWith(line).find(line), std::string::npos) << "the line in the title";
+  Pause(300);
+  MoveTo(630, 470);
+  const RgbImage shelfAgain = Screenshot();
+  EXPECT_TRUE(SameIn(before, shelfAgain, 0, 0, 640, 46)) << "the shelf's heading is back";
+  EXPECT_FALSE(SameIn(before, shelfAgain, 0, 436, 640, 460)) << "the footer says what happened";
+
+  Key("Left");
+  Key("Return");
+  ASSERT_EQ(TitleWith("a-good"), shelfTitle + " - a-good") << "the good magazine opened";
+  Pause(300);
+  EXPECT_EQ(Screenshot().at(1, 1), Colour("bgrnd.btm", 1, 1)) << "its main screen is drawn";
+  Key("ctrl+q");
+  EXPECT_EQ(WaitForExit(5000), 1);
 }
 
 }  // namespace
