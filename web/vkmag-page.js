@@ -7,7 +7,8 @@
 // &file=data/NAME for loose files beside it; one embedded in the page (a self-contained
 // edition); a folder "magazine/" beside the page (files.txt, else vk_nerol.dat alone).
 // Options: ?scaling=sharp|integer|nearest, ?nointro, ?intro, ?noanim, ?fps=N, ?sound=off,
-// ?autostart; the start screen's choices are kept in the browser's storage between visits.
+// ?autostart, ?webgl=0 (the 2D canvas even where WebGL 2 is there); the start screen's choices
+// are kept in the browser's storage between visits.
 //
 // The reading is kept in the address: #doc=NAME&page=N names a document of the magazine and
 // a page of it. Opening a document or turning a page pushes a history entry, so the
@@ -440,10 +441,8 @@
     const choice = currentChoice();
     storeChoice(choice);
     scaling = choice.scaling;
-    presenter = null;
     lastFrame = null;
-    document.body.classList.remove("sharp-picture");
-    document.body.classList.toggle("pixelated", scaling !== "sharp");
+    presenter = choosePresenter();
     placeCanvas();
     canvas.focus();
     const reader = await createVkmag({
@@ -466,6 +465,8 @@
       onAbort: (what) => failed("The reader failed", [String(what)]),
       vkmagPlaceChanged: readerMoved,
       vkmagDraw: drawFrame,
+      vkmagDraw565: drawFrame565,
+      vkmagTakesRgb565: presenter.takesRgb565 === true,
       vkmagTakeAsked: () => {
         const text = place.asked;
         place.asked = null;
@@ -545,83 +546,161 @@
 
   // ---- The picture ----
   //
-  // The reader hands over its 640x480 frame, converted to RGBA as the desktop's scaler
-  // converts it, with the rectangles that changed; the browser scales it. Integer and
-  // nearest: a 640x480 canvas that CSS scales with plain pixels. Sharp, as the desktop's
-  // filter: each pixel blown up by the largest whole factor, then a smooth resize, so only
-  // the seams between pixels blend; by default a canvas at the whole factor that the
-  // browser smooths, with ?webgl a WebGL texture through a shader doing both (cheaper where
-  // the page has a GPU, dearer where WebGL is drawn on the CPU).
-  const sharpCanvas = document.getElementById("sharp");
-  const kSharpVertex = "attribute vec2 at; varying vec2 uv; void main() { uv = vec2(at.x * 0.5 + 0.5, 0.5 - at.y * 0.5);" +
-    " gl_Position = vec4(at, 0.0, 1.0); }";
-  const kSharpFragment = "precision highp float; uniform sampler2D picture; uniform vec2 scale; varying vec2 uv;" +
-    " const vec2 size = vec2(640.0, 480.0);" +
-    " void main() { vec2 texel = uv * size; vec2 whole = max(floor(scale), vec2(1.0));" +
-    " vec2 centre = fract(texel) - 0.5; vec2 reach = 0.5 - 0.5 / whole;" +
-    " vec2 f = (centre - clamp(centre, -reach, reach)) * whole + 0.5;" +
-    " gl_FragColor = texture2D(picture, (floor(texel) + f) / size); }";
+  // The browser scales the reader's 640x480 frame, and only what changed is handed over.
+  // Where the page has WebGL 2 (a GPU, as most browsers have), the screen's own RGB565
+  // frame goes into a texture, only the changed tiles of it, and a shader draws the picture
+  // at the screen's own pixels as the desktop's scaler does: the same conversion to 8 bits,
+  // the same taps and the same blend in integers, so each mode equals the desktop's
+  // picture. The main thread then only hands the tiles over; the drawing is the GPU's.
+  // Without WebGL 2, or with ?webgl=0, a 2D canvas: the frame converted to RGBA as the
+  // desktop's scaler converts it, put where it changed; integer and nearest scaled by CSS
+  // with plain pixels, sharp blown up by the whole factor on a second canvas and smoothed
+  // the rest of the way by the browser.
+  const pictureCanvas = document.getElementById("picture");
+  const kPictureVertex = "#version 300 es\nin vec2 at; void main() { gl_Position = vec4(at, 0.0, 1.0); }";
+  // For output column (row) i of `dst`, from `src`: the source pixels s0 and s1 and the
+  // weight of s1 in 256ths, as the desktop's scaler builds its taps (sharp: the picture blown
+  // up by the whole factor k, then resized linearly; else nearest), in integers.
+  const kPictureFragment = `#version 300 es
+precision highp float; precision highp int; precision highp usampler2D;
+uniform usampler2D frame; uniform ivec2 size; uniform int sharp; uniform int k;
+out vec4 colour;
+ivec3 taps(int i, int src, int dst) {
+  if (sharp == 0) { int s = (2 * i + 1) * src / (2 * dst); return ivec3(s, s, 0); }
+  int num = (2 * i + 1) * k * src - dst, den = 2 * dst;
+  int base = num >= 0 ? num / den : -((den - 1 - num) / den);
+  int rest = num - base * den;
+  int i0 = clamp(base, 0, k * src - 1), i1 = clamp(base + 1, 0, k * src - 1);
+  int s0 = i0 / k, s1 = i1 / k;
+  int w = s0 == s1 ? 0 : (rest * 512 + den) / (2 * den);
+  return w == 0 ? ivec3(s0, s0, 0) : ivec3(s0, s1, w);
+}
+ivec3 pixel(int x, int y) {
+  uint v = texelFetch(frame, ivec2(x, y), 0).r;
+  ivec3 c = ivec3(int(v >> 11u) & 31, int(v >> 5u) & 63, int(v) & 31);
+  return ivec3((c.r << 3) | (c.r >> 2), (c.g << 2) | (c.g >> 4), (c.b << 3) | (c.b >> 2));
+}
+ivec3 blend(ivec3 a, ivec3 b, int w) { return (a * (256 - w) + b * w) >> 8; }
+void main() {
+  int x = int(gl_FragCoord.x), y = size.y - 1 - int(gl_FragCoord.y);
+  ivec3 cx = taps(x, 640, size.x), cy = taps(y, 480, size.y);
+  ivec3 top = blend(pixel(cx.x, cy.x), pixel(cx.y, cy.x), cx.z);
+  ivec3 bottom = blend(pixel(cx.x, cy.y), pixel(cx.y, cy.y), cx.z);
+  colour = vec4(vec3(blend(top, bottom, cy.z)) / 255.0, 1.0);
+}`;
 
-  function sharpPresenter() {
-    const gl = sharpCanvas.getContext("webgl", {alpha: false, antialias: false, depth: false,
-                                               preserveDrawingBuffer: true});
+  let glPicture;  // made once: {gl, draw}, or null where WebGL 2 is not to be had
+  function webglPresenter() {
+    if (params.get("webgl") === "0") return null;
+    if (glPicture === undefined) glPicture = makeGlPicture();
+    if (!glPicture) return null;
+    const {gl, sharpAt, kAt, sizeAt} = glPicture;
+    let corners = new Float32Array(0);
+    // Two triangles a rectangle of the canvas, in pixels from its top left, in the shader's
+    // coordinates.
+    const quads = (boxes) => {
+      if (corners.length < boxes.length * 12) corners = new Float32Array(boxes.length * 12);
+      const sx = 2 / pictureCanvas.width, sy = 2 / pictureCanvas.height;
+      let i = 0;
+      for (const [x0, y0, x1, y1] of boxes) {
+        const l = x0 * sx - 1, r = x1 * sx - 1, t = 1 - y0 * sy, b = 1 - y1 * sy;
+        corners.set([l, t, r, t, l, b, l, b, r, t, r, b], i);
+        i += 12;
+      }
+      gl.bufferData(gl.ARRAY_BUFFER, corners.subarray(0, i), gl.DYNAMIC_DRAW);
+      gl.drawArrays(gl.TRIANGLES, 0, i / 2);
+    };
+    const geometry = (w, h) => {
+      gl.viewport(0, 0, w, h);
+      gl.uniform2i(sizeAt, w, h);
+      gl.uniform1i(sharpAt, scaling === "sharp" ? 1 : 0);
+      gl.uniform1i(kAt, Math.max(1, Math.min(Math.floor(w / 640), Math.floor(h / 480))));
+    };
+    return {
+      own: true,
+      takesRgb565: true,
+      // The tiles that changed, straight from the reader's memory (`at` and `pitch` in
+      // pixels), and only the part of the picture that shows them is drawn again (the
+      // canvas keeps the rest): what a GPU does, and a CPU drawing WebGL in software, stays
+      // small when a change is.
+      draw565(heap16, at, pitch, rects) {
+        gl.pixelStorei(gl.UNPACK_ROW_LENGTH, pitch);
+        for (const [x, y, w, h] of rects)
+          gl.texSubImage2D(gl.TEXTURE_2D, 0, x, y, w, h, gl.RED_INTEGER, gl.UNSIGNED_SHORT, heap16, at + y * pitch + x);
+        const w = pictureCanvas.width, h = pictureCanvas.height;
+        geometry(w, h);
+        if (rects.length === 1 && rects[0][2] === 640 && rects[0][3] === 480) {
+          quads([[0, 0, w, h]]);
+          return;
+        }
+        // An output pixel blends source pixels at most one away from the one under it.
+        const fx = w / 640, fy = h / 480;
+        quads(rects.map(([x, y, rw, rh]) => [
+          Math.max(0, Math.floor((x - 1) * fx)), Math.max(0, Math.floor((y - 1) * fy)),
+          Math.min(w, Math.ceil((x + rw + 1) * fx)), Math.min(h, Math.ceil((y + rh + 1) * fy))]));
+      },
+      redraw() {
+        const w = pictureCanvas.width, h = pictureCanvas.height;
+        geometry(w, h);
+        quads([[0, 0, w, h]]);
+      },
+    };
+  }
+
+  function makeGlPicture() {
+    // A browser that would draw WebGL on the CPU says so (failIfMajorPerformanceCaveat),
+    // and the 2D canvas is cheaper there.
+    const gl = pictureCanvas.getContext("webgl2", {alpha: false, antialias: false, depth: false, stencil: false,
+                                                   preserveDrawingBuffer: true, failIfMajorPerformanceCaveat: true});
     if (!gl) return null;
     const shader = (type, text) => {
       const sh = gl.createShader(type);
       gl.shaderSource(sh, text);
       gl.compileShader(sh);
+      if (!gl.getShaderParameter(sh, gl.COMPILE_STATUS)) console.error("vkmag: the picture's shader: " + gl.getShaderInfoLog(sh));
       return sh;
     };
     const program = gl.createProgram();
-    gl.attachShader(program, shader(gl.VERTEX_SHADER, kSharpVertex));
-    gl.attachShader(program, shader(gl.FRAGMENT_SHADER, kSharpFragment));
+    gl.attachShader(program, shader(gl.VERTEX_SHADER, kPictureVertex));
+    gl.attachShader(program, shader(gl.FRAGMENT_SHADER, kPictureFragment));
     gl.linkProgram(program);
     if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return null;
     gl.useProgram(program);
     gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
-    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
     const at = gl.getAttribLocation(program, "at");
     gl.enableVertexAttribArray(at);
     gl.vertexAttribPointer(at, 2, gl.FLOAT, false, 0, 0);
     gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
-    for (const [k, v] of [[gl.TEXTURE_MIN_FILTER, gl.LINEAR], [gl.TEXTURE_MAG_FILTER, gl.LINEAR],
-                          [gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE], [gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE]])
-      gl.texParameteri(gl.TEXTURE_2D, k, v);
-    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 640, 480, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
-    const scale = gl.getUniformLocation(program, "scale");
-    return {
-      sharp: true,
-      draw(heap, at, rects) {
-        // Whole rows: a band of them is one piece of the frame's memory.
-        for (const [, y, , h] of rects)
-          gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, y, 640, h, gl.RGBA, gl.UNSIGNED_BYTE,
-                           heap.subarray(at + y * 2560, at + (y + h) * 2560));
-        gl.viewport(0, 0, sharpCanvas.width, sharpCanvas.height);
-        gl.uniform2f(scale, sharpCanvas.width / 640, sharpCanvas.height / 480);
-        gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
-      },
-    };
+    for (const [key, v] of [[gl.TEXTURE_MIN_FILTER, gl.NEAREST], [gl.TEXTURE_MAG_FILTER, gl.NEAREST],
+                            [gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE], [gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE]])
+      gl.texParameteri(gl.TEXTURE_2D, key, v);
+    // The 16-bit pixels as they are: the shader takes them apart, as the desktop does.
+    gl.texStorage2D(gl.TEXTURE_2D, 1, gl.R16UI, 640, 480);
+    gl.pixelStorei(gl.UNPACK_ALIGNMENT, 2);
+    gl.uniform1i(gl.getUniformLocation(program, "frame"), 0);
+    return {gl, sharpAt: gl.getUniformLocation(program, "sharp"), kAt: gl.getUniformLocation(program, "k"),
+            sizeAt: gl.getUniformLocation(program, "size")};
   }
 
-  // Sharp without WebGL's cost: the frame blown up by the largest whole factor on a canvas
-  // of that size, only where it changed, and the rest of the way by the browser's smooth
+  // Sharp on a 2D canvas: the frame blown up by the largest whole factor on a canvas of
+  // that size, only where it changed, and the rest of the way by the browser's smooth
   // scaling of that canvas (the compositor's work, off the main thread).
   function upscaledPresenter(flat) {
-    const ctx = sharpCanvas.getContext("2d", {alpha: false});
+    const ctx = pictureCanvas.getContext("2d", {alpha: false});
     if (!ctx) return flat;  // the canvas holds a WebGL context already
     ctx.imageSmoothingEnabled = false;
     let factor = 0;
     return {
-      sharp: true,
+      own: true,
       upscaled: true,
       draw(heap, at, rects) {
         flat.draw(heap, at, rects);
-        const k = Math.max(1, Math.min(Math.floor(sharpCanvas.clientWidth * (window.devicePixelRatio || 1) / 640),
-                                       Math.floor(sharpCanvas.clientHeight * (window.devicePixelRatio || 1) / 480)));
+        const k = Math.max(1, Math.min(Math.floor(pictureCanvas.clientWidth * (window.devicePixelRatio || 1) / 640),
+                                       Math.floor(pictureCanvas.clientHeight * (window.devicePixelRatio || 1) / 480)));
         if (k !== factor) {
           factor = k;
-          sharpCanvas.width = 640 * k;
-          sharpCanvas.height = 480 * k;
+          pictureCanvas.width = 640 * k;
+          pictureCanvas.height = 480 * k;
           ctx.imageSmoothingEnabled = false;
           rects = [[0, 0, 640, 480]];
         }
@@ -644,17 +723,16 @@
     };
   }
 
+  function choosePresenter() {
+    const p = webglPresenter() || (scaling === "sharp" ? upscaledPresenter(flatPresenter()) : flatPresenter());
+    document.body.classList.toggle("picture-over", p.own === true);
+    document.body.classList.toggle("pixelated", !p.own && scaling !== "sharp");
+    return p;
+  }
+
   let presenter = null;
-  let lastFrame = null;  // {heap, at}: drawn again when the picture's size changes
-  // Called by the reader (host/web/web_page.cpp) with its memory, the frame's address in
-  // it and `count` rectangles of four numbers at `rectsAt`; count < 0: the whole frame.
-  function drawFrame(heap, at, heap32, rectsAt, count) {
-    if (!presenter) {
-      presenter = scaling === "sharp" ? (params.has("webgl") && sharpPresenter()) || upscaledPresenter(flatPresenter())
-                                       : flatPresenter();
-      document.body.classList.toggle("sharp-picture", presenter.sharp === true);
-      placeCanvas();
-    }
+  let lastFrame = null;  // {heap, at}: drawn again when the picture's size changes (2D)
+  function rectsOf(heap32, rectsAt, count) {
     const rects = [];
     if (count < 0) {
       rects.push([0, 0, 640, 480]);
@@ -662,8 +740,17 @@
       for (let i = 0, p = rectsAt >> 2; i < count; ++i, p += 4)
         rects.push([heap32[p], heap32[p + 1], heap32[p + 2], heap32[p + 3]]);
     }
+    return rects;
+  }
+  // Called by the reader (host/web/web_page.cpp) with its memory, the frame's address in
+  // it and `count` rectangles of four numbers at `rectsAt`; count < 0: the whole frame.
+  // RGBA bytes for the 2D canvas; RGB565 pixels, `pitch` a row, for WebGL.
+  function drawFrame(heap, at, heap32, rectsAt, count) {
     lastFrame = {heap, at};
-    presenter.draw(heap, at, rects);
+    presenter.draw(heap, at, rectsOf(heap32, rectsAt, count));
+  }
+  function drawFrame565(heap16, at, pitch, heap32, rectsAt, count) {
+    presenter.draw565(heap16, at, pitch, rectsOf(heap32, rectsAt, count));
   }
 
   // ---- Where the picture goes ----
@@ -684,15 +771,15 @@
     const r = pictureRect(scaling, Math.round(viewW * ratio), Math.round(viewH * ratio));
     const w = r.w / ratio, h = r.h / ratio;
     const x = Math.floor((viewW - w) / 2), y = Math.floor((viewH - h) / 2);
-    for (const c of [canvas, sharpCanvas])
+    for (const c of [canvas, pictureCanvas])
       Object.assign(c.style, {left: x + "px", top: y + "px", width: w + "px", height: h + "px"});
-    // The sharp filter draws at the screen's own pixels.
+    // WebGL draws at the screen's own pixels, the 2D canvas's sharp at the whole factor.
     if (presenter && presenter.upscaled && lastFrame) {
       presenter.draw(lastFrame.heap, lastFrame.at, []);
-    } else if (sharpCanvas.width !== r.w || sharpCanvas.height !== r.h) {
-      sharpCanvas.width = r.w;
-      sharpCanvas.height = r.h;
-      if (presenter && lastFrame) presenter.draw(lastFrame.heap, lastFrame.at, []);
+    } else if (pictureCanvas.width !== r.w || pictureCanvas.height !== r.h) {
+      pictureCanvas.width = r.w;
+      pictureCanvas.height = r.h;
+      if (presenter && presenter.redraw) presenter.redraw();
     }
     // The button: beside the picture where there is room, else in its top right corner,
     // where the magazine has neither buttons nor links.

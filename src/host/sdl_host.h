@@ -128,6 +128,7 @@ class SdlHost : public HostLink {
   void RenderAccelerated(int outW, int outH);
   void RenderSoftware();
   void RenderForPage();
+  void HandRgb565ToPage();
   void NoteChange(const FrameChanges::Rect& r);
   void NoteTiles(const FrameChanges& changes);
   // The window's drawable in physical pixels (false when it has none yet).

@@ -6,6 +6,7 @@
 
 #include "host/sdl_host.h"
 #include "host/window_platform.h"
+#include "scale/changed_areas.h"
 
 namespace {
 
@@ -204,8 +205,13 @@ void SdlHost::RenderAccelerated(int outW, int outH) {
 }
 
 // The page scales the picture (host/window_platform.h): the frame goes to it at the screen's
-// size, converted by the same scaler, only the changed parts once the whole was sent.
+// size, converted by the same scaler (or as it is, for WebGL), only the changed parts once
+// the whole was sent.
 void SdlHost::RenderForPage() {
+  if (window_platform::PageTakesRgb565()) {
+    HandRgb565ToPage();
+    return;
+  }
   const size_t pixels = static_cast<size_t>(kScreenWidth) * kScreenHeight;
   if (pageFrame_.size() != pixels) {
     pageFrame_.assign(pixels, 0);
@@ -241,6 +247,33 @@ void SdlHost::RenderForPage() {
   if (count > 0) window_platform::HandFrameToPage(pageFrame_.data(), areas, count);
 }
 
+// The frame as it is, with the changed tiles as rectangles where the card knows them (a
+// scattered change holds fewer pixels than the boxes around it), else the boxes.
+void SdlHost::HandRgb565ToPage() {
+  if (redraw_) {
+    window_platform::HandRgb565ToPage(frame_, framePitch_, nullptr, -1);
+    return;
+  }
+  constexpr int kMostAreas = 48;
+  int32_t areas[4 * kMostAreas];
+  int count = 0;
+  auto add = [&](const PixelRect& a) {
+    if (a.Empty() || count >= kMostAreas) return;
+    int32_t* area = areas + 4 * count++;
+    area[0] = a.x;
+    area[1] = a.y;
+    area[2] = a.w;
+    area[3] = a.h;
+  };
+  if (pendingTilesKnown_) {
+    const ChangedTiles tiles{pendingTiles_.data(), pendingTileWidth_};
+    for (const PixelRect& a : TileAreas(tiles, kScreenWidth, kScreenHeight, kMostAreas)) add(a);
+  } else {
+    for (const FrameChanges::Rect& c : pending_) add(PixelRect{c.x, c.y, c.w, c.h});
+  }
+  if (count > 0) window_platform::HandRgb565ToPage(frame_, framePitch_, areas, count);
+}
+
 void SdlHost::RenderSoftware() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
   if (!surface || surface->w <= 0 || surface->h <= 0) return;
@@ -266,7 +299,8 @@ void SdlHost::RenderSoftware() {
                  surfaceH_,
                  PictureRect(options_.scaling, surfaceW_, surfaceH_),
                  options_.scaling,
-                 surfaceLayout_};
+                 surfaceLayout_,
+                 !staging_};
   SDL_Rect areas[FrameChanges::kMax];
   int count = 0;
   if (redraw_) {

@@ -31,4 +31,10 @@ void OfferDownload(const std::string& path) {}
 
 void HandFrameToPage(const uint32_t*, const int32_t*, int) {}
 
+bool PageTakesRgb565() {
+  return false;
+}
+
+void HandRgb565ToPage(const uint16_t*, int, const int32_t*, int) {}
+
 }  // namespace window_platform

@@ -39,6 +39,13 @@ void OfferDownload(const std::string& path);
 // changed and smoothed the rest of the way by the browser). The window stays at the
 // screen's size. On the desktop nothing is handed over: the host draws.
 void HandFrameToPage(const uint32_t* rgba, const int32_t* rects, int count);
+// A page that draws with WebGL scales and converts the picture in its shader: it takes the
+// screen's own RGB565 frame instead (`pitchPx` pixels a row; the page reads it during the
+// call), with the areas that changed cut to the changed tiles where they are known, so the
+// upload is what changed rather than the boxes around it. Asked once a pass; false on the
+// desktop.
+bool PageTakesRgb565();
+void HandRgb565ToPage(const uint16_t* frame, int pitchPx, const int32_t* rects, int count);
 
 #ifdef __EMSCRIPTEN__
 // The page sizes the canvas (it fills the page); the host never sets the window's size.

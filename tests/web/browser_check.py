@@ -6,9 +6,10 @@ reader would see it:
      gesture, so sound may start), the intro plays and ends on the main screen;
   2. a click on a link turns to its document (the canvas, read after the frame);
   3. F1 starts a song: the page's audio graph runs and carries sound;
-  4. with /nointro, the canvas equals the desktop reader's headless frame for the same
-     script, bit for bit: the inputs the page received are written down with the frame
-     they reached, replayed by the native reader, and the frame compared;
+  4. with /nointro, the picture equals the desktop reader's headless frame for the same
+     script, bit for bit, drawn by WebGL and by the 2D canvas: the inputs the page
+     received are written down with the frame they reached, replayed by the native
+     reader, and the frame compared;
   5. the live edition's one-file page (vkmag-tool export --live --single-file) reads the
      magazine opened from the disk (file://);
      and a tap on a link there turns to its document;
@@ -133,17 +134,23 @@ class Page:
                       windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk)
 
 
-# In the page: the canvas as RGB565 (base64) with the number of the frame it shows, read in
-# one task, so the two belong together; and a log of the input the reader received, each
-# with the frame it reached.
+# In the page: the picture on show (WebGL's canvas, else the 2D one) as RGB565 (base64)
+# with the number of the frame it shows, read in one task, so the two belong together; and
+# a log of the input the reader received, each with the frame it reached.
 PAGE_HELPERS = r"""
 window.vkmagTest = {
   log: [],
   frames() { return (window.vkmagReader && window.vkmagReader.vkmagFrames) || 0; },
+  presenter() { return document.body.classList.contains("picture-over") ? "picture" : "canvas"; },
   grab() {
-    const c = document.getElementById("canvas");
+    const c = document.getElementById(this.presenter());
     if (c.width !== 640 || c.height !== 480) return null;
-    const d = c.getContext("2d").getImageData(0, 0, 640, 480).data;
+    const copy = document.createElement("canvas");
+    copy.width = 640;
+    copy.height = 480;
+    const ctx = copy.getContext("2d");
+    ctx.drawImage(c, 0, 0);
+    const d = ctx.getImageData(0, 0, 640, 480).data;
     const out = new Uint8Array(640 * 480 * 2);
     for (let i = 0, o = 0; i < d.length; i += 4, o += 2) {
       const p = ((d[i] >> 3) << 11) | ((d[i + 1] >> 2) << 5) | (d[i + 2] >> 3);
@@ -213,9 +220,9 @@ def serve(root):
     return server
 
 
-def start_chromium(work):
+def start_chromium(work, gpu_flags=("--disable-gpu",)):
     profile = os.path.join(work, "profile")
-    flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+    flags = ["--headless", *gpu_flags, "--no-first-run", "--disable-background-networking",
              "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}",
              "--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1",
              f"--window-size={W},{H}"]
@@ -581,28 +588,31 @@ def main():
         check(bool(heard) and state == "running",
               f"F1 starts a song (audio context {state}, {heard and heard['calls']} buffers, {heard and heard['loud']} with sound)")
 
-        # 4. Frame for frame with the desktop reader, /nointro, no sound.
-        open_page(page, base + "?scaling=integer&nointro&noanim&sound=off")
-        page.js("window.vkmagTest.log = []")
-        start_reading(page)
-        page.pump(0.3)
-        page.js("window.vkmagTest.log = []")
-        page.mouse("mouseMoved", 300, 250)
-        page.pump(0.2)
-        page.click(*LINK)
-        page.pump(0.5)
-        page.key("ArrowRight", "ArrowRight", 39)
-        page.pump(0.5)
-        frame, pixels = grab(page)
-        log = page.js("window.vkmagTest.log")
-        script = script_from_log(log, frame, "replay.btm")
-        expected = native_frame(a.reader, a.magazine, a.work, script, ["/nointro", "/noanim"], "replay")
-        bad = differing_rows(pixels, expected, range(H))
-        check(not bad, f"the canvas at frame {frame} equals the desktop reader's frame for the same script"
-              + (f" (rows {bad[0]}..{bad[-1]} differ)" if bad else ""))
-        if bad:
-            with open(os.path.join(a.work, "replay-script.txt"), "w") as f:
-                f.write(script)
+        # 4. Frame for frame with the desktop reader, /nointro, no sound: drawn by WebGL
+        # (the page's choice where the browser has it) and by the 2D canvas.
+        for option, name in (("", "WebGL"), ("&webgl=0", "2D canvas")):
+            open_page(page, base + "?scaling=integer&nointro&noanim&sound=off" + option)
+            page.js("window.vkmagTest.log = []")
+            start_reading(page)
+            page.pump(0.3)
+            page.js("window.vkmagTest.log = []")
+            page.mouse("mouseMoved", 300, 250)
+            page.pump(0.2)
+            page.click(*LINK)
+            page.pump(0.5)
+            page.key("ArrowRight", "ArrowRight", 39)
+            page.pump(0.5)
+            frame, pixels = grab(page)
+            shown = page.js("window.vkmagTest.presenter() === 'picture' ? 'WebGL' : '2D canvas'")
+            log = page.js("window.vkmagTest.log")
+            script = script_from_log(log, frame, "replay.btm")
+            expected = native_frame(a.reader, a.magazine, a.work, script, ["/nointro", "/noanim"], "replay")
+            bad = differing_rows(pixels, expected, range(H))
+            check(not bad and shown == name, f"the picture ({shown}) at frame {frame} equals the desktop reader's "
+                  "frame for the same script" + (f" (rows {bad[0]}..{bad[-1]} differ)" if bad else ""))
+            if bad:
+                with open(os.path.join(a.work, f"replay-script{option.replace('&', '-')}.txt"), "w") as f:
+                    f.write(script)
 
         # 5. The one-file live edition, from the disk.
         edition = os.path.join(a.work, "edition")

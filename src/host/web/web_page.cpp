@@ -38,6 +38,12 @@ EM_JS(void, HandFrameJs, (const uint32_t* rgba, const int32_t* rects, int count)
   if (typeof Module["vkmagDraw"] === "function") Module["vkmagDraw"](HEAPU8, rgba, HEAP32, rects, count);
 });
 
+// The WebGL presenter converts in its shader: it reads the screen's RGB565 frame in place.
+EM_JS(int, PageTakesRgb565Js, (), { return Module["vkmagTakesRgb565"] === true ? 1 : 0; });
+EM_JS(void, HandRgb565Js, (const uint16_t* frame, int pitchPx, const int32_t* rects, int count), {
+  Module["vkmagDraw565"](HEAPU16, frame >> 1, pitchPx, HEAP32, rects, count);
+});
+
 // clang-format on
 
 }  // namespace
@@ -74,6 +80,14 @@ void OfferDownload(const std::string& path) {
 
 void HandFrameToPage(const uint32_t* rgba, const int32_t* rects, int count) {
   HandFrameJs(rgba, rects, count);
+}
+
+bool PageTakesRgb565() {
+  return PageTakesRgb565Js() != 0;
+}
+
+void HandRgb565ToPage(const uint16_t* frame, int pitchPx, const int32_t* rects, int count) {
+  HandRgb565Js(frame, pitchPx, rects, count);
 }
 
 }  // namespace window_platform
