@@ -81,7 +81,7 @@ cli() {  # LABEL FRAMES SIZE READER_WALL OUT ENCODER_OPTIONS...
     printf "%-44s %7.2f s  %6.1fx real time  peak RSS %7.1f MiB  reader %.2fx its speed\n", l, w, 60 / w, r / 1024, w / o }'
 }
 cli "ffmpeg CLI x2 libx264 (same frames)" "$work/walk2.mkv" 1280x960 "$mp4" "$work/cli.mp4" \
-  -c:v libx264 -pix_fmt yuv420p
+  -c:v libx264 -pix_fmt yuv420p -preset fast -crf 22
 cli "ffmpeg CLI x1 ffv1 (same frames)" "$work/walk1.mkv" 640x480 "$mkv" "$work/cli.mkv" \
   -c:v ffv1 -level 3 -slices 16 -slicecrc 1 -g 1 -threads 8
 cli "ffmpeg CLI x2 vp9 (same frames)" "$work/walk2.mkv" 1280x960 "$webm" "$work/cli.webm" \

@@ -80,7 +80,11 @@ bool FfmpegWriter::OpenVideo(const MediaSettings& s, const AVCodec* codec) {
     video_->thread_count = 1;
     intraOnly = direct_;
   } else if (name == "libx264") {
-    if (s.quality >= 0) av_dict_set_int(&options, "crf", s.quality, 0);
+    // The fast preset at constant quality 22: on these pictures a sixth less work than the
+    // medium preset at its 23, and closer to the original (+0.6 dB PSNR, busy, 1280x960),
+    // in a file about an eighth larger.
+    av_dict_set(&options, "preset", "fast", 0);
+    av_dict_set_int(&options, "crf", s.quality >= 0 ? s.quality : 22, 0);
   } else if (name == "libvpx-vp9") {
     // The real-time deadline, rows coded side by side: a third of the good deadline's work
     // (cpu-used 5) on these pictures; at constant quality 28 its frames are as close to the
