@@ -213,9 +213,31 @@ std::unique_ptr<SdlHost> SoftwareHost(Machine& pc, MouseDriver& driver, int scal
   return host;
 }
 
+// What the other programs of a busy machine leave in the caches between two passes of a
+// program drawing at 60 Hz: nothing of its own. Written outside the timing, larger than any
+// cache of the machine.
+class CacheFlood {
+ public:
+  void Pour(benchmark::State& state) {
+    if (!cold_) return;
+    state.PauseTiming();
+    for (size_t i = 0; i < flood_.size(); i += 64) flood_[i] = static_cast<uint8_t>(flood_[i] + 1);
+    benchmark::ClobberMemory();
+    state.ResumeTiming();
+  }
+  explicit CacheFlood(bool cold) : cold_(cold), flood_(cold ? kBytes : 0) {}
+
+ private:
+  static constexpr size_t kBytes = 48u << 20;
+  bool cold_;
+  std::vector<uint8_t> flood_;
+};
+
 // The reader's pass with the lens on at scale 1, the present into the window included: the
 // lens steps, the corner animation turns, the pointer moves a little, the frame is composed,
-// copied into the card and drawn into the window. Goal: at most 1.0x BM_PeerPass/1.
+// copied into the card and drawn into the window. Goal: at most 1.0x BM_PeerPass/1. With
+// the argument 1 every pass starts with cold caches, as it does live (against
+// BM_PeerPass/1/1).
 void BM_LensPassX1(benchmark::State& state) {
   const std::string sample = std::string(VKMAG_BINARY_DIR) + "/magazine";
   if (!std::filesystem::exists(sample + "/" + kArchiveName)) {
@@ -237,7 +259,9 @@ void BM_LensPassX1(benchmark::State& state) {
   ViewerState* s = rig.state.get();
   s->animOn = 1;
   int64_t n = 0;
+  CacheFlood flood(state.range(0) != 0);
   for (auto _ : state) {
+    flood.Pour(state);
     rig.driver.SetHardwarePosition(300 + static_cast<int>(n % 8), 200);
     ++n;
     MainLoopPass(*s);
@@ -246,10 +270,10 @@ void BM_LensPassX1(benchmark::State& state) {
   state.SetLabel(std::string("window surface ") +
                  (surface ? SDL_GetPixelFormatName(surface->format->format) : "?"));
 }
-BENCHMARK(BM_LensPassX1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LensPassX1)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The peer's pass (bench/live/peer_pass.h): the same change, only its rectangles converted
-// and pushed, at scale 1, 2 and 3.
+// and pushed, at scale 1, 2 and 3; the second argument 1 starts each pass with cold caches.
 void BM_PeerPass(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
   if (!HaveDisplay(state)) return;
@@ -266,7 +290,9 @@ void BM_PeerPass(benchmark::State& state) {
       state.SkipWithError(SDL_GetError());
     } else {
       long pass = 0;
+      CacheFlood flood(state.range(1) != 0);
       for (auto _ : state) {
+        flood.Pour(state);
         peer.Step(++pass);
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -277,7 +303,12 @@ void BM_PeerPass(benchmark::State& state) {
   if (window) SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
-BENCHMARK(BM_PeerPass)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PeerPass)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({3, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The scaler alone, no window: output size and mode, the whole picture.
 void BM_SoftScaler(benchmark::State& state) {

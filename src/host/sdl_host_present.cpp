@@ -299,7 +299,8 @@ void SdlHost::RenderSoftware() {
                  surfaceH_,
                  PictureRect(options_.scaling, surfaceW_, surfaceH_),
                  options_.scaling,
-                 surfaceLayout_};
+                 surfaceLayout_,
+                 !staging_};
   SDL_Rect areas[FrameChanges::kMax];
   int count = 0;
   if (redraw_) {

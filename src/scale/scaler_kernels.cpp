@@ -140,6 +140,8 @@ void ConvertRowDoublePlain(const uint16_t* src, uint32_t* dst, int n, Layout3 l)
 void ConvertRowTriplePlain(const uint16_t* src, uint32_t* dst, int n, Layout3 l) {
   ConvertRowTripleBody(src, dst, n, l);
 }
+// Plain stores are seen by the other program as they are.
+void NoFence() {}
 void PickPlain(const uint32_t* c, const int32_t* s0, uint32_t* dst, int n) {
   PickBody(c, s0, dst, n);
 }
@@ -184,6 +186,25 @@ VKMAG_AVX2 void HorizontalAvx2(const uint32_t* __restrict c, const int32_t* s0, 
 VKMAG_AVX2 void ConvertRowAvx2(const uint16_t* src, uint32_t* dst, int n, Layout3 l) {
   ConvertRowBody(src, dst, n, l);
 }
+// Into a picture another program reads next (the window's surface): whole aligned blocks of
+// eight are stored past the caches, so the lines are neither fetched first nor left taking
+// room in ours. The caller fences before handing the picture over.
+VKMAG_AVX2 void ConvertRowOutAvx2(const uint16_t* src, uint32_t* dst, int n, Layout3 l) {
+  int i = 0;
+  for (; i < n && (reinterpret_cast<uintptr_t>(dst + i) & 31) != 0; ++i) {
+    dst[i] = Convert1(src[i], l.rs, l.gs, l.bs, l.opaque);
+  }
+  for (; i + 8 <= n; i += 8) {
+    U32x8 c = Convert8(src + i, l.rs, l.gs, l.bs, l.opaque);
+    __m256i v;
+    std::memcpy(&v, &c, sizeof v);
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i), v);
+  }
+  for (; i < n; ++i) dst[i] = Convert1(src[i], l.rs, l.gs, l.bs, l.opaque);
+}
+VKMAG_AVX2 void FenceAvx2() {
+  _mm_sfence();
+}
 VKMAG_AVX2 void ConvertRowDoubleAvx2(const uint16_t* src, uint32_t* dst, int n, Layout3 l) {
   ConvertRowDoubleBody(src, dst, n, l);
 }
@@ -205,13 +226,25 @@ VKMAG_AVX2 void BlendRowsAvx2(const uint32_t* a, const uint32_t* b, uint32_t* ds
 }
 #endif
 
-const ScalerKernelTable kPlain = {
-    "plain",         ConvertRowPlain, ConvertRowDoublePlain, ConvertRowTriplePlain, BlendRowsPlain,
-    HorizontalPlain, PickPlain};
+const ScalerKernelTable kPlain = {"plain",
+                                  ConvertRowPlain,
+                                  ConvertRowDoublePlain,
+                                  ConvertRowTriplePlain,
+                                  BlendRowsPlain,
+                                  HorizontalPlain,
+                                  PickPlain,
+                                  ConvertRowPlain,
+                                  NoFence};
 #ifdef VKMAG_HAVE_AVX2_BUILD
-const ScalerKernelTable kAvx2 = {
-    "avx2",         ConvertRowAvx2, ConvertRowDoubleAvx2, ConvertRowTripleAvx2, BlendRowsAvx2,
-    HorizontalAvx2, PickAvx2};
+const ScalerKernelTable kAvx2 = {"avx2",
+                                 ConvertRowAvx2,
+                                 ConvertRowDoubleAvx2,
+                                 ConvertRowTripleAvx2,
+                                 BlendRowsAvx2,
+                                 HorizontalAvx2,
+                                 PickAvx2,
+                                 ConvertRowOutAvx2,
+                                 FenceAvx2};
 #endif
 
 }  // namespace

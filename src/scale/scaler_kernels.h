@@ -21,6 +21,10 @@ struct ScalerKernelTable {
   void (*horizontal)(const uint32_t*, const int32_t*, const int32_t*, const uint32_t*, uint32_t*,
                      int);
   void (*pick)(const uint32_t*, const int32_t*, uint32_t*, int);
+  // convertRow into a picture another program reads next: past the caches where the
+  // processor can, and finished for the other program's eyes by fence().
+  void (*convertRowOut)(const uint16_t*, uint32_t*, int, Layout3);
+  void (*fence)();
 };
 
 // The plain loops, and the AVX2 ones where the processor has it.

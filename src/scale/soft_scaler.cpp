@@ -261,7 +261,7 @@ void SoftScaler::ScaleWhole(const uint16_t* src, int srcPitchPx, const ScaleTarg
     uint32_t* d = RowOf(to, rect.y + sy * k) + rect.x;
     ForEachRun(TileRow(tiles, sy, srcH), tiles, sx0, sx1, [&](int a, int b) {
       if (k == 1) {
-        kernels_->convertRow(s + a, d + a, b - a, l);
+        (to.handedOver ? kernels_->convertRowOut : kernels_->convertRow)(s + a, d + a, b - a, l);
         return;
       }
       (k == 2 ? kernels_->convertRowDouble : kernels_->convertRowTriple)(s + a, d + k * a, b - a,
@@ -272,6 +272,7 @@ void SoftScaler::ScaleWhole(const uint16_t* src, int srcPitchPx, const ScaleTarg
       }
     });
   }
+  if (k == 1 && to.handedOver) kernels_->fence();
 }
 
 // Draws `area` (relative to the picture's rectangle `rect`) of the scaled picture; with

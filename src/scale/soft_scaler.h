@@ -50,6 +50,9 @@ struct ScaleTarget {
   PixelRect picture;  // where the picture sits (clipped to the output)
   ScaleMode mode = ScaleMode::Sharp;
   PixelLayout layout;
+  // The output is read next by another program (the window's surface, by the window
+  // system), not by us: whole-pixel copies write it past our caches.
+  bool handedOver = false;
 };
 
 class SoftScaler {

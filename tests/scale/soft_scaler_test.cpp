@@ -151,23 +151,30 @@ TEST(SoftScaler, ChangedPartsAndWholeFramesAgree) {
   struct Case {
     ScaleMode mode;
     int outW, outH;
+    bool handedOver = false;  // the window's own surface: written past the caches
   };
   const Case cases[] = {
-      {ScaleMode::Sharp, 640, 480},     {ScaleMode::Sharp, 1280, 960},
-      {ScaleMode::Sharp, 1920, 1080},   {ScaleMode::Sharp, 1921, 1201},
-      {ScaleMode::Sharp, 333, 250},     {ScaleMode::Integer, 1920, 1080},
-      {ScaleMode::Integer, 2000, 1500}, {ScaleMode::Nearest, 1001, 700},
-      {ScaleMode::Nearest, 2560, 1440},
+      {ScaleMode::Sharp, 640, 480},          {ScaleMode::Sharp, 1280, 960},
+      {ScaleMode::Sharp, 1920, 1080},        {ScaleMode::Sharp, 1921, 1201},
+      {ScaleMode::Sharp, 333, 250},          {ScaleMode::Integer, 1920, 1080},
+      {ScaleMode::Integer, 2000, 1500},      {ScaleMode::Nearest, 1001, 700},
+      {ScaleMode::Nearest, 2560, 1440},      {ScaleMode::Sharp, 640, 480, true},
+      {ScaleMode::Integer, 1279, 959, true}, {ScaleMode::Integer, 1920, 1080, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.outW) + "x" + std::to_string(c.outH) + " mode " +
-                 std::to_string(static_cast<int>(c.mode)));
+                 std::to_string(static_cast<int>(c.mode)) + (c.handedOver ? " handed over" : ""));
     std::vector<uint16_t> src = Pattern();
     const size_t n = static_cast<size_t>(c.outW) * c.outH;
     std::vector<uint32_t> incremental(n), whole(n), plain(n);
-    ScaleTarget to{
-        incremental.data(), c.outW * 4, c.outW, c.outH, PictureRect(c.mode, c.outW, c.outH), c.mode,
-        PixelLayout{}};
+    ScaleTarget to{incremental.data(),
+                   c.outW * 4,
+                   c.outW,
+                   c.outH,
+                   PictureRect(c.mode, c.outW, c.outH),
+                   c.mode,
+                   PixelLayout{},
+                   c.handedOver};
     SoftScaler scaler, plainScaler(ScalerKernels::Plain);
     scaler.Scale(src.data(), kW, kH, kW, to);
     uint32_t seed = 99;
@@ -186,6 +193,7 @@ TEST(SoftScaler, ChangedPartsAndWholeFramesAgree) {
     }
     ScaleTarget toWhole = to, toPlain = to;
     toWhole.pixels = whole.data();
+    toWhole.handedOver = false;
     toPlain.pixels = plain.data();
     SoftScaler fresh;
     fresh.Scale(src.data(), kW, kH, kW, toWhole);
