@@ -134,31 +134,36 @@ class Page:
                       windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk)
 
 
-# In the page: the picture on show (WebGL's canvas, else the 2D one) as RGB565 (base64)
-# with the number of the frame it shows, read in one task, so the two belong together; and
-# a log of the input the reader received, each with the frame it reached.
+# In the page: the picture on show as RGB565 (base64) with the number of the frame it shows,
+# read together, so the two belong together (WebGL's picture is read back where it is drawn,
+# after the frames handed over before; the 2D canvas in the same task); and a log of the
+# input the reader received, each with the frame it reached.
 PAGE_HELPERS = r"""
 window.vkmagTest = {
   log: [],
   frames() { return (window.vkmagReader && window.vkmagReader.vkmagFrames) || 0; },
-  presenter() { return document.body.classList.contains("picture-over") ? "picture" : "canvas"; },
-  grab() {
-    const c = document.getElementById(this.presenter());
-    if (c.width !== 640 || c.height !== 480) return null;
-    const copy = document.createElement("canvas");
-    copy.width = 640;
-    copy.height = 480;
-    const ctx = copy.getContext("2d");
-    ctx.drawImage(c, 0, 0);
-    const d = ctx.getImageData(0, 0, 640, 480).data;
+  presenter() { return document.body.dataset.presenter || "2d"; },
+  async grab() {
+    let rgba, frame;
+    if (window.vkmagPicture) {
+      const p = await window.vkmagPicture.read();
+      if (p.width !== 640 || p.height !== 480) return null;
+      rgba = p.rgba;
+      frame = p.frame;
+    } else {
+      const c = document.getElementById("canvas");
+      if (c.width !== 640 || c.height !== 480) return null;
+      rgba = c.getContext("2d").getImageData(0, 0, 640, 480).data;
+      frame = this.frames();
+    }
     const out = new Uint8Array(640 * 480 * 2);
-    for (let i = 0, o = 0; i < d.length; i += 4, o += 2) {
-      const p = ((d[i] >> 3) << 11) | ((d[i + 1] >> 2) << 5) | (d[i + 2] >> 3);
+    for (let i = 0, o = 0; i < rgba.length; i += 4, o += 2) {
+      const p = ((rgba[i] >> 3) << 11) | ((rgba[i + 1] >> 2) << 5) | (rgba[i + 2] >> 3);
       out[o] = p & 255; out[o + 1] = p >> 8;
     }
     let s = "";
     for (let i = 0; i < out.length; i += 32768) s += String.fromCharCode.apply(null, out.subarray(i, i + 32768));
-    return {frame: this.frames(), pixels: btoa(s)};
+    return {frame, pixels: btoa(s)};
   },
 };
 for (const type of ["mousemove", "mousedown", "mouseup", "keydown"]) {
@@ -303,7 +308,7 @@ def start_reading(page):
 
 
 def grab(page):
-    g = page.js("window.vkmagTest.grab()")
+    g = page.js("window.vkmagTest.grab()", awaited=True)
     if not g:
         raise RuntimeError("the canvas is not 640x480: " + str(page.js("[canvas.width, canvas.height]")))
     return g["frame"], base64.b64decode(g["pixels"])
@@ -565,7 +570,7 @@ def main():
 
         # 2. A link turns to its document.
         page.click(*LINK)
-        turned = page.wait_for(f"(() => {{ const g = window.vkmagTest.grab(); return g && g.frame; }})()", 1)
+        turned = page.wait_for("window.vkmagTest.frames()", 1)
         same = shows_within(page, document, rows)
         check(same and turned is not None, "a click on a link turns to its document")
 
@@ -590,7 +595,7 @@ def main():
 
         # 4. Frame for frame with the desktop reader, /nointro, no sound: drawn by WebGL
         # (the page's choice where the browser has it) and by the 2D canvas.
-        for option, name in (("", "WebGL"), ("&webgl=0", "2D canvas")):
+        for option, kind in (("", "webgl"), ("&webgl=page", "webgl"), ("&webgl=0", "2d")):
             open_page(page, base + "?scaling=integer&nointro&noanim&sound=off" + option)
             page.js("window.vkmagTest.log = []")
             start_reading(page)
@@ -603,12 +608,12 @@ def main():
             page.key("ArrowRight", "ArrowRight", 39)
             page.pump(0.5)
             frame, pixels = grab(page)
-            shown = page.js("window.vkmagTest.presenter() === 'picture' ? 'WebGL' : '2D canvas'")
+            shown = page.js("window.vkmagTest.presenter()")
             log = page.js("window.vkmagTest.log")
             script = script_from_log(log, frame, "replay.btm")
             expected = native_frame(a.reader, a.magazine, a.work, script, ["/nointro", "/noanim"], "replay")
             bad = differing_rows(pixels, expected, range(H))
-            check(not bad and shown == name, f"the picture ({shown}) at frame {frame} equals the desktop reader's "
+            check(not bad and shown.startswith(kind), f"the picture ({shown}) at frame {frame} equals the desktop reader's "
                   "frame for the same script" + (f" (rows {bad[0]}..{bad[-1]} differ)" if bad else ""))
             if bad:
                 with open(os.path.join(a.work, f"replay-script{option.replace('&', '-')}.txt"), "w") as f:
