@@ -727,6 +727,56 @@ void main() {
 
   // The presenter for a drawer, here or in a worker: takes the frame as RGB565.
   function webglPresenter(drawer, worker) {
+    // A worker that draws slower than the reader hands frames over (a large picture on a
+    // slow GPU) must not fall ever further behind: past a few frames on their way, the
+    // changed rows wait in a copy of the frame here, gathered, until the worker gives a
+    // buffer back.
+    const kFramesInFlight = 2;
+    const held = {pixels: null, pitch: 0, rects: []};
+    // The rows of `rects`, in one copy, to a buffer the worker gave back.
+    const send = (from, at, pitch, rects) => {
+      let top = 480, bottom = 0;
+      for (const [, y, , h] of rects) {
+        top = Math.min(top, y);
+        bottom = Math.max(bottom, y + h);
+      }
+      let pixels = worker.spare.pop();
+      if (!pixels || pixels.length < 480 * pitch) pixels = new Uint16Array(480 * pitch);
+      pixels.set(from.subarray(at + top * pitch, at + bottom * pitch));
+      ++worker.inFlight;
+      worker.post({pixels, top, pitch, rects}, [pixels.buffer]);
+    };
+    const hold = (heap16, at, pitch, rects) => {
+      if (!held.pixels || held.pitch !== pitch) {
+        held.pixels = new Uint16Array(480 * pitch);
+        held.pitch = pitch;
+      }
+      for (const [, y, , h] of rects) held.pixels.set(heap16.subarray(at + y * pitch, at + (y + h) * pitch), y * pitch);
+      held.rects.push(...rects);
+      if (held.rects.length > 48) {
+        // Too many to keep apart: the box around them.
+        let x0 = 640, y0 = 480, x1 = 0, y1 = 0;
+        for (const [x, y, w, h] of held.rects) {
+          x0 = Math.min(x0, x);
+          y0 = Math.min(y0, y);
+          x1 = Math.max(x1, x + w);
+          y1 = Math.max(y1, y + h);
+        }
+        held.rects = [[x0, y0, x1 - x0, y1 - y0]];
+      }
+    };
+    const sendHeld = () => {
+      if (!held.rects.length) return;
+      send(held.pixels, 0, held.pitch, held.rects);
+      held.rects = [];
+    };
+    if (worker) {
+      worker.inFlight = 0;
+      worker.spent = () => {
+        worker.inFlight = Math.max(0, worker.inFlight - 1);
+        if (worker.inFlight < kFramesInFlight) sendHeld();
+      };
+    }
     let size = null;
     const layout = (w, h) => {
       const want = [w, h, scaling === "sharp"];
@@ -743,24 +793,17 @@ void main() {
       draw565(heap16, at, pitch, rects) {
         if (!worker) {
           drawer.draw(heap16.subarray(at), 0, pitch, rects);
-          return;
+        } else if (worker.inFlight < kFramesInFlight && !held.rects.length) {
+          send(heap16, at, pitch, rects);
+        } else {
+          hold(heap16, at, pitch, rects);
         }
-        // The rows that changed, in one copy, to a buffer the worker gave back.
-        let top = 480, bottom = 0;
-        for (const [, y, , h] of rects) {
-          top = Math.min(top, y);
-          bottom = Math.max(bottom, y + h);
-        }
-        const n = (bottom - top) * pitch;
-        let pixels = worker.spare.pop();
-        if (!pixels || pixels.length < n) pixels = new Uint16Array(Math.max(n, 480 * pitch));
-        pixels.set(heap16.subarray(at + top * pitch, at + bottom * pitch));
-        worker.post({pixels, top, pitch, rects}, [pixels.buffer]);
       },
       // The picture on show and the frame it shows.
       read() {
         const frame = (window.vkmagReader && window.vkmagReader.vkmagFrames) || 0;
         if (!worker) return Promise.resolve(Object.assign({frame}, drawer.read()));
+        sendHeld();
         return worker.read(frame);
       },
     };
@@ -814,6 +857,7 @@ void main() {
         const m = e.data;
         if (m.spent) {
           if (link.spare.length < 4) link.spare.push(m.spent);
+          if (link.spent) link.spent();
         } else if (m.read) {
           reads.get(m.read)(Object.assign({frame: m.frame}, m.picture));
           reads.delete(m.read);

@@ -185,10 +185,19 @@ uint8_t* IntraEncoders::NextPicture(int* bytesPerRow) {
       if (!WriteFront(true)) return nullptr;
       index = freePicture();
     }
-    // The encoder may still hold the buffers of the picture it coded last.
-    if (av_frame_make_writable(w->pictures[index].frame) < 0) {
-      Fail("out of memory");
-      return nullptr;
+    // The encoder may still hold the buffers of the picture it coded last: the frame is
+    // drawn afresh, so it gets new ones rather than a copy of those.
+    AVFrame* frame = w->pictures[index].frame;
+    if (!av_frame_is_writable(frame)) {
+      const int format = frame->format, width = frame->width, height = frame->height;
+      av_frame_unref(frame);
+      frame->format = format;
+      frame->width = width;
+      frame->height = height;
+      if (av_frame_get_buffer(frame, 0) < 0) {
+        Fail("out of memory");
+        return nullptr;
+      }
     }
     nextPicture_ = index;
   }
