@@ -7,8 +7,9 @@
 // &file=data/NAME for loose files beside it; one embedded in the page (a self-contained
 // edition); a folder "magazine/" beside the page (files.txt, else vk_nerol.dat alone).
 // Options: ?scaling=sharp|integer|nearest, ?nointro, ?intro, ?noanim, ?fps=N, ?sound=off,
-// ?autostart, ?webgl=0 (the 2D canvas even where WebGL 2 is there); the start screen's choices
-// are kept in the browser's storage between visits.
+// ?autostart, ?webgl=0 (the 2D canvas even where WebGL 2 is there), ?webgl=page (WebGL on the
+// page, not in a worker); the start screen's choices are kept in the browser's storage
+// between visits.
 //
 // The reading is kept in the address: #doc=NAME&page=N names a document of the magazine and
 // a page of it. Opening a document or turning a page pushes a history entry, so the
@@ -442,7 +443,7 @@
     storeChoice(choice);
     scaling = choice.scaling;
     lastFrame = null;
-    presenter = choosePresenter();
+    presenter = await choosePresenter();
     placeCanvas();
     canvas.focus();
     const reader = await createVkmag({
@@ -547,60 +548,113 @@
   // ---- The picture ----
   //
   // The browser scales the reader's 640x480 frame, and only what changed is handed over.
-  // Where the page has WebGL 2 (a GPU, as most browsers have), the screen's own RGB565
-  // frame goes into a texture, only the changed tiles of it, and a shader draws the picture
-  // at the screen's own pixels as the desktop's scaler does: the same conversion to 8 bits,
-  // the same taps and the same blend in integers, so each mode equals the desktop's
-  // picture. The main thread then only hands the tiles over; the drawing is the GPU's.
+  // Where the browser has WebGL 2 (a GPU, as most have), the screen's own RGB565 frame goes
+  // into a texture, only the changed tiles of it, and a shader draws the picture at the
+  // screen's own pixels as the desktop's scaler does: the same conversion to 8 bits, the
+  // same taps and the same blend in integers, so each mode equals the desktop's picture.
+  // Where a worker may draw a canvas (OffscreenCanvas), the WebGL calls are made there and
+  // the page's main thread only copies the changed rows across; else they are made here.
   // Without WebGL 2, or with ?webgl=0, a 2D canvas: the frame converted to RGBA as the
   // desktop's scaler converts it, put where it changed; integer and nearest scaled by CSS
   // with plain pixels, sharp blown up by the whole factor on a second canvas and smoothed
-  // the rest of the way by the browser.
-  const pictureCanvas = document.getElementById("picture");
-  const kPictureVertex = "#version 300 es\nin vec2 at; void main() { gl_Position = vec4(at, 0.0, 1.0); }";
-  // For output column (row) i of `dst`, from `src`: the source pixels s0 and s1 and the
-  // weight of s1 in 256ths, as the desktop's scaler builds its taps (sharp: the picture blown
-  // up by the whole factor k, then resized linearly; else nearest), in integers.
-  const kPictureFragment = `#version 300 es
+  // the rest of the way by the browser. ?webgl=page keeps WebGL out of the worker.
+  let pictureCanvas = document.getElementById("picture");
+
+  // The WebGL picture on `target` (a canvas or an OffscreenCanvas), or null where WebGL 2
+  // is not to be had. Self-contained: a worker runs it from its source text.
+  function pictureDrawer(target) {
+    // A browser that would draw WebGL on the CPU says so (failIfMajorPerformanceCaveat),
+    // and the 2D canvas is cheaper there.
+    const gl = target.getContext("webgl2", {alpha: false, antialias: false, depth: false, stencil: false,
+                                            preserveDrawingBuffer: true, failIfMajorPerformanceCaveat: true});
+    if (!gl) return null;
+    // Each output pixel: its column's and its row's taps (the source pixels s0, s1 and the
+    // weight of s1 in 256ths, from the tap textures), the four source pixels widened from
+    // 5 and 6 bits as the desktop widens them, blended across, then down, in integers.
+    const fragment = `#version 300 es
 precision highp float; precision highp int; precision highp usampler2D;
-uniform usampler2D frame; uniform ivec2 size; uniform int sharp; uniform int k;
+uniform usampler2D frame, columns, rows; uniform int height;
 out vec4 colour;
-ivec3 taps(int i, int src, int dst) {
-  if (sharp == 0) { int s = (2 * i + 1) * src / (2 * dst); return ivec3(s, s, 0); }
-  int num = (2 * i + 1) * k * src - dst, den = 2 * dst;
-  int base = num >= 0 ? num / den : -((den - 1 - num) / den);
-  int rest = num - base * den;
-  int i0 = clamp(base, 0, k * src - 1), i1 = clamp(base + 1, 0, k * src - 1);
-  int s0 = i0 / k, s1 = i1 / k;
-  int w = s0 == s1 ? 0 : (rest * 512 + den) / (2 * den);
-  return w == 0 ? ivec3(s0, s0, 0) : ivec3(s0, s1, w);
-}
-ivec3 pixel(int x, int y) {
+ivec3 pixel(uint x, uint y) {
   uint v = texelFetch(frame, ivec2(x, y), 0).r;
   ivec3 c = ivec3(int(v >> 11u) & 31, int(v >> 5u) & 63, int(v) & 31);
   return ivec3((c.r << 3) | (c.r >> 2), (c.g << 2) | (c.g >> 4), (c.b << 3) | (c.b >> 2));
 }
 ivec3 blend(ivec3 a, ivec3 b, int w) { return (a * (256 - w) + b * w) >> 8; }
 void main() {
-  int x = int(gl_FragCoord.x), y = size.y - 1 - int(gl_FragCoord.y);
-  ivec3 cx = taps(x, 640, size.x), cy = taps(y, 480, size.y);
-  ivec3 top = blend(pixel(cx.x, cy.x), pixel(cx.y, cy.x), cx.z);
-  ivec3 bottom = blend(pixel(cx.x, cy.y), pixel(cx.y, cy.y), cx.z);
-  colour = vec4(vec3(blend(top, bottom, cy.z)) / 255.0, 1.0);
+  uvec4 cx = texelFetch(columns, ivec2(int(gl_FragCoord.x), 0), 0);
+  uvec4 cy = texelFetch(rows, ivec2(height - 1 - int(gl_FragCoord.y), 0), 0);
+  ivec3 top = blend(pixel(cx.x, cy.x), pixel(cx.y, cy.x), int(cx.z));
+  ivec3 bottom = blend(pixel(cx.x, cy.y), pixel(cx.y, cy.y), int(cx.z));
+  colour = vec4(vec3(blend(top, bottom, int(cy.z))) / 255.0, 1.0);
 }`;
+    const vertex = "#version 300 es\nin vec2 at; void main() { gl_Position = vec4(at, 0.0, 1.0); }";
+    const shader = (type, text) => {
+      const sh = gl.createShader(type);
+      gl.shaderSource(sh, text);
+      gl.compileShader(sh);
+      if (!gl.getShaderParameter(sh, gl.COMPILE_STATUS)) console.error("vkmag: the picture's shader: " + gl.getShaderInfoLog(sh));
+      return sh;
+    };
+    const program = gl.createProgram();
+    gl.attachShader(program, shader(gl.VERTEX_SHADER, vertex));
+    gl.attachShader(program, shader(gl.FRAGMENT_SHADER, fragment));
+    gl.linkProgram(program);
+    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return null;
+    gl.useProgram(program);
+    gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+    const at = gl.getAttribLocation(program, "at");
+    gl.enableVertexAttribArray(at);
+    gl.vertexAttribPointer(at, 2, gl.FLOAT, false, 0, 0);
+    gl.pixelStorei(gl.UNPACK_ALIGNMENT, 2);
+    // Textures 0: the 16-bit pixels as they are (the shader takes them apart); 1 and 2: the
+    // taps of the columns and of the rows.
+    const texture = (unit, name) => {
+      gl.activeTexture(gl.TEXTURE0 + unit);
+      const t = gl.createTexture();
+      gl.bindTexture(gl.TEXTURE_2D, t);
+      for (const [key, v] of [[gl.TEXTURE_MIN_FILTER, gl.NEAREST], [gl.TEXTURE_MAG_FILTER, gl.NEAREST],
+                              [gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE], [gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE]])
+        gl.texParameteri(gl.TEXTURE_2D, key, v);
+      gl.uniform1i(gl.getUniformLocation(program, name), unit);
+      return t;
+    };
+    texture(2, "rows");
+    texture(1, "columns");
+    texture(0, "frame");
+    gl.texStorage2D(gl.TEXTURE_2D, 1, gl.R16UI, 640, 480);
+    const heightAt = gl.getUniformLocation(program, "height");
 
-  let glPicture;  // made once: {gl, draw}, or null where WebGL 2 is not to be had
-  function webglPresenter() {
-    if (params.get("webgl") === "0") return null;
-    if (glPicture === undefined) glPicture = makeGlPicture();
-    if (!glPicture) return null;
-    const {gl, sharpAt, kAt, sizeAt} = glPicture;
+    // The taps of `dst` output pixels from `src` as the desktop's scaler builds them (sharp:
+    // the picture blown up by the whole factor k, then resized linearly; else nearest), in
+    // the same double arithmetic.
+    const taps = (src, dst, k, sharp) => {
+      const t = new Uint16Array(dst * 4);
+      for (let i = 0; i < dst; ++i) {
+        let s0, s1, w = 0;
+        if (sharp) {
+          const u = (i + 0.5) * (k * src) / dst - 0.5;
+          const base = Math.floor(u), f = u - base;
+          const i0 = Math.min(Math.max(base, 0), k * src - 1), i1 = Math.min(Math.max(base + 1, 0), k * src - 1);
+          s0 = Math.floor(i0 / k);
+          s1 = Math.floor(i1 / k);
+          w = s0 === s1 ? 0 : Math.round(f * 256);
+          if (w === 0) s1 = s0;
+        } else {
+          s0 = s1 = Math.floor((2 * i + 1) * src / (2 * dst));
+        }
+        t[i * 4] = s0;
+        t[i * 4 + 1] = s1;
+        t[i * 4 + 2] = w;
+      }
+      return t;
+    };
+    let width = 0, height = 0;
     let corners = new Float32Array(0);
-    // Two triangles a rectangle of the canvas, in pixels from its top left, in the shader's
-    // coordinates.
+    // Two triangles a box [x0, y0, x1, y1] of the canvas, in pixels from its top left.
     const quads = (boxes) => {
       if (corners.length < boxes.length * 12) corners = new Float32Array(boxes.length * 12);
-      const sx = 2 / pictureCanvas.width, sy = 2 / pictureCanvas.height;
+      const sx = 2 / width, sy = 2 / height;
       let i = 0;
       for (const [x0, y0, x1, y1] of boxes) {
         const l = x0 * sx - 1, r = x1 * sx - 1, t = 1 - y0 * sy, b = 1 - y1 * sy;
@@ -610,76 +664,210 @@ void main() {
       gl.bufferData(gl.ARRAY_BUFFER, corners.subarray(0, i), gl.DYNAMIC_DRAW);
       gl.drawArrays(gl.TRIANGLES, 0, i / 2);
     };
-    const geometry = (w, h) => {
-      gl.viewport(0, 0, w, h);
-      gl.uniform2i(sizeAt, w, h);
-      gl.uniform1i(sharpAt, scaling === "sharp" ? 1 : 0);
-      gl.uniform1i(kAt, Math.max(1, Math.min(Math.floor(w / 640), Math.floor(h / 480))));
-    };
     return {
-      own: true,
-      takesRgb565: true,
-      // The tiles that changed, straight from the reader's memory (`at` and `pitch` in
-      // pixels), and only the part of the picture that shows them is drawn again (the
-      // canvas keeps the rest): what a GPU does, and a CPU drawing WebGL in software, stays
-      // small when a change is.
-      draw565(heap16, at, pitch, rects) {
+      // The picture's size in pixels and its mode; all of it is drawn again.
+      layout(w, h, sharp) {
+        width = target.width = w;
+        height = target.height = h;
+        const k = Math.max(1, Math.min(Math.floor(w / 640), Math.floor(h / 480)));
+        gl.pixelStorei(gl.UNPACK_ROW_LENGTH, 0);
+        for (const [unit, n, src] of [[1, w, 640], [2, h, 480]]) {
+          gl.activeTexture(gl.TEXTURE0 + unit);
+          gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA16UI, n, 1, 0, gl.RGBA_INTEGER, gl.UNSIGNED_SHORT, taps(src, n, k, sharp));
+        }
+        gl.activeTexture(gl.TEXTURE0);
+        gl.viewport(0, 0, w, h);
+        gl.uniform1i(heightAt, h);
+        quads([[0, 0, w, h]]);
+      },
+      // The rectangles [x, y, w, h] of the frame from `pixels` (`pitch` a row, starting at
+      // row `top`), and only the part of the picture that shows them drawn again (the
+      // canvas keeps the rest), so what the GPU does stays small when a change is.
+      draw(pixels, top, pitch, rects) {
+        if (!width) return;
         gl.pixelStorei(gl.UNPACK_ROW_LENGTH, pitch);
         for (const [x, y, w, h] of rects)
-          gl.texSubImage2D(gl.TEXTURE_2D, 0, x, y, w, h, gl.RED_INTEGER, gl.UNSIGNED_SHORT, heap16, at + y * pitch + x);
-        const w = pictureCanvas.width, h = pictureCanvas.height;
-        geometry(w, h);
-        if (rects.length === 1 && rects[0][2] === 640 && rects[0][3] === 480) {
-          quads([[0, 0, w, h]]);
-          return;
-        }
+          gl.texSubImage2D(gl.TEXTURE_2D, 0, x, y, w, h, gl.RED_INTEGER, gl.UNSIGNED_SHORT, pixels, (y - top) * pitch + x);
         // An output pixel blends source pixels at most one away from the one under it.
-        const fx = w / 640, fy = h / 480;
-        quads(rects.map(([x, y, rw, rh]) => [
+        const fx = width / 640, fy = height / 480;
+        quads(rects.map(([x, y, w, h]) => [
           Math.max(0, Math.floor((x - 1) * fx)), Math.max(0, Math.floor((y - 1) * fy)),
-          Math.min(w, Math.ceil((x + rw + 1) * fx)), Math.min(h, Math.ceil((y + rh + 1) * fy))]));
+          Math.min(width, Math.ceil((x + w + 1) * fx)), Math.min(height, Math.ceil((y + h + 1) * fy))]));
       },
-      redraw() {
-        const w = pictureCanvas.width, h = pictureCanvas.height;
-        geometry(w, h);
-        quads([[0, 0, w, h]]);
+      // The picture's pixels, RGBA from the top row down.
+      read() {
+        const rgba = new Uint8Array(width * height * 4), row = width * 4;
+        gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+        const flipped = new Uint8Array(rgba.length);
+        for (let y = 0; y < height; ++y) flipped.set(rgba.subarray((height - 1 - y) * row, (height - y) * row), y * row);
+        return {width, height, rgba: flipped};
       },
     };
   }
 
-  function makeGlPicture() {
-    // A browser that would draw WebGL on the CPU says so (failIfMajorPerformanceCaveat),
-    // and the 2D canvas is cheaper there.
-    const gl = pictureCanvas.getContext("webgl2", {alpha: false, antialias: false, depth: false, stencil: false,
-                                                   preserveDrawingBuffer: true, failIfMajorPerformanceCaveat: true});
-    if (!gl) return null;
-    const shader = (type, text) => {
-      const sh = gl.createShader(type);
-      gl.shaderSource(sh, text);
-      gl.compileShader(sh);
-      if (!gl.getShaderParameter(sh, gl.COMPILE_STATUS)) console.error("vkmag: the picture's shader: " + gl.getShaderInfoLog(sh));
-      return sh;
+  // The worker's side: the drawer on the canvas the page handed over, fed by messages in
+  // the order they were sent; each frame's buffer goes back to be filled again.
+  function pictureWorker() {
+    let drawer = null;
+    onmessage = (e) => {
+      const m = e.data;
+      if (m.canvas) {
+        drawer = pictureDrawer(m.canvas);
+        postMessage({ready: drawer !== null});
+      } else if (m.layout) {
+        drawer.layout(...m.layout);
+      } else if (m.pixels) {
+        drawer.draw(m.pixels, m.top, m.pitch, m.rects);
+        postMessage({spent: m.pixels}, [m.pixels.buffer]);
+      } else if (m.read) {
+        postMessage({read: m.read, frame: m.frame, picture: drawer.read()});
+      }
     };
-    const program = gl.createProgram();
-    gl.attachShader(program, shader(gl.VERTEX_SHADER, kPictureVertex));
-    gl.attachShader(program, shader(gl.FRAGMENT_SHADER, kPictureFragment));
-    gl.linkProgram(program);
-    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return null;
-    gl.useProgram(program);
-    gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
-    const at = gl.getAttribLocation(program, "at");
-    gl.enableVertexAttribArray(at);
-    gl.vertexAttribPointer(at, 2, gl.FLOAT, false, 0, 0);
-    gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
-    for (const [key, v] of [[gl.TEXTURE_MIN_FILTER, gl.NEAREST], [gl.TEXTURE_MAG_FILTER, gl.NEAREST],
-                            [gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE], [gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE]])
-      gl.texParameteri(gl.TEXTURE_2D, key, v);
-    // The 16-bit pixels as they are: the shader takes them apart, as the desktop does.
-    gl.texStorage2D(gl.TEXTURE_2D, 1, gl.R16UI, 640, 480);
-    gl.pixelStorei(gl.UNPACK_ALIGNMENT, 2);
-    gl.uniform1i(gl.getUniformLocation(program, "frame"), 0);
-    return {gl, sharpAt: gl.getUniformLocation(program, "sharp"), kAt: gl.getUniformLocation(program, "k"),
-            sizeAt: gl.getUniformLocation(program, "size")};
+  }
+
+  // The presenter for a drawer, here or in a worker: takes the frame as RGB565.
+  function webglPresenter(drawer, worker) {
+    // A worker that draws slower than the reader hands frames over (a large picture on a
+    // slow GPU) must not fall ever further behind: past a few frames on their way, the
+    // changed rows wait in a copy of the frame here, gathered, until the worker gives a
+    // buffer back.
+    const kFramesInFlight = 2;
+    const held = {pixels: null, pitch: 0, rects: []};
+    // The rows of `rects`, in one copy, to a buffer the worker gave back.
+    const send = (from, at, pitch, rects) => {
+      let top = 480, bottom = 0;
+      for (const [, y, , h] of rects) {
+        top = Math.min(top, y);
+        bottom = Math.max(bottom, y + h);
+      }
+      let pixels = worker.spare.pop();
+      if (!pixels || pixels.length < 480 * pitch) pixels = new Uint16Array(480 * pitch);
+      pixels.set(from.subarray(at + top * pitch, at + bottom * pitch));
+      ++worker.inFlight;
+      worker.post({pixels, top, pitch, rects}, [pixels.buffer]);
+    };
+    const hold = (heap16, at, pitch, rects) => {
+      if (!held.pixels || held.pitch !== pitch) {
+        held.pixels = new Uint16Array(480 * pitch);
+        held.pitch = pitch;
+      }
+      for (const [, y, , h] of rects) held.pixels.set(heap16.subarray(at + y * pitch, at + (y + h) * pitch), y * pitch);
+      held.rects.push(...rects);
+      if (held.rects.length > 48) {
+        // Too many to keep apart: the box around them.
+        let x0 = 640, y0 = 480, x1 = 0, y1 = 0;
+        for (const [x, y, w, h] of held.rects) {
+          x0 = Math.min(x0, x);
+          y0 = Math.min(y0, y);
+          x1 = Math.max(x1, x + w);
+          y1 = Math.max(y1, y + h);
+        }
+        held.rects = [[x0, y0, x1 - x0, y1 - y0]];
+      }
+    };
+    const sendHeld = () => {
+      if (!held.rects.length) return;
+      send(held.pixels, 0, held.pitch, held.rects);
+      held.rects = [];
+    };
+    if (worker) {
+      worker.inFlight = 0;
+      worker.spent = () => {
+        worker.inFlight = Math.max(0, worker.inFlight - 1);
+        if (worker.inFlight < kFramesInFlight) sendHeld();
+      };
+    }
+    let size = null;
+    const layout = (w, h) => {
+      const want = [w, h, scaling === "sharp"];
+      if (size && size.every((v, i) => v === want[i])) return;
+      size = want;
+      if (worker) worker.post({layout: want});
+      else drawer.layout(...want);
+    };
+    return {
+      own: true,
+      takesRgb565: true,
+      kind: worker ? "webgl-worker" : "webgl",
+      layout,
+      draw565(heap16, at, pitch, rects) {
+        if (!worker) {
+          drawer.draw(heap16.subarray(at), 0, pitch, rects);
+        } else if (worker.inFlight < kFramesInFlight && !held.rects.length) {
+          send(heap16, at, pitch, rects);
+        } else {
+          hold(heap16, at, pitch, rects);
+        }
+      },
+      // The picture on show and the frame it shows.
+      read() {
+        const frame = (window.vkmagReader && window.vkmagReader.vkmagFrames) || 0;
+        if (!worker) return Promise.resolve(Object.assign({frame}, drawer.read()));
+        sendHeld();
+        return worker.read(frame);
+      },
+    };
+  }
+
+  let glMade = false, glDrawer = null, glWorker = null;
+  // WebGL once for the page (a canvas handed to a worker stays there): in a worker where
+  // one may draw with WebGL 2, else on the page; null without it.
+  async function webglOnce() {
+    if (glMade) return glDrawer || glWorker;
+    glMade = true;
+    const mode = params.get("webgl");
+    if (mode === "0") return null;
+    if (mode !== "page" && typeof OffscreenCanvas === "function" && pictureCanvas.transferControlToOffscreen) {
+      const probe = new OffscreenCanvas(1, 1).getContext("webgl2", {failIfMajorPerformanceCaveat: true});
+      if (probe) {
+        glWorker = await startPictureWorker();
+        if (glWorker) return glWorker;
+        // The canvas went to the worker: the page draws on a new one.
+        const fresh = pictureCanvas.cloneNode(false);
+        pictureCanvas.replaceWith(fresh);
+        pictureCanvas = fresh;
+      }
+    }
+    glDrawer = pictureDrawer(pictureCanvas);
+    return glDrawer;
+  }
+
+  function startPictureWorker() {
+    const source = "\"use strict\";\nconst pictureDrawer = " + pictureDrawer + ";\n(" + pictureWorker + ")();\n";
+    let worker;
+    try {
+      worker = new Worker(URL.createObjectURL(new Blob([source], {type: "text/javascript"})));
+    } catch (e) {
+      return Promise.resolve(null);  // a page that may not start workers (file://, a policy)
+    }
+    const offscreen = pictureCanvas.transferControlToOffscreen();
+    const reads = new Map();
+    let readCount = 0;
+    const link = {
+      spare: [],
+      post: (m, transfer) => worker.postMessage(m, transfer || []),
+      read: (frame) => new Promise((resolve) => {
+        reads.set(++readCount, resolve);
+        worker.postMessage({read: readCount, frame});
+      }),
+    };
+    return new Promise((resolve) => {
+      worker.onerror = () => resolve(null);
+      worker.onmessage = (e) => {
+        const m = e.data;
+        if (m.spent) {
+          if (link.spare.length < 4) link.spare.push(m.spent);
+          if (link.spent) link.spent();
+        } else if (m.read) {
+          reads.get(m.read)(Object.assign({frame: m.frame}, m.picture));
+          reads.delete(m.read);
+        } else if ("ready" in m) {
+          if (!m.ready) worker.terminate();
+          resolve(m.ready ? link : null);
+        }
+      };
+      worker.postMessage({canvas: offscreen}, [offscreen]);
+    });
   }
 
   // Sharp on a 2D canvas: the frame blown up by the largest whole factor on a canvas of
@@ -723,10 +911,16 @@ void main() {
     };
   }
 
-  function choosePresenter() {
-    const p = webglPresenter() || (scaling === "sharp" ? upscaledPresenter(flatPresenter()) : flatPresenter());
+  async function choosePresenter() {
+    const gl = await webglOnce();
+    const p = gl ? webglPresenter(glDrawer, glWorker)
+                 : scaling === "sharp" ? upscaledPresenter(flatPresenter()) : flatPresenter();
     document.body.classList.toggle("picture-over", p.own === true);
     document.body.classList.toggle("pixelated", !p.own && scaling !== "sharp");
+    // What draws the picture ("webgl-worker", "webgl", "2d"), and for WebGL the picture on
+    // show, read back: for the page's own checks and its benchmark.
+    document.body.dataset.presenter = p.kind || "2d";
+    window.vkmagPicture = p.read ? {read: () => p.read()} : null;
     return p;
   }
 
@@ -774,12 +968,10 @@ void main() {
     for (const c of [canvas, pictureCanvas])
       Object.assign(c.style, {left: x + "px", top: y + "px", width: w + "px", height: h + "px"});
     // WebGL draws at the screen's own pixels, the 2D canvas's sharp at the whole factor.
-    if (presenter && presenter.upscaled && lastFrame) {
+    if (presenter && presenter.layout) {
+      presenter.layout(r.w, r.h);
+    } else if (presenter && presenter.upscaled && lastFrame) {
       presenter.draw(lastFrame.heap, lastFrame.at, []);
-    } else if (pictureCanvas.width !== r.w || pictureCanvas.height !== r.h) {
-      pictureCanvas.width = r.w;
-      pictureCanvas.height = r.h;
-      if (presenter && presenter.redraw) presenter.redraw();
     }
     // The button: beside the picture where there is room, else in its top right corner,
     // where the magazine has neither buttons nor links.

@@ -94,9 +94,9 @@ std::unique_ptr<TimedRecording> StartRecording(const CommandLine& options, int f
     settings.media.audioCodec = options.audioCodec;
     settings.media.quality = options.quality;
     settings.mode = options.scaling;
-    // The run waits for the encoder whenever the queue is full, so a few frames ahead are
+    // The run waits for the encoder whenever the queue is full, so a frame ahead is
     // enough; a window's recording cannot wait, and keeps the longer default queue.
-    settings.queueBytes = 2u << 20;
+    settings.queueBytes = 1u << 20;
     std::string error;
     auto recorder = Recorder::Start(settings, &error);
     if (!recorder) {

@@ -66,6 +66,17 @@ void LoadMainScreenPictures(ViewerState& s) {
   if (!BackgroundFits(background, size)) s.resources.FailEntry(kFixedPictureNames[kPicBackground]);
 }
 
+void ReleaseMainScreenPictures(ViewerState& s) {
+  for (int i = 0; i < kFixedPictureCount; ++i) {
+    if (s.fixedPictures[i]) s.resources.Release(kFixedPictureNames[i]);
+    s.fixedPictures[i] = nullptr;
+  }
+  for (int i = 0; i < kAnimationFrames; ++i) {
+    if (s.animationFrames[i]) s.resources.Release(kFrameNames[i]);
+    s.animationFrames[i] = nullptr;
+  }
+}
+
 void CreateMainScreen(ViewerState& s) {
   const uint8_t* background = s.fixedPictures[kPicBackground];
   s.sprites[kSprBackground] = s.video.CreateCentredSprite(background, SPRITE_VISIBLE);
@@ -221,10 +232,13 @@ int RunMagazine(ViewerState& s, const SoundOptions& sound, const ReadingPlaces& 
   // Shutdown.
   // In the order of creation, which is the order of MainSprite.
   for (int32_t id : s.sprites) s.video.DeleteSprite(id);
+  // Nothing draws the main screen's pictures or the lens any more: they leave before the
+  // end picture comes, which then takes their room instead of adding to the run's peak.
+  ReleaseMainScreenPictures(s);
+  s.glass.Close();
   ShowEndCover(pc, s.resources, s.video, s.mouse);
   PlayMusic("silence", s.resources);
   ImsClose();
-  s.glass.Close();
   s.video.Close();
   s.docView.ReleaseFonts();
   s.mouse.Close();

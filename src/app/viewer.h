@@ -29,6 +29,9 @@ struct ViewerState;
 // lens on the background, the main menu's first page.
 void LoadMainScreenPictures(ViewerState& s);
 void CreateMainScreen(ViewerState& s);
+// Once the main screen's sprites are gone: its pictures go back to the cache, which frees
+// them.
+void ReleaseMainScreenPictures(ViewerState& s);
 
 // The entry whose text the reader prints when it ends.
 inline constexpr char kClosingTextName[] = "total.txt";

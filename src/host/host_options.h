@@ -26,7 +26,7 @@ struct HostOptions {
   // program's end left its graphics behind.
   bool keepWindow = false;
   // A screen reads typed text (a shelf's search), so dead keys and the Compose key must
-  // compose; the reader's own screens act on keys alone and leave the compose table out.
+  // compose; the reader's own screens act on keys alone (host/keys_only_input.h).
   bool typedText = false;
   // Called once when the window is closed (close button, Alt+F4, Ctrl+Q): the run then ends.
   std::function<void()> onClose;

@@ -8,7 +8,7 @@
 
 #include "base/utf8_path.h"
 #include "files/capture_folder.h"
-#include "host/compose_table.h"
+#include "host/keys_only_input.h"
 #include "host/shot.h"
 #include "host/window_platform.h"
 #include "platform/machine.h"
@@ -44,7 +44,7 @@ SdlHost::SdlHost(Machine& pc, MouseDriver& mouse, const HostOptions& options)
 }
 
 bool SdlHost::StartVideo() const {
-  std::optional<ComposeTableLeftOut> keysOnly;
+  std::optional<KeysOnlyInputMethod> keysOnly;
   if (!options_.typedText) keysOnly.emplace();
   return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }

@@ -100,7 +100,7 @@ class SdlHost : public HostLink {
   PixelRect PictureInDrawable() const;
 
  private:
-  // SDL's video subsystem, its compose table left out unless a screen reads typed text.
+  // SDL's video subsystem, its input method for keys only unless a screen reads typed text.
   bool StartVideo() const;
   void ShowTitle();
   std::string status_;  // ShowStatus's line

@@ -32,7 +32,11 @@ class MediaWriter {
  public:
   static std::unique_ptr<MediaWriter> Open(const MediaSettings& settings, std::string* error);
   virtual ~MediaWriter() = default;
-  // The next frame slot; `pixels` holds width x height pixels, row after row.
+  // Where the next frame may be drawn to spare a copy, rows `pitchBytes` apart: the
+  // encoder's own picture when it takes our pixels as they are, else null.
+  virtual uint32_t* VideoBuffer(int* pitchBytes) = 0;
+  // The next frame slot; `pixels` holds width x height pixels, row after row (or is
+  // VideoBuffer's picture, which goes to the encoder as it is).
   virtual bool WriteVideo(const uint32_t* pixels) = 0;
   // The next frame slot shows the same picture as the one before (which must exist): no
   // conversion, and for an intra-only lossless codec no encoding either.

@@ -6,9 +6,6 @@ std::unique_ptr<Recorder> Recorder::Start(const RecordSettings& settings, std::s
   std::unique_ptr<Recorder> r(new Recorder(settings));
   r->writer_ = MediaWriter::Open(settings.media, error);
   if (!r->writer_) return nullptr;
-  if (settings.media.video) {
-    r->scaled_.resize(static_cast<size_t>(settings.media.width) * settings.media.height);
-  }
   r->thread_ = std::thread([p = r.get()] { p->Run(); });
   return r;
 }
@@ -85,9 +82,17 @@ void Recorder::Encode(Item& item) {
     const PixelRect rect = PictureRect(settings_.mode, w, h, kSourceWidth, kSourceHeight);
     // FFmpeg's BGR0: blue in the lowest byte, the fourth byte unused.
     const PixelLayout layout{16, 8, 0, 0};
-    scaler_.Scale(item.frame.data(), kSourceWidth, kSourceHeight, kSourceWidth, scaled_.data(),
-                  w * 4, w, h, rect, settings_.mode, layout);
-    ok = writer_->WriteVideo(scaled_.data());
+    // Straight into the encoder's picture when it takes our pixels as they are.
+    int pitch = 0;
+    uint32_t* into = writer_->VideoBuffer(&pitch);
+    if (!into) {
+      scaled_.resize(static_cast<size_t>(w) * h);
+      into = scaled_.data();
+      pitch = w * 4;
+    }
+    scaler_.Scale(item.frame.data(), kSourceWidth, kSourceHeight, kSourceWidth, into, pitch, w, h,
+                  rect, settings_.mode, layout);
+    ok = writer_->WriteVideo(into);
     for (int i = 1; i < item.slots && ok; ++i) ok = writer_->RepeatVideo();
   }
   if (ok && !item.sound.empty()) ok = writer_->WriteAudio(item.sound.data(), item.sound.size() / 2);

@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "host/compose_table.h"
+#include "host/keys_only_input.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 
@@ -375,31 +377,53 @@ TEST(SdlHostScaleTest, AskedScaleIsCutToWhatTheDisplayHolds) {
         << r.asked << " on " << r.usableW << "x" << r.usableH;
 }
 
-// The compose table is left out only while video starts: whatever the variable was before
-// (a user's own compose file, or nothing) is what a program started later sees.
-TEST(ComposeTableTest, TheEnvironmentIsPutBackAsItWas) {
-  const char* const before[] = {nullptr, "/home/someone/.XCompose", ""};
+// The input method is for keys only while video starts: whatever each variable was before
+// (a user's own compose file or locale, or nothing) is what a program started later sees.
+TEST(KeysOnlyInputTest, TheEnvironmentIsPutBackAsItWas) {
+  struct Variable {
+    const char* name;
+    const char* inside;
+  };
+  const Variable variables[] = {{"XCOMPOSEFILE", "/dev/null"}, {"LC_ALL", "C"}};
+  const char* const before[] = {nullptr, "/home/someone/.XCompose", "", "de_DE.UTF-8"};
+  // The test's own environment, for the tests after it.
+  std::vector<std::optional<std::string>> own;
+  for (const Variable& v : variables)
+    own.push_back(std::getenv(v.name) ? std::optional<std::string>(std::getenv(v.name))
+                                      : std::nullopt);
   for (const char* value : before) {
     SCOPED_TRACE(value ? std::string("\"") + value + "\"" : "unset");
-    if (value) {
-      setenv("XCOMPOSEFILE", value, 1);
-    } else {
-      unsetenv("XCOMPOSEFILE");
+    for (const Variable& v : variables) {
+      if (value) {
+        setenv(v.name, value, 1);
+      } else {
+        unsetenv(v.name);
+      }
     }
     {
-      ComposeTableLeftOut keysOnly;
-      ASSERT_NE(std::getenv("XCOMPOSEFILE"), nullptr);
-      EXPECT_STREQ(std::getenv("XCOMPOSEFILE"), "/dev/null");
+      KeysOnlyInputMethod keysOnly;
+      for (const Variable& v : variables) {
+        ASSERT_NE(std::getenv(v.name), nullptr) << v.name;
+        EXPECT_STREQ(std::getenv(v.name), v.inside) << v.name;
+      }
     }
-    const char* after = std::getenv("XCOMPOSEFILE");
-    if (value) {
-      ASSERT_NE(after, nullptr);
-      EXPECT_STREQ(after, value);
-    } else {
-      EXPECT_EQ(after, nullptr);
+    for (const Variable& v : variables) {
+      const char* after = std::getenv(v.name);
+      if (value) {
+        ASSERT_NE(after, nullptr) << v.name;
+        EXPECT_STREQ(after, value) << v.name;
+      } else {
+        EXPECT_EQ(after, nullptr) << v.name;
+      }
     }
   }
-  unsetenv("XCOMPOSEFILE");
+  for (size_t i = 0; i < own.size(); ++i) {
+    if (own[i]) {
+      setenv(variables[i].name, own[i]->c_str(), 1);
+    } else {
+      unsetenv(variables[i].name);
+    }
+  }
 }
 
 }  // namespace

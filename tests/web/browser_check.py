@@ -9,7 +9,8 @@ reader would see it:
   4. with /nointro, the picture equals the desktop reader's headless frame for the same
      script, bit for bit, drawn by WebGL and by the 2D canvas: the inputs the page
      received are written down with the frame they reached, replayed by the native
-     reader, and the frame compared;
+     reader, and the frame compared; and WebGL's picture at 800x600 and 1600x1200,
+     sharp and nearest, equals the desktop scaler's picture of that frame;
   5. the live edition's one-file page (vkmag-tool export --live --single-file) reads the
      magazine opened from the disk (file://);
      and a tap on a link there turns to its document;
@@ -29,6 +30,7 @@ import base64
 import functools
 import http.server
 import json
+import math
 import os
 import shutil
 import socket
@@ -134,31 +136,49 @@ class Page:
                       windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk)
 
 
-# In the page: the picture on show (WebGL's canvas, else the 2D one) as RGB565 (base64)
-# with the number of the frame it shows, read in one task, so the two belong together; and
-# a log of the input the reader received, each with the frame it reached.
+# In the page: the picture on show as RGB565 (base64) with the number of the frame it shows,
+# read together, so the two belong together (WebGL's picture is read back where it is drawn,
+# after the frames handed over before; the 2D canvas in the same task); and a log of the
+# input the reader received, each with the frame it reached.
 PAGE_HELPERS = r"""
 window.vkmagTest = {
   log: [],
   frames() { return (window.vkmagReader && window.vkmagReader.vkmagFrames) || 0; },
-  presenter() { return document.body.classList.contains("picture-over") ? "picture" : "canvas"; },
-  grab() {
-    const c = document.getElementById(this.presenter());
-    if (c.width !== 640 || c.height !== 480) return null;
-    const copy = document.createElement("canvas");
-    copy.width = 640;
-    copy.height = 480;
-    const ctx = copy.getContext("2d");
-    ctx.drawImage(c, 0, 0);
-    const d = ctx.getImageData(0, 0, 640, 480).data;
+  presenter() { return document.body.dataset.presenter || "2d"; },
+  async grab() {
+    let rgba, frame;
+    if (window.vkmagPicture) {
+      const p = await window.vkmagPicture.read();
+      if (p.width !== 640 || p.height !== 480) return null;
+      rgba = p.rgba;
+      frame = p.frame;
+    } else {
+      const c = document.getElementById("canvas");
+      if (c.width !== 640 || c.height !== 480) return null;
+      rgba = c.getContext("2d").getImageData(0, 0, 640, 480).data;
+      frame = this.frames();
+    }
     const out = new Uint8Array(640 * 480 * 2);
-    for (let i = 0, o = 0; i < d.length; i += 4, o += 2) {
-      const p = ((d[i] >> 3) << 11) | ((d[i + 1] >> 2) << 5) | (d[i + 2] >> 3);
+    for (let i = 0, o = 0; i < rgba.length; i += 4, o += 2) {
+      const p = ((rgba[i] >> 3) << 11) | ((rgba[i + 1] >> 2) << 5) | (rgba[i + 2] >> 3);
       out[o] = p & 255; out[o + 1] = p >> 8;
     }
     let s = "";
     for (let i = 0; i < out.length; i += 32768) s += String.fromCharCode.apply(null, out.subarray(i, i + 32768));
-    return {frame: this.frames(), pixels: btoa(s)};
+    return {frame, pixels: btoa(s)};
+  },
+  // WebGL's picture at its own size: the RGB bytes of its first `rows` rows (base64).
+  async scaled(rows) {
+    if (!window.vkmagPicture) return null;
+    const p = await window.vkmagPicture.read();
+    const n = Math.min(rows, p.height) * p.width;
+    const out = new Uint8Array(n * 3);
+    for (let i = 0; i < n; ++i) {
+      out[i * 3] = p.rgba[i * 4]; out[i * 3 + 1] = p.rgba[i * 4 + 1]; out[i * 3 + 2] = p.rgba[i * 4 + 2];
+    }
+    let s = "";
+    for (let i = 0; i < out.length; i += 32768) s += String.fromCharCode.apply(null, out.subarray(i, i + 32768));
+    return {width: p.width, height: p.height, rgb: btoa(s)};
   },
 };
 for (const type of ["mousemove", "mousedown", "mouseup", "keydown"]) {
@@ -200,6 +220,76 @@ def native_frame(reader, magazine, work, script_text, args, name):
     w, h = struct.unpack("<HH", data[:4])
     assert (w, h) == (W, H), (w, h)
     return data[4:4 + W * H * 2]
+
+
+def scaled_rows(frame565, mode, w, h, rows):
+    """The first `rows` rows (RGB bytes each) of the desktop's scaler's picture of a frame
+    at w x h: its taps (sharp: blown up by the whole factor, then resized linearly; else
+    nearest), its widening of 5 and 6 bits, its blend across and then down in 256ths."""
+    k = max(1, min(w // W, h // H))
+
+    def taps(src, dst):
+        out = []
+        for i in range(dst):
+            if mode != "sharp":
+                s0 = (2 * i + 1) * src // (2 * dst)
+                out.append((s0, s0, 0))
+                continue
+            u = (i + 0.5) * (k * src) / dst - 0.5
+            base = math.floor(u)
+            f256 = (u - base) * 256.0
+            weight = math.floor(f256) + (1 if f256 - math.floor(f256) >= 0.5 else 0)
+            s0 = min(max(base, 0), k * src - 1) // k
+            s1 = min(max(base + 1, 0), k * src - 1) // k
+            out.append((s0, s0, 0) if s0 == s1 or weight == 0 else (s0, s1, weight))
+        return out
+
+    columns, lines = taps(W, w), {}
+
+    def line(y):
+        if y not in lines:
+            px = []
+            for x in range(W):
+                p = frame565[(y * W + x) * 2] | frame565[(y * W + x) * 2 + 1] << 8
+                r, g, b = p >> 11, (p >> 5) & 63, p & 31
+                px.append(((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)))
+            lines[y] = [tuple((a * (256 - c) + b * c) >> 8 for a, b in zip(px[s0], px[s1])) for s0, s1, c in columns]
+        return lines[y]
+
+    out = []
+    for s0, s1, c in taps(H, h)[:rows]:
+        a, b = line(s0), line(s1)
+        out.append(bytes(v for pa, pb in zip(a, b) for v in ((x * (256 - c) + y * c) >> 8 for x, y in zip(pa, pb))))
+    return out
+
+
+def check_scaled(page, base, check, main_screen):
+    """4b. WebGL's picture at other sizes equals the desktop scaler's picture of the desktop
+    reader's frame, in sharp and nearest (the rows above the corner's animation)."""
+    for mode, w, h in (("sharp", 800, 600), ("nearest", 800, 600), ("sharp", 1600, 1200)):
+        rows = min(h, (CORNER_Y - 1) * h // H)
+        if w > 1000:
+            rows = min(rows, 240)  # enough rows of the bigger picture to hold every tap kind
+        want = scaled_rows(main_screen, mode, w, h, rows)
+        page.call("Emulation.setDeviceMetricsOverride", width=w, height=h, deviceScaleFactor=1, mobile=False)
+        page.call("Page.navigate", url=base + f"?scaling={mode}&nointro&noanim&sound=off")
+        wait_ready(page)
+        start_reading(page)
+        page.mouse("mouseMoved", NEUTRAL[0] * w // W, NEUTRAL[1] * h // H)
+        bad, shown, deadline = None, None, time.time() + 10
+        while time.time() < deadline:
+            page.pump(0.2)
+            shown = page.js("window.vkmagTest.presenter()")
+            got = page.js(f"window.vkmagTest.scaled({rows})", awaited=True)
+            if not got:
+                break
+            rgb = base64.b64decode(got["rgb"])
+            bad = [y for y in range(rows) if rgb[y * w * 3:(y + 1) * w * 3] != want[y]]
+            if not bad:
+                break
+        check(bad == [], f"WebGL's picture ({shown}) at {w}x{h} {mode} equals the desktop scaler's, rows 0..{rows - 1}"
+              + (f" (rows {bad[0]}..{bad[-1]} differ)" if bad else "") + ("" if got else " (no WebGL picture)"))
+    page.call("Emulation.setDeviceMetricsOverride", width=W, height=H, deviceScaleFactor=1, mobile=False)
 
 
 def differing_rows(a, b, rows):
@@ -303,7 +393,7 @@ def start_reading(page):
 
 
 def grab(page):
-    g = page.js("window.vkmagTest.grab()")
+    g = page.js("window.vkmagTest.grab()", awaited=True)
     if not g:
         raise RuntimeError("the canvas is not 640x480: " + str(page.js("[canvas.width, canvas.height]")))
     return g["frame"], base64.b64decode(g["pixels"])
@@ -565,7 +655,7 @@ def main():
 
         # 2. A link turns to its document.
         page.click(*LINK)
-        turned = page.wait_for(f"(() => {{ const g = window.vkmagTest.grab(); return g && g.frame; }})()", 1)
+        turned = page.wait_for("window.vkmagTest.frames()", 1)
         same = shows_within(page, document, rows)
         check(same and turned is not None, "a click on a link turns to its document")
 
@@ -590,7 +680,7 @@ def main():
 
         # 4. Frame for frame with the desktop reader, /nointro, no sound: drawn by WebGL
         # (the page's choice where the browser has it) and by the 2D canvas.
-        for option, name in (("", "WebGL"), ("&webgl=0", "2D canvas")):
+        for option, kind in (("", "webgl"), ("&webgl=page", "webgl"), ("&webgl=0", "2d")):
             open_page(page, base + "?scaling=integer&nointro&noanim&sound=off" + option)
             page.js("window.vkmagTest.log = []")
             start_reading(page)
@@ -603,12 +693,12 @@ def main():
             page.key("ArrowRight", "ArrowRight", 39)
             page.pump(0.5)
             frame, pixels = grab(page)
-            shown = page.js("window.vkmagTest.presenter() === 'picture' ? 'WebGL' : '2D canvas'")
+            shown = page.js("window.vkmagTest.presenter()")
             log = page.js("window.vkmagTest.log")
             script = script_from_log(log, frame, "replay.btm")
             expected = native_frame(a.reader, a.magazine, a.work, script, ["/nointro", "/noanim"], "replay")
             bad = differing_rows(pixels, expected, range(H))
-            check(not bad and shown == name, f"the picture ({shown}) at frame {frame} equals the desktop reader's "
+            check(not bad and shown.startswith(kind), f"the picture ({shown}) at frame {frame} equals the desktop reader's "
                   "frame for the same script" + (f" (rows {bad[0]}..{bad[-1]} differ)" if bad else ""))
             if bad:
                 with open(os.path.join(a.work, f"replay-script{option.replace('&', '-')}.txt"), "w") as f:
@@ -636,6 +726,7 @@ def main():
         document_neutral = native_frame(a.reader, a.magazine, a.work,
                                         f"1 move {LINK[0]} {LINK[1]}\n3 click left\n5 move {NEUTRAL[0]} {NEUTRAL[1]}\n60 shot docn.btm\n",
                                         ["/nointro", "/noanim"], "docn")
+        check_scaled(page, base, check, main_screen)
         check_address(page, base, check, main_screen, document, document_neutral)
         check_messages(page, base, site, "file://" + os.path.join(site, "index.html"), check, a.tool, a.magazine)
         check_screens(page, base, a.work, check)

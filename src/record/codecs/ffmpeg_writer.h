@@ -27,6 +27,7 @@ class FfmpegWriter : public MediaWriter {
   ~FfmpegWriter() override { Release(); }
 
   bool Start(const MediaSettings& s, std::string* error);
+  uint32_t* VideoBuffer(int* pitchBytes) override;
   bool WriteVideo(const uint32_t* pixels) override;
   bool RepeatVideo() override;
   bool WriteAudio(const int16_t* samples, size_t frames) override;

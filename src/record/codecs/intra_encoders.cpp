@@ -169,28 +169,57 @@ bool IntraEncoders::WriteFront(bool wait) {
   return ok ? true : Fail("cannot write the video");
 }
 
-bool IntraEncoders::Encode(const uint8_t* pixels, int bytesPerRow, int64_t pts) {
-  if (!error_.empty() || workers_.empty()) return false;
+uint8_t* IntraEncoders::NextPicture(int* bytesPerRow) {
+  if (!error_.empty() || workers_.empty()) return nullptr;
   Worker* w = workers_[next_].get();
-  next_ = (next_ + 1) % workers_.size();
-  // A free picture of its copy; else the packets up to its oldest leave first.
-  auto freePicture = [&] {
-    std::lock_guard<std::mutex> lock(w->mutex);
-    for (int i = 0; i < kPictures; ++i)
-      if (w->pictures[i].state == Worker::State::Free) return i;
-    return -1;
-  };
-  int index = freePicture();
-  while (index < 0) {
-    if (!WriteFront(true)) return false;
-    index = freePicture();
+  if (nextPicture_ < 0) {
+    // A free picture of its copy; else the packets up to its oldest leave first.
+    auto freePicture = [&] {
+      std::lock_guard<std::mutex> lock(w->mutex);
+      for (int i = 0; i < kPictures; ++i)
+        if (w->pictures[i].state == Worker::State::Free) return i;
+      return -1;
+    };
+    int index = freePicture();
+    while (index < 0) {
+      if (!WriteFront(true)) return nullptr;
+      index = freePicture();
+    }
+    // The encoder may still hold the buffers of the picture it coded last: the frame is
+    // drawn afresh, so it gets new ones rather than a copy of those.
+    AVFrame* frame = w->pictures[index].frame;
+    if (!av_frame_is_writable(frame)) {
+      const int format = frame->format, width = frame->width, height = frame->height;
+      av_frame_unref(frame);
+      frame->format = format;
+      frame->width = width;
+      frame->height = height;
+      if (av_frame_get_buffer(frame, 0) < 0) {
+        Fail("out of memory");
+        return nullptr;
+      }
+    }
+    nextPicture_ = index;
   }
+  AVFrame* frame = w->pictures[nextPicture_].frame;
+  *bytesPerRow = frame->linesize[0];
+  return frame->data[0];
+}
+
+bool IntraEncoders::Encode(const uint8_t* pixels, int bytesPerRow, int64_t pts) {
+  int pitch = 0;
+  uint8_t* picture = NextPicture(&pitch);
+  if (!picture) return false;
+  Worker* w = workers_[next_].get();
+  const int index = nextPicture_;
+  nextPicture_ = -1;
+  next_ = (next_ + 1) % workers_.size();
   AVFrame* frame = w->pictures[index].frame;
-  // The encoder may still hold the buffers of the picture it coded last.
-  if (av_frame_make_writable(frame) < 0) return Fail("out of memory");
-  for (int y = 0; y < frame->height; ++y)
-    std::memcpy(frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0],
-                pixels + static_cast<ptrdiff_t>(y) * bytesPerRow, static_cast<size_t>(bytesPerRow));
+  if (pixels != picture)
+    for (int y = 0; y < frame->height; ++y)
+      std::memcpy(picture + static_cast<ptrdiff_t>(y) * pitch,
+                  pixels + static_cast<ptrdiff_t>(y) * bytesPerRow,
+                  static_cast<size_t>(bytesPerRow));
   frame->pts = pts;
   {
     std::lock_guard<std::mutex> lock(w->mutex);

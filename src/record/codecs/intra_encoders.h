@@ -43,7 +43,12 @@ class IntraEncoders {
   // each copy codes its frame's slices on `threadsEach` threads.
   bool Open(const AVCodec* codec, const AVCodecContext* model, const AVDictionary* options,
             int count, int threadsEach, Sink sink);
-  // `pixels`: width x height pixels of the model's (packed) format, row after row.
+  // The picture the next Encode codes, for the caller to draw into (rows `bytesPerRow`
+  // apart): it waits for its copy to have one free, writing the packets before it
+  // meanwhile. Null after a failure.
+  uint8_t* NextPicture(int* bytesPerRow);
+  // `pixels`: width x height pixels of the model's (packed) format, row after row, or
+  // NextPicture's picture, which is coded as it is.
   bool Encode(const uint8_t* pixels, int bytesPerRow, int64_t pts);
   bool Repeat(int64_t pts);
   // Writes every packet still waiting.
@@ -62,7 +67,8 @@ class IntraEncoders {
   static void Run(Worker* w);
 
   std::vector<std::unique_ptr<Worker>> workers_;
-  size_t next_ = 0;
+  size_t next_ = 0;       // the copy that codes the next frame
+  int nextPicture_ = -1;  // its picture for it, once NextPicture has found one
   std::deque<Pending> pending_;
   AVPacket* last_ = nullptr;
   Sink sink_;

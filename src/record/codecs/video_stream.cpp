@@ -165,6 +165,13 @@ bool FfmpegWriter::OpenConversion(const MediaSettings& s) {
   return true;
 }
 
+uint32_t* FfmpegWriter::VideoBuffer(int* pitchBytes) {
+  if (!intra_ || !error_.empty()) return nullptr;
+  uint8_t* picture = intra_->NextPicture(pitchBytes);
+  if (!picture) Fail(intra_->Error());
+  return reinterpret_cast<uint32_t*>(picture);
+}
+
 bool FfmpegWriter::WriteVideo(const uint32_t* pixels) {
   if (!error_.empty() || !video_) return false;
   if (intra_) {
