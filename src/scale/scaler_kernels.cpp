@@ -11,8 +11,11 @@
 
 namespace {
 
-// Expand565 eight at a time (scale/vector_kernels.h).
-VKMAG_INLINE U32x8 Convert8(const uint16_t* src, int rs, int gs, int bs, uint32_t opaque) {
+// Expand565 eight at a time (scale/vector_kernels.h). The vector goes out through a pointer,
+// not as the return value, so the AVX2 kernels may call it directly: clang refuses a vector
+// return between functions built for different targets.
+VKMAG_INLINE void Convert8(const uint16_t* src, int rs, int gs, int bs, uint32_t opaque,
+                           U32x8* out) {
   U16x8 raw;
   std::memcpy(&raw, src, sizeof raw);
   U32x8 p = __builtin_convertvector(raw, U32x8);
@@ -20,7 +23,7 @@ VKMAG_INLINE U32x8 Convert8(const uint16_t* src, int rs, int gs, int bs, uint32_
   r = (r << 3) | (r >> 2);
   g = (g << 2) | (g >> 4);
   b = (b << 3) | (b >> 2);
-  return (r << rs) | (g << gs) | (b << bs) | opaque;
+  *out = (r << rs) | (g << gs) | (b << bs) | opaque;
 }
 
 VKMAG_INLINE uint32_t Convert1(uint16_t p, int rs, int gs, int bs, uint32_t opaque) {
@@ -50,7 +53,8 @@ VKMAG_INLINE void ConvertRowBody(const uint16_t* __restrict src, uint32_t* __res
                                  Layout3 l) {
   int i = 0;
   for (; i + 8 <= n; i += 8) {
-    U32x8 c = Convert8(src + i, l.rs, l.gs, l.bs, l.opaque);
+    U32x8 c;
+    Convert8(src + i, l.rs, l.gs, l.bs, l.opaque, &c);
     std::memcpy(dst + i, &c, sizeof c);
   }
   for (; i < n; ++i) dst[i] = Convert1(src[i], l.rs, l.gs, l.bs, l.opaque);
@@ -60,7 +64,8 @@ VKMAG_INLINE void ConvertRowDoubleBody(const uint16_t* __restrict src, uint32_t*
                                        int n, Layout3 l) {
   int i = 0;
   for (; i + 8 <= n; i += 8) {
-    U32x8 c = Convert8(src + i, l.rs, l.gs, l.bs, l.opaque);
+    U32x8 c;
+    Convert8(src + i, l.rs, l.gs, l.bs, l.opaque, &c);
     U32x8 lo = __builtin_shufflevector(c, c, 0, 0, 1, 1, 2, 2, 3, 3);
     U32x8 hi = __builtin_shufflevector(c, c, 4, 4, 5, 5, 6, 6, 7, 7);
     std::memcpy(dst + 2 * i, &lo, sizeof lo);
@@ -73,7 +78,8 @@ VKMAG_INLINE void ConvertRowTripleBody(const uint16_t* __restrict src, uint32_t*
                                        int n, Layout3 l) {
   int i = 0;
   for (; i + 8 <= n; i += 8) {
-    U32x8 c = Convert8(src + i, l.rs, l.gs, l.bs, l.opaque);
+    U32x8 c;
+    Convert8(src + i, l.rs, l.gs, l.bs, l.opaque, &c);
     U32x8 a = __builtin_shufflevector(c, c, 0, 0, 0, 1, 1, 1, 2, 2);
     U32x8 b = __builtin_shufflevector(c, c, 2, 3, 3, 3, 4, 4, 4, 5);
     U32x8 d = __builtin_shufflevector(c, c, 5, 5, 6, 6, 6, 7, 7, 7);
@@ -195,7 +201,8 @@ VKMAG_AVX2 void ConvertRowOutAvx2(const uint16_t* src, uint32_t* dst, int n, Lay
     dst[i] = Convert1(src[i], l.rs, l.gs, l.bs, l.opaque);
   }
   for (; i + 8 <= n; i += 8) {
-    U32x8 c = Convert8(src + i, l.rs, l.gs, l.bs, l.opaque);
+    U32x8 c;
+    Convert8(src + i, l.rs, l.gs, l.bs, l.opaque, &c);
     __m256i v;
     std::memcpy(&v, &c, sizeof v);
     _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i), v);
