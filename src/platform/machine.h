@@ -68,11 +68,11 @@ class Machine {
   // the bytes lies outside conventional memory and every mapping.
   bool CopyToLinear(uint32_t address, const void* from, uint32_t length);
   // CopyToLinear for a frame that stays where it is: a watched device may read it from
-  // there instead of keeping a copy of its own (the card shows the program's frame), so the
-  // caller promises that until it next lends a frame there, the frame lives and changes
-  // only where the caller then copies it in again (CopyToLinear from the same bytes) before
-  // the retrace that shows it, and it keeps the frame alive until the mode changes. The
-  // device takes a copy of it before anything else reads or writes that memory.
+  // there instead of keeping a copy of its own (the card shows the program's frame). The
+  // caller promises that the frame stays alive until the mode changes or it lends another,
+  // and that it changes only where the caller copies it in again (CopyToLinear from the
+  // same bytes) before the retrace that shows it. The device takes a copy of the frame
+  // before anything else reads or writes the memory it stands for.
   bool LendToLinear(uint32_t address, const void* from, uint32_t length);
 
   // --- DPMI (int 31h) -------------------------------------------------------------------
