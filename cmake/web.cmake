@@ -41,6 +41,7 @@ list(REMOVE_ITEM VKMAG_CORE_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp
   ${CMAKE_SOURCE_DIR}/src/files/settings_file_posix.cpp
   ${CMAKE_SOURCE_DIR}/src/host/window_platform.cpp
   ${CMAKE_SOURCE_DIR}/src/host/page_address.cpp
+  ${CMAKE_SOURCE_DIR}/src/process/child_process.cpp
   ${CMAKE_SOURCE_DIR}/src/process/child_process_posix.cpp
   ${CMAKE_SOURCE_DIR}/src/host/text_raster.cpp
   # The preview's side of the toolkit: a page has no folders to watch nor programs to run.

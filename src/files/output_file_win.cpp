@@ -242,11 +242,8 @@ bool OutputFolder::OpenFolder(const std::string& name, OutputFolder* folder, std
 
 bool OutputFolder::Write(const std::string& name, const void* data, size_t size,
                          std::string* error) const {
-  std::string shown = Joined(path_, name);
-  if (fd_ < 0) return Failed(shown, EBADF, error);
-  if (!PlainName(name)) return Failed(shown, EINVAL, error);
-  return WriteBesideAndMove(
-      fd_, name, shown, [&](const ChunkWriter& write) { return write(data, size); }, error);
+  return WriteStreamed(
+      name, [&](const ChunkWriter& write) { return write(data, size); }, error);
 }
 
 bool OutputFolder::WriteStreamed(const std::string& name,

@@ -76,19 +76,6 @@ bool ChildPool::Reap(bool block, int* id, int* status) {
   return false;
 }
 
-int RunChild(const std::vector<std::string>& args, const std::string& outputPath) {
-  ChildPool pool;
-  if (!pool.Start(0, args, outputPath)) return kNotStarted;
-  int id = 0, status = kNotStarted;
-  pool.Reap(true, &id, &status);
-  return status;
-}
-
-int ProcessorCount() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? static_cast<int>(n) : 1;
-}
-
 bool StandardErrorIsTerminal() {
   return isatty(STDERR_FILENO) != 0;
 }

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <map>
-#include <thread>
 
 #include "base/utf8_path.h"
 #include "process/child_process.h"
@@ -71,19 +70,6 @@ bool ChildPool::Reap(bool block, int* id, int* status) {
     if (!block) return false;
   }
   return false;
-}
-
-int RunChild(const std::vector<std::string>& args, const std::string& outputPath) {
-  ChildPool pool;
-  if (!pool.Start(0, args, outputPath)) return kNotStarted;
-  int id = 0, status = kNotStarted;
-  pool.Reap(true, &id, &status);
-  return status;
-}
-
-int ProcessorCount() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? static_cast<int>(n) : 1;
 }
 
 bool StandardErrorIsTerminal() {
