@@ -1,49 +1,42 @@
 #include "record/codecs/intra_encoders.h"
 
-#include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 extern "C" {
 #include <libavutil/dict.h>
 }
 
 namespace {
-constexpr int kPictures = 2;
-}
+// Three pictures a copy: besides the one being coded and the one waiting for it, one for
+// the caller to fill while the file takes a burst of packets (the muxer writes the frames
+// before each sound packet together).
+constexpr int kPictures = 3;
+}  // namespace
 
 struct IntraEncoders::Worker {
-  enum class State { Free, Queued, Done };
+  struct Job {
+    int picture;
+    Pending* pending;
+  };
   struct Picture {
     AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    State state = State::Free;
-    std::string error;  // of a Done picture whose coding failed
+    bool busy = false;  // handed out, waiting or being coded
   };
   AVCodecContext* ctx = nullptr;
   Picture pictures[kPictures];
-  std::deque<int> queue;  // Queued pictures, oldest first
+  std::deque<Job> queue;
+  int assigned = 0;  // pictures handed to it and not yet coded
   std::thread thread;
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool quit = false;
 
   ~Worker() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      quit = true;
-    }
-    changed.notify_all();
-    if (thread.joinable()) thread.join();
-    for (Picture& p : pictures) {
-      av_packet_free(&p.packet);
-      av_frame_free(&p.frame);
-    }
+    for (Picture& p : pictures) av_frame_free(&p.frame);
     avcodec_free_context(&ctx);
   }
 };
+
+IntraEncoders::Pending::~Pending() {
+  av_packet_free(&packet);
+}
 
 std::string AvErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -51,33 +44,40 @@ std::string AvErrorText(int code) {
   return text;
 }
 
-void IntraEncoders::Run(Worker* w) {
+void IntraEncoders::Code(IntraEncoders* self, Worker* w) {
   for (;;) {
-    int index = 0;
+    Worker::Job job{};
     {
-      std::unique_lock<std::mutex> lock(w->mutex);
-      w->changed.wait(lock, [&] { return !w->queue.empty() || w->quit; });
-      if (w->quit) return;
-      index = w->queue.front();
+      std::unique_lock<std::mutex> lock(self->mutex_);
+      self->changed_.wait(lock, [&] { return !w->queue.empty() || self->quit_; });
+      if (self->quit_) return;
+      job = w->queue.front();
       w->queue.pop_front();
     }
-    Worker::Picture& p = w->pictures[index];
-    std::string error;
-    int rc = avcodec_send_frame(w->ctx, p.frame);
-    if (rc >= 0) rc = avcodec_receive_packet(w->ctx, p.packet);
-    if (rc < 0) error = "the encoder failed: " + AvErrorText(rc);
+    int rc = avcodec_send_frame(w->ctx, w->pictures[job.picture].frame);
+    if (rc >= 0) rc = avcodec_receive_packet(w->ctx, job.pending->packet);
     {
-      std::lock_guard<std::mutex> lock(w->mutex);
-      p.state = Worker::State::Done;
-      p.error = error;
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      job.pending->done = true;
+      if (rc < 0) job.pending->error = "the encoder failed: " + AvErrorText(rc);
+      w->pictures[job.picture].busy = false;
+      --w->assigned;
     }
-    w->changed.notify_all();
+    self->changed_.notify_all();
   }
 }
 
 IntraEncoders::IntraEncoders() = default;
 
 IntraEncoders::~IntraEncoders() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  changed_.notify_all();
+  for (auto& w : workers_)
+    if (w->thread.joinable()) w->thread.join();
+  pending_.clear();
   workers_.clear();
   av_packet_free(&last_);
 }
@@ -88,11 +88,17 @@ bool IntraEncoders::Fail(const std::string& why) {
 }
 
 bool IntraEncoders::Open(const AVCodec* codec, const AVCodecContext* model,
-                         const AVDictionary* options, int count, int threadsEach, Sink sink) {
+                         const AVDictionary* options, int count, int threadsEach, Sink sink,
+                         Finish finish) {
   sink_ = std::move(sink);
+  finish_ = std::move(finish);
   last_ = av_packet_alloc();
   if (!last_) return Fail("out of memory");
-  for (int i = 0; i < std::max(count, 1); ++i) {
+  count = std::max(count, 1);
+  // Every picture's frame and one more a copy: a copy that has coded all its pictures while
+  // an older frame is still being coded elsewhere may go on.
+  mostPending_ = static_cast<size_t>(count) * (kPictures + 1);
+  for (int i = 0; i < count; ++i) {
     auto w = std::make_unique<Worker>();
     w->ctx = avcodec_alloc_context3(codec);
     if (!w->ctx) return Fail("out of memory");
@@ -118,14 +124,13 @@ bool IntraEncoders::Open(const AVCodec* codec, const AVCodecContext* model,
     if (rc < 0) return Fail("cannot start the video encoder: " + AvErrorText(rc));
     for (Worker::Picture& p : w->pictures) {
       p.frame = av_frame_alloc();
-      p.packet = av_packet_alloc();
-      if (!p.frame || !p.packet) return Fail("out of memory");
+      if (!p.frame) return Fail("out of memory");
       p.frame->format = c->pix_fmt;
       p.frame->width = c->width;
       p.frame->height = c->height;
       if (av_frame_get_buffer(p.frame, 0) < 0) return Fail("out of memory");
     }
-    w->thread = std::thread(Run, w.get());
+    w->thread = std::thread(Code, this, w.get());
     workers_.push_back(std::move(w));
   }
   return true;
@@ -133,20 +138,19 @@ bool IntraEncoders::Open(const AVCodec* codec, const AVCodecContext* model,
 
 bool IntraEncoders::WriteFront(bool wait) {
   if (pending_.empty() || !error_.empty()) return false;
-  const Pending front = pending_.front();
+  Pending& front = *pending_.front();
   AVPacket* out = nullptr;
-  if (front.worker) {
-    Worker* w = front.worker;
-    Worker::Picture& p = w->pictures[front.picture];
+  if (!front.repeat) {
     {
-      std::unique_lock<std::mutex> lock(w->mutex);
-      if (p.state != Worker::State::Done && !wait) return false;
-      w->changed.wait(lock, [&] { return p.state == Worker::State::Done; });
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!front.done && !wait) return false;
+      changed_.wait(lock, [&] { return front.done; });
     }
-    if (!p.error.empty()) return Fail(p.error);
+    if (!front.error.empty()) return Fail(front.error);
+    if (finish_ && !finish_(front.packet)) return Fail("cannot complete a coded frame");
     av_packet_unref(last_);
-    if (av_packet_ref(last_, p.packet) < 0) return Fail("out of memory");
-    out = p.packet;
+    if (av_packet_ref(last_, front.packet) < 0) return Fail("out of memory");
+    out = front.packet;
   } else {
     if (!last_->data) return Fail("no picture to repeat");
     out = av_packet_alloc();
@@ -156,52 +160,66 @@ bool IntraEncoders::WriteFront(bool wait) {
     }
     out->pts = out->dts = front.pts;
   }
+  const std::unique_ptr<Pending> written = std::move(pending_.front());
   pending_.pop_front();
   const bool ok = sink_(out);
   av_packet_unref(out);
-  if (front.worker) {
-    // Only this thread moves a picture out of Done.
-    std::lock_guard<std::mutex> lock(front.worker->mutex);
-    front.worker->pictures[front.picture].state = Worker::State::Free;
-  } else {
-    av_packet_free(&out);
-  }
+  if (written->repeat) av_packet_free(&out);
   return ok ? true : Fail("cannot write the video");
+}
+
+bool IntraEncoders::FindFreePicture(Worker** worker, int* picture) const {
+  int best = -1;
+  for (const auto& w : workers_) {
+    for (int i = 0; i < kPictures; ++i) {
+      if (w->pictures[i].busy) continue;
+      // The encoder keeps the last picture it coded until it codes the next: drawing into
+      // that one would need new buffers, so it is taken only when no other is free. Among
+      // the rest, the copy with the least work.
+      const int held = av_frame_is_writable(w->pictures[i].frame) ? 0 : 1;
+      const int score = held * (kPictures + 1) + w->assigned;
+      if (best < 0 || score < best) {
+        best = score;
+        *worker = w.get();
+        *picture = i;
+      }
+    }
+  }
+  return best >= 0;
 }
 
 uint8_t* IntraEncoders::NextPicture(int* bytesPerRow) {
   if (!error_.empty() || workers_.empty()) return nullptr;
-  Worker* w = workers_[next_].get();
-  if (nextPicture_ < 0) {
-    // A free picture of its copy; else the packets up to its oldest leave first.
-    auto freePicture = [&] {
-      std::lock_guard<std::mutex> lock(w->mutex);
-      for (int i = 0; i < kPictures; ++i)
-        if (w->pictures[i].state == Worker::State::Free) return i;
-      return -1;
-    };
-    int index = freePicture();
-    while (index < 0) {
-      if (!WriteFront(true)) return nullptr;
-      index = freePicture();
+  while (!nextWorker_) {
+    while (WriteFront(false)) {
     }
-    // The encoder may still hold the buffers of the picture it coded last: the frame is
-    // drawn afresh, so it gets new ones rather than a copy of those.
-    AVFrame* frame = w->pictures[index].frame;
-    if (!av_frame_is_writable(frame)) {
-      const int format = frame->format, width = frame->width, height = frame->height;
-      av_frame_unref(frame);
-      frame->format = format;
-      frame->width = width;
-      frame->height = height;
-      if (av_frame_get_buffer(frame, 0) < 0) {
-        Fail("out of memory");
-        return nullptr;
-      }
+    if (!error_.empty()) return nullptr;
+    std::unique_lock<std::mutex> lock(mutex_);
+    Worker* w = nullptr;
+    int index = -1;
+    auto canTake = [&] { return pending_.size() < mostPending_ && FindFreePicture(&w, &index); };
+    changed_.wait(lock, [&] { return canTake() || (!pending_.empty() && pending_.front()->done); });
+    if (canTake()) {
+      w->pictures[index].busy = true;
+      ++w->assigned;
+      nextWorker_ = w;
+      nextPicture_ = index;
     }
-    nextPicture_ = index;
   }
-  AVFrame* frame = w->pictures[nextPicture_].frame;
+  AVFrame* frame = nextWorker_->pictures[nextPicture_].frame;
+  // The encoder may still hold the buffers of the picture it coded last: the frame is
+  // drawn afresh, so it gets new ones rather than a copy of those.
+  if (!av_frame_is_writable(frame)) {
+    const int format = frame->format, width = frame->width, height = frame->height;
+    av_frame_unref(frame);
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame, 0) < 0) {
+      Fail("out of memory");
+      return nullptr;
+    }
+  }
   *bytesPerRow = frame->linesize[0];
   return frame->data[0];
 }
@@ -210,10 +228,10 @@ bool IntraEncoders::Encode(const uint8_t* pixels, int bytesPerRow, int64_t pts) 
   int pitch = 0;
   uint8_t* picture = NextPicture(&pitch);
   if (!picture) return false;
-  Worker* w = workers_[next_].get();
+  Worker* w = nextWorker_;
   const int index = nextPicture_;
+  nextWorker_ = nullptr;
   nextPicture_ = -1;
-  next_ = (next_ + 1) % workers_.size();
   AVFrame* frame = w->pictures[index].frame;
   if (pixels != picture)
     for (int y = 0; y < frame->height; ++y)
@@ -221,13 +239,16 @@ bool IntraEncoders::Encode(const uint8_t* pixels, int bytesPerRow, int64_t pts) 
                   pixels + static_cast<ptrdiff_t>(y) * bytesPerRow,
                   static_cast<size_t>(bytesPerRow));
   frame->pts = pts;
+  auto pending = std::make_unique<Pending>();
+  pending->pts = pts;
+  pending->packet = av_packet_alloc();
+  if (!pending->packet) return Fail("out of memory");
   {
-    std::lock_guard<std::mutex> lock(w->mutex);
-    w->pictures[index].state = Worker::State::Queued;
-    w->queue.push_back(index);
+    std::lock_guard<std::mutex> lock(mutex_);
+    w->queue.push_back({index, pending.get()});
   }
-  w->changed.notify_all();
-  pending_.push_back({w, index, pts});
+  pending_.push_back(std::move(pending));
+  changed_.notify_all();
   while (WriteFront(false)) {
   }
   return error_.empty();
@@ -235,7 +256,10 @@ bool IntraEncoders::Encode(const uint8_t* pixels, int bytesPerRow, int64_t pts) 
 
 bool IntraEncoders::Repeat(int64_t pts) {
   if (!error_.empty()) return false;
-  pending_.push_back({nullptr, 0, pts});
+  auto pending = std::make_unique<Pending>();
+  pending->repeat = true;
+  pending->pts = pts;
+  pending_.push_back(std::move(pending));
   while (WriteFront(false)) {
   }
   return error_.empty();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "record/codecs/ffmpeg_writer.h"
+#include "record/codecs/ffv1_checksums.h"
 #include "record/yuv_picture.h"
 
 namespace {
@@ -102,14 +103,22 @@ bool FfmpegWriter::OpenVideo(const MediaSettings& s, const AVCodec* codec) {
   }
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* copies = nullptr;
-  if (intraOnly) av_dict_copy(&copies, options, 0);
+  if (intraOnly) {
+    // The copies leave out the slices' checksums, and the recorder's thread adds them to
+    // each packet as it goes to the file: the same bytes, without a copy's slice threads
+    // waiting while its one thread works them out. The model, whose header the file
+    // carries, keeps them on.
+    av_dict_copy(&copies, options, 0);
+    av_dict_set(&copies, "slicecrc", "0", 0);
+  }
   int rc = avcodec_open2(video_, codec, &options);
   av_dict_free(&options);
   if (rc >= 0 && intraOnly) {
     intra_ = std::make_unique<IntraEncoders>();
     const int copiesOf = IntraCopies(s.width, s.height);
-    if (!intra_->Open(codec, video_, copies, copiesOf, IntraThreadsEach(copiesOf),
-                      [this](AVPacket* p) { return Mux(video_, videoStream_, p); }))
+    if (!intra_->Open(
+            codec, video_, copies, copiesOf, IntraThreadsEach(copiesOf),
+            [this](AVPacket* p) { return Mux(video_, videoStream_, p); }, AddSliceChecksums))
       rc = AVERROR(ENOMEM);
   }
   av_dict_free(&copies);
