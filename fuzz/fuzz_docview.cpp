@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rd.U32();
         Visit(doc, number);
       }
-      for (int32_t page : {0, -1, count, count + 1, INT32_MAX, INT32_MIN}) Visit(doc, page);
+      // The page past the last one, where the count leaves room for it.
+      const int32_t past = count < INT32_MAX ? count + 1 : INT32_MIN;
+      for (int32_t page : {0, -1, count, past, INT32_MAX, INT32_MIN}) Visit(doc, page);
       doc.NextPage();
       doc.PreviousPage();
       doc.Back();
