@@ -23,7 +23,8 @@ bool AddSliceChecksums(AVPacket* packet) {
   std::vector<Slice> slices;
   for (int end = packet->size; end > 0;) {
     if (end < kLengthBytes) return false;
-    const int start = end - kLengthBytes - static_cast<int>(AV_RB24(packet->data + end - 3));
+    const int start =
+        end - kLengthBytes - static_cast<int>(AV_RB24(packet->data + end - kLengthBytes));
     if (start < 0) return false;
     slices.push_back({start, end});
     end = start;

@@ -25,7 +25,6 @@ struct IntraEncoders::Worker {
   AVCodecContext* ctx = nullptr;
   Picture pictures[kPictures];
   std::deque<Job> queue;
-  int assigned = 0;  // pictures handed to it and not yet coded
   std::thread thread;
 
   ~Worker() {
@@ -61,7 +60,6 @@ void IntraEncoders::Code(IntraEncoders* self, Worker* w) {
       job.pending->done = true;
       if (rc < 0) job.pending->error = "the encoder failed: " + AvErrorText(rc);
       w->pictures[job.picture].busy = false;
-      --w->assigned;
     }
     self->changed_.notify_all();
   }
@@ -171,13 +169,16 @@ bool IntraEncoders::WriteFront(bool wait) {
 bool IntraEncoders::FindFreePicture(Worker** worker, int* picture) const {
   int best = -1;
   for (const auto& w : workers_) {
+    // Its work: the pictures handed to it and not yet coded.
+    int assigned = 0;
+    for (const Worker::Picture& p : w->pictures) assigned += p.busy ? 1 : 0;
     for (int i = 0; i < kPictures; ++i) {
       if (w->pictures[i].busy) continue;
       // The encoder keeps the last picture it coded until it codes the next: drawing into
       // that one would need new buffers, so it is taken only when no other is free. Among
       // the rest, the copy with the least work.
       const int held = av_frame_is_writable(w->pictures[i].frame) ? 0 : 1;
-      const int score = held * (kPictures + 1) + w->assigned;
+      const int score = held * (kPictures + 1) + assigned;
       if (best < 0 || score < best) {
         best = score;
         *worker = w.get();
@@ -201,7 +202,6 @@ uint8_t* IntraEncoders::NextPicture(int* bytesPerRow) {
     changed_.wait(lock, [&] { return canTake() || (!pending_.empty() && pending_.front()->done); });
     if (canTake()) {
       w->pictures[index].busy = true;
-      ++w->assigned;
       nextWorker_ = w;
       nextPicture_ = index;
     }
